@@ -1,0 +1,396 @@
+#include "app/AppDelegate.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include "app/AppSettings.h"
+#include "app/DateText.h"
+#include "app/PPopoverWindowConterller.h"
+#include "app/PPopoverviewConterller.h"
+#include "app/ServerHost.h"
+#include "app/WKCustomeWindow.h"
+#include "app/WKFileInfoPopViewController.h"
+#include "app/WKLeftTipButton.h"
+#include "app/WKUpdateController.h"
+#include "platform/Defaults.h"
+#include "platform/FileManager.h"
+#include "platform/Gestalt.h"
+#include "platform/ImageView.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProgressIndicator.h"
+#include "platform/TableView.h"
+#include "platform/Window.h"
+#include "platform/Workspace.h"
+#include "trash/QDViewController.h"
+#include "trash/TrashPlaces.h"
+
+namespace {
+
+AppDelegate *s_sharedAppDelegate = nullptr;
+
+// Makes child a subview of parent, filling it.
+void addSubview(QWidget *parent, QWidget *child)
+{
+    if (!parent || !child)
+        return;
+    if (!parent->layout()) {
+        auto *layout = new QVBoxLayout(parent);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    child->setParent(parent);
+    parent->layout()->addWidget(child);
+}
+
+void setImage(platform::ImageView *view, const QImage &image, bool independently = true)
+{
+    if (!view)
+        return;
+    if (independently)
+        view->setImageScaling(platform::ImageView::ScaleAxesIndependently);
+    view->setImage(image);
+}
+
+} // namespace
+
+AppDelegate::AppDelegate()
+{
+    nc = &platform::NotificationCenter::defaultCenter();
+    nc->addObserver(this, QStringLiteral("WKLeftButtonMouseDown"),
+                    [this](const platform::Notification &n) { WKLeftTipButtonMouseDownHandle(n); });
+    nc->addObserver(this, QStringLiteral("JXLeftButtonMouseDown"),
+                    [this](const platform::Notification &n) { JXLeftButtonMouseDownDownHandle(n); });
+
+    s_sharedAppDelegate = this;
+
+    pagesizeArray = std::make_shared<QList<qint64>>();
+    cookArray = std::make_shared<WKCookFileNodeList>();
+    newCookieArray = std::make_shared<WKCookFileNodeList>();
+    m_binaryCookie = false;
+    currentDesktopAllArray = std::make_shared<JXFileNodeList>();
+    currentDesktopPicArray = std::make_shared<JXFileNodeList>();
+    currentDesktopDocArray = std::make_shared<JXFileNodeList>();
+    currentDesktopArchArray = std::make_shared<JXFileNodeList>();
+    currentDesktopVidArray = std::make_shared<JXFileNodeList>();
+    currentDesktopFoldArray = std::make_shared<JXFileNodeList>();
+    currentDesktopotherArray = std::make_shared<JXFileNodeList>();
+    browseArray = std::make_shared<std::vector<std::shared_ptr<IKImageItem>>>();
+    parentArray = std::make_shared<std::vector<std::vector<std::shared_ptr<IKImageItem>>>>();
+    trashItemsArray = std::make_shared<QDTrashFileNodeList>();
+    lastItemsArray = std::make_shared<QDTrashFileNodeList>();
+    protectTabArray = std::make_shared<QDTrashFileNodeList>();
+
+    isDarkMode = false;
+    macOsVer = 10;
+    qint32 minor = 0;
+    getSystemVersionMajor_minor_bugFix(nullptr, &minor, nullptr);
+    macOsVer = minor;
+}
+
+AppDelegate::~AppDelegate()
+{
+    // The program has one application object for its whole run; tests make several in turn.
+    if (nc)
+        nc->removeObserver(this);
+    if (s_sharedAppDelegate == this)
+        s_sharedAppDelegate = nullptr;
+}
+
+AppDelegate *AppDelegate::GetAppControllor()
+{
+    return s_sharedAppDelegate;
+}
+
+void AppDelegate::getSystemVersionMajor_minor_bugFix(qint32 *major, qint32 *minor, qint32 *bugFix)
+{
+    qint32 versionMajor = 10;
+    qint32 versionMinor = 0;
+    qint32 versionBugFix = 0;
+    qint32 value = 0;
+    qint16 error = platform::Gestalt(platform::gestaltSystemVersion, &value);
+    if (error != 0) {
+        platform::log(QStringLiteral("Unable to obtain system version: %1").arg(long(error)));
+    } else if (value <= 0x103F) {
+        versionMajor = 10 * ((value >> 12) & 15) + ((value >> 8) & 15);
+        versionMinor = (value >> 4) & 15;
+        versionBugFix = value & 15;
+    } else {
+        qint32 answers[3] = {0, 0, 0};
+        const platform::OSType selectors[3] = {platform::gestaltSystemVersionMajor,
+                                               platform::gestaltSystemVersionMinor,
+                                               platform::gestaltSystemVersionBugFix};
+        for (int i = 0; i < 3 && error == 0; ++i)
+            error = platform::Gestalt(selectors[i], &answers[i]);
+        if (error != 0) {
+            platform::log(QStringLiteral("Unable to obtain system version: %1").arg(long(error)));
+        } else {
+            versionMajor = answers[0];
+            versionMinor = answers[1];
+            versionBugFix = answers[2];
+        }
+    }
+    if (major)
+        *major = versionMajor;
+    if (minor)
+        *minor = versionMinor;
+    if (bugFix)
+        *bugFix = versionBugFix;
+}
+
+void AppDelegate::QuiteAppAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    platform::Application::shared().terminate(this);
+}
+
+void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
+{
+    // Shell and windows.
+    m_window = file.outlet<QWidget>(QStringLiteral("window"));
+    baMenu = file.outlet<QMenu>(QStringLiteral("baMenu"));
+    thePopViewController = file.outlet<PPopoverviewConterller>(QStringLiteral("thePopViewController"));
+    protectViewController
+            = file.outlet<PPopoverWindowConterller>(QStringLiteral("protectViewController"));
+    updateController = file.outlet<WKUpdateController>(QStringLiteral("updateController"));
+    fileInfoViewController
+            = file.outlet<WKFileInfoPopViewController>(QStringLiteral("fileInfoViewController"));
+    aboutWindow = file.outlet<QWidget>(QStringLiteral("aboutWindow"));
+    perfereceWindow = file.outlet<QWidget>(QStringLiteral("perfereceWindow"));
+    senvikWindow = file.outlet<QWidget>(QStringLiteral("senvikWindow"));
+    deleteProtectWindow = file.outlet<QWidget>(QStringLiteral("deleteProtectWindow"));
+    guideWindow = file.outlet<WKCustomeWindow>(QStringLiteral("guideWindow"));
+    gotitbutton = file.outlet<WKLeftTipButton>(QStringLiteral("gotitbutton"));
+    fulldiskWindow = file.outlet<WKCustomeWindow>(QStringLiteral("fulldiskWindow"));
+    diskOkbutton = file.outlet<WKLeftTipButton>(QStringLiteral("diskOkbutton"));
+    connectWindow = file.outlet<QWidget>(QStringLiteral("connectWindow"));
+    connectView = file.outlet<QWidget>(QStringLiteral("connectView"));
+    startTidyView = file.outlet<QWidget>(QStringLiteral("startTidyView"));
+    connectBtn = file.outlet<WKLeftTipButton>(QStringLiteral("connectBtn"));
+    leftView = file.outlet<platform::ImageView>(QStringLiteral("leftView"));
+    connectImageView = file.outlet<platform::ImageView>(QStringLiteral("connectImageView"));
+    connectWhiteImageView = file.outlet<platform::ImageView>(QStringLiteral("connectWhiteImageView"));
+    startTidyImageView = file.outlet<platform::ImageView>(QStringLiteral("startTidyImageView"));
+    tidyImageView = file.outlet<platform::ImageView>(QStringLiteral("tidyImageView"));
+    autoLunchBtn = file.outlet<QAbstractButton>(QStringLiteral("autoLunchBtn"));
+    autoCleanupSelectBtn = file.outlet<QAbstractButton>(QStringLiteral("autoCleanupSelectBtn"));
+
+    // Trash manager.
+    theTrashInfoWindow = file.outlet<QWidget>(QStringLiteral("theTrashInfoWindow"));
+    theTableView = file.outlet<platform::TableView>(QStringLiteral("theTableView"));
+    ViewArrayController = file.outlet<QDViewController>(QStringLiteral("ViewArrayController"));
+    thegroundImageView = file.outlet<platform::ImageView>(QStringLiteral("thegroundImageView"));
+    backBtn = file.outlet<QAbstractButton>(QStringLiteral("backBtn"));
+    trashStoragelab = file.outlet<QLabel>(QStringLiteral("trashStoragelab"));
+    theIndProcesser = file.outlet<platform::ProgressIndicator>(QStringLiteral("theIndProcesser"));
+    protectTabController = file.outlet<QDViewController>(QStringLiteral("protectTabController"));
+    protectTableView = file.outlet<platform::TableView>(QStringLiteral("protectTableView"));
+    theConfirmWindow = file.outlet<QWidget>(QStringLiteral("theConfirmWindow"));
+    protectGroundView = file.outlet<platform::ImageView>(QStringLiteral("protectGroundView"));
+    selectAllProtectBtn = file.outlet<QAbstractButton>(QStringLiteral("selectAllProtectBtn"));
+
+    // Desktop tidy.
+    theBroswerView = file.outlet<QListView>(QStringLiteral("theBroswerView"));
+    currentDesktopBtn = file.outlet<JXLeftButton>(QStringLiteral("currentDesktopBtn"));
+    pictureBtn = file.outlet<JXLeftButton>(QStringLiteral("pictureBtn"));
+    documentBtn = file.outlet<JXLeftButton>(QStringLiteral("documentBtn"));
+    archiveBtn = file.outlet<JXLeftButton>(QStringLiteral("archiveBtn"));
+    folerBtn = file.outlet<JXLeftButton>(QStringLiteral("folerBtn"));
+    otherBtn = file.outlet<JXLeftButton>(QStringLiteral("otherBtn"));
+    StorePathlab = file.outlet<QLabel>(QStringLiteral("StorePathlab"));
+    tidybutton = file.outlet<WKLeftTipButton>(QStringLiteral("tidybutton"));
+
+    // Cookie viewer.
+    dataController = file.objectNamed(QStringLiteral("dataController"));
+    dataTableView = file.outlet<platform::TableView>(QStringLiteral("dataTableView"));
+    rightView = file.outlet<QWidget>(QStringLiteral("rightView"));
+    openView = file.outlet<QWidget>(QStringLiteral("openView"));
+    theConentView = file.outlet<QWidget>(QStringLiteral("theConentView"));
+    opeImageView = file.outlet<platform::ImageView>(QStringLiteral("opeImageView"));
+    groudImageView = file.outlet<platform::ImageView>(QStringLiteral("groudImageView"));
+    tableHeadImageView = file.outlet<platform::ImageView>(QStringLiteral("tableHeadImageView"));
+    openCookieBtn = file.outlet<WKLeftTipButton>(QStringLiteral("openCookieBtn"));
+    safariCookieBtn = file.outlet<WKLeftTipButton>(QStringLiteral("safariCookieBtn"));
+    chromeCookieBtn = file.outlet<WKLeftTipButton>(QStringLiteral("chromeCookieBtn"));
+    firefoxCookieBtn = file.outlet<WKLeftTipButton>(QStringLiteral("firefoxCookieBtn"));
+    newCookieBtn = file.outlet<WKLeftTipButton>(QStringLiteral("newCookieBtn"));
+    theProgressor = file.outlet<platform::ProgressIndicator>(QStringLiteral("theProgressor"));
+
+    // The tables read this object; the trash table's row menu comes from the same file.
+    if (theTableView) {
+        theTableView->setDataSource(this);
+        theTableView->setRowMenu(file.outlet<QMenu>(QStringLiteral("trashRowMenu")));
+    }
+    if (protectTableView)
+        protectTableView->setDataSource(this);
+}
+
+void AppDelegate::awakeFromNib()
+{
+    if (rightView) {
+        addSubview(rightView, theConentView);
+        addSubview(rightView, openView);
+    }
+    if (theConentView)
+        theConentView->hide();
+    if (openView)
+        openView->show();
+
+    const QImage bottomImage = platform::imageNamed(QStringLiteral("bottomimage.png"));
+    const QImage leftImage = platform::imageNamed(QStringLiteral("leftimage.png"));
+    const QImage whiteImage = platform::imageNamed(QStringLiteral("whiteimage.png"));
+    setImage(leftView, leftImage);
+    setImage(thegroundImageView, whiteImage);
+    setImage(groudImageView, bottomImage);
+    setImage(tableHeadImageView, bottomImage);
+    setImage(connectImageView, bottomImage);
+    setImage(opeImageView, whiteImage);
+    setImage(protectGroundView, whiteImage);
+
+    if (newCookieBtn)
+        newCookieBtn->hide();
+
+    if (theBroswerView) {
+        theBroswerView->setViewMode(QListView::IconMode);
+        theBroswerView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        theBroswerView->setIconSize(QSize(85, 85));
+        theBroswerView->setSpacing(30);
+    }
+
+    setImage(connectWhiteImageView, whiteImage);
+    setImage(startTidyImageView, whiteImage);
+    setImage(tidyImageView, whiteImage);
+
+    if (connectWindow) {
+        addSubview(connectWindow, connectView);
+        addSubview(connectWindow, startTidyView);
+    }
+    if (connectView)
+        connectView->show();
+    if (startTidyView)
+        startTidyView->hide();
+
+    if (platform::Defaults::global().stringForKey(QStringLiteral("AppleInterfaceStyle"))
+        == QLatin1String("Dark"))
+        isDarkMode = true;
+
+    readConfigfileInfo();
+
+    if (senvikWindow && thePopViewController)
+        addSubview(senvikWindow, thePopViewController->view());
+    if (deleteProtectWindow && protectViewController)
+        addSubview(deleteProtectWindow, protectViewController->view());
+
+    if (theTableView) {
+        theTableView->setTarget(this);
+        theTableView->setDoubleAction(QStringLiteral("doubleclickAction:"));
+    }
+    if (backBtn)
+        backBtn->hide();
+    if (theIndProcesser)
+        theIndProcesser->hide();
+    if (theTableView)
+        theTableView->setAllowsMultipleSelection(true);
+    if (protectTableView)
+        protectTableView->setHeaderViewHidden(true);
+}
+
+void AppDelegate::applicationDidFinishLaunching(QObject *notification)
+{
+    Q_UNUSED(notification);
+    platform::Defaults &defaults = platform::Defaults::standard();
+
+    bSafariCookie = false;
+    bFireFoxCookie = false;
+    if (theProgressor)
+        theProgressor->hide();
+    bookmarkFileURL = QUrl();
+
+    const QVariant pelloryPath = defaults.objectForKey(QStringLiteral("PelloryPath"));
+    setStorelocationPath(pelloryPath.typeId() == QMetaType::QString ? pelloryPath.toString()
+                                                                    : QString());
+    if (pelloryPath.isValid() && StorePathlab)
+        StorePathlab->setText(QStringLiteral("%1/com.Quarnix.Pellory").arg(pelloryPath.toString()));
+
+    initStateBannerView();
+
+    if (!defaults.objectForKey(QStringLiteral("LastCleanDate")).isValid()) {
+        defaults.setObject(QDateTime::currentDateTimeUtc(), QStringLiteral("LastCleanDate"));
+        defaults.synchronize();
+    }
+
+    if (defaults.objectForKey(QStringLiteral("FirstLauch")).isValid()) {
+        platform::orderOut(guideWindow);
+    } else {
+        defaults.setObject(QDateTime::currentDateTimeUtc(), QStringLiteral("FirstLauch"));
+        defaults.synchronize();
+        platform::Workspace::shared().openURL(productPageURL());
+        platform::makeKeyAndOrderFront(guideWindow);
+    }
+
+    fillInAbsentDefaults(defaults);
+
+    const QVariant lastCleanDate = defaults.objectForKey(QStringLiteral("LastCleanDate"));
+    if (lastCleanDate.isValid() && thePopViewController) {
+        const QString dateText = lastCleanDateText(lastCleanDate.toDateTime());
+        thePopViewController->ShowLastCleanUpInfo_FileDate(
+                defaults.objectForKey(QStringLiteral("LastsCleanTrashData")), dateText);
+    }
+
+    senvikTimer = platform::scheduledRepeatingTimer(21600.0, [this] {
+        CleanUpTimer_hander(senvikTimer.get());
+    });
+    autoTidyTimer = platform::scheduledRepeatingTimer(1.0, [this] {
+        BMakeModeTimer_hander(autoTidyTimer.get());
+    });
+
+    if (updateController) {
+        updateController->loadWindow();
+        updateController->hidUpdateWindow();
+        updateController->checkServerVersion();
+    }
+
+    if (macOsVer >= 15) {
+        const QString recordFile = homeTrashRecordFilePath();
+        FILE *probe = std::fopen(QFile::encodeName(recordFile).constData(), "rb");
+        if (!probe) {
+            platform::Application::shared().activateIgnoringOtherApps(true);
+            platform::makeKeyAndOrderFront(fulldiskWindow);
+            platform::center(fulldiskWindow);
+        } else {
+            std::fclose(probe);
+        }
+    }
+}
+
+void AppDelegate::initStateBannerView()
+{
+    // The status item and its menu come with the status-item feature.
+}
+
+void AppDelegate::BMakeModeTimer_hander(QObject *timer)
+{
+    // The status icon's appearance swap comes with the status-item feature.
+    Q_UNUSED(timer);
+}
+
+void AppDelegate::CleanUpTimer_hander(QObject *timer)
+{
+    // The six-hourly schedule and size check comes with automatic emptying.
+    Q_UNUSED(timer);
+}
+
+void AppDelegate::WKLeftTipButtonMouseDownHandle(const platform::Notification &notification)
+{
+    // The cookie-source, connect and window buttons answer here with their features.
+    Q_UNUSED(notification);
+}
+
+void AppDelegate::JXLeftButtonMouseDownDownHandle(const platform::Notification &notification)
+{
+    // The desktop category buttons answer here with the desktop tidy.
+    Q_UNUSED(notification);
+}

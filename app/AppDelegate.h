@@ -1,0 +1,259 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/InterfaceLoader.h"
+#include "platform/TableView.h"
+#include "trash/PutBackList.h"
+#include "trash/QDTrashFileNode.h"
+
+class QAbstractButton;
+class QFileDialog;
+class QLabel;
+class QListView;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+class JXFileNode;
+class JXLeftButton;
+class IKImageItem;
+class PPopoverviewConterller;
+class PPopoverWindowConterller;
+class QDViewController;
+class WKCookFileNode;
+class WKCustomeWindow;
+class WKFileInfoPopViewController;
+class WKLeftTipButton;
+class WKUpdateController;
+
+namespace platform {
+class ImageView;
+class NotificationCenter;
+class ProgressIndicator;
+class TableView;
+struct Notification;
+} // namespace platform
+
+// What a trash scan hands to the main thread: its records in scan order and the home Trash's total.
+struct TrashScanResult
+{
+    QDTrashFileNodeList records;
+    quint64 totalSize = 0;
+};
+
+// The application object of Dovrel: it owns the windows, both repeating timers and the lists of
+// every feature. Its operations are defined in the folder of their feature; this header declares
+// them all. Fields keep the names the program has always used, outlets included.
+class AppDelegate : public platform::InterfaceObject,
+                    public platform::ApplicationDelegate,
+                    public platform::TableViewDataSource
+{
+    Q_OBJECT
+public:
+    AppDelegate(); // init
+    ~AppDelegate() override;
+
+    static AppDelegate *GetAppControllor();
+
+    // ---- start-up and the application object
+    void getSystemVersionMajor_minor_bugFix(qint32 *major, qint32 *minor, qint32 *bugFix);
+    void connectOutlets(const platform::InterfaceFile &file) override;
+    void awakeFromNib() override;
+    void applicationDidFinishLaunching(QObject *notification) override;
+    QWidget *window() const { return m_window; }
+    void setWindow(QWidget *window) { m_window = window; }
+
+    // ---- settings
+    void readConfigfileInfo();
+
+    // ---- status item and windows (their own behaviour comes with the status item)
+    void initStateBannerView();
+
+    // ---- size text and hex reading
+    char *getHexString_offset_longth_theChar(FILE *file, qint64 offset, qint32 n, char *buffer);
+    static char *size_to_unit_out_buffer(quint64 size, char *buffer);
+
+    // ---- trash places and folder size
+    quint64 getTrashFileSize();
+    quint64 fastFolderSizeAtFilePath(const QString &path);
+
+    // ---- trash item record
+    QString getFilePermissionwithPath(const QString &path);
+
+    // ---- put-back records
+    void ScanUserTrashDSStoreFilePath();
+    QString getOrigFilePath(const QString &name);
+
+    // ---- trash scan
+    void ScanUserTrashFile();
+    TrashScanResult ScanUserTrashItems();
+    void ScanUserTrashFileThreaderToMainThread(TrashScanResult result);
+
+    // ---- trash list view
+    qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;
+    std::shared_ptr<platform::TableCellView>
+    tableView_viewForTableColumn_row(platform::TableView *tableView, const QString &column,
+                                     qsizetype row) override;
+
+public Q_SLOTS:
+    void QuiteAppAction(QObject *sender);
+    void HideAppIConDockAction(QObject *sender);
+    void BMakeModeTimer_hander(QObject *timer);
+    void CleanUpTimer_hander(QObject *timer);
+    void CheckTrashSourceAction(QObject *sender);
+    void ScanUserTrashFileThreader(QObject *object);
+    void doubleclickAction(QObject *sender);
+    void clickBackViewAction(QObject *sender);
+    void OpenMenuAction(QObject *sender);
+    void ShowinFinderAction(QObject *sender);
+
+public:
+    // ---- notification handlers of the custom buttons (their features come later)
+    void WKLeftTipButtonMouseDownHandle(const platform::Notification &notification);
+    void JXLeftButtonMouseDownDownHandle(const platform::Notification &notification);
+
+    QString StorelocationPath() const { return m_StorelocationPath; }
+    void setStorelocationPath(const QString &path) { m_StorelocationPath = path; }
+    bool binaryCookie() const { return m_binaryCookie; }
+    void setBinaryCookie(bool value) { m_binaryCookie = value; }
+    QString currentScanFilePath() const { return m_currentScanFilePath; }
+    void setCurrentScanFilePath(const QString &path) { m_currentScanFilePath = path; }
+
+    // ---------------------------------------------------------------- shell and windows
+    platform::NotificationCenter *nc = nullptr;
+    QMenu *baMenu = nullptr;
+    QSystemTrayIcon *_statusItem = nullptr;
+    QPointer<QWidget> thePopover;
+    PPopoverviewConterller *thePopViewController = nullptr;
+    PPopoverWindowConterller *protectViewController = nullptr;
+    WKUpdateController *updateController = nullptr;
+    QWidget *aboutWindow = nullptr;
+    QWidget *perfereceWindow = nullptr;
+    QWidget *senvikWindow = nullptr;
+    QWidget *deleteProtectWindow = nullptr;
+    WKCustomeWindow *guideWindow = nullptr;
+    WKLeftTipButton *gotitbutton = nullptr;
+    WKCustomeWindow *fulldiskWindow = nullptr;
+    WKLeftTipButton *diskOkbutton = nullptr;
+    QWidget *connectWindow = nullptr;
+    QWidget *connectView = nullptr;
+    QWidget *startTidyView = nullptr;
+    WKLeftTipButton *connectBtn = nullptr;
+    QPointer<QFileDialog> openHomePanel;
+    platform::ImageView *leftView = nullptr;
+    platform::ImageView *connectImageView = nullptr;
+    platform::ImageView *connectWhiteImageView = nullptr;
+    platform::ImageView *startTidyImageView = nullptr;
+    platform::ImageView *tidyImageView = nullptr;
+    QAbstractButton *autoLunchBtn = nullptr;
+    QAbstractButton *autoCleanupSelectBtn = nullptr;
+    std::unique_ptr<QTimer> autoTidyTimer;
+    std::unique_ptr<QTimer> senvikTimer;
+    bool isDarkMode = false;
+    qint32 macOsVer = 0;
+
+    // ---------------------------------------------------------------- trash manager
+    // The put-back list, guarded by TrashOrigPathLock: the reader builds a new list without the
+    // lock and swaps it in under it; a lookup holds it while it searches.
+    PutBackList TrashOrigPathArray;
+    std::mutex TrashOrigPathLock;
+    std::shared_ptr<QDTrashFileNodeList> trashItemsArray;
+    std::shared_ptr<QDTrashFileNodeList> lastItemsArray;
+    quint64 trashFileSize = 0;
+    QWidget *theTrashInfoWindow = nullptr;
+    platform::TableView *theTableView = nullptr;
+    QDViewController *ViewArrayController = nullptr;
+    platform::ImageView *thegroundImageView = nullptr;
+    QAbstractButton *backBtn = nullptr;
+    QLabel *trashStoragelab = nullptr;
+    platform::ProgressIndicator *theIndProcesser = nullptr;
+    std::unique_ptr<platform::Thread> eraseThreader;
+    QPointer<QFileDialog> openDeleteFilePanel;
+    QStringList protectItemArray;
+    std::shared_ptr<QDTrashFileNodeList> protectTabArray;
+    QDViewController *protectTabController = nullptr;
+    platform::TableView *protectTableView = nullptr;
+    QWidget *theConfirmWindow = nullptr;
+    platform::ImageView *protectGroundView = nullptr;
+    QAbstractButton *selectAllProtectBtn = nullptr;
+
+    // ---------------------------------------------------------------- desktop tidy
+    using JXFileNodeList = std::vector<std::shared_ptr<JXFileNode>>;
+    std::shared_ptr<JXFileNodeList> currentDesktopAllArray;
+    std::shared_ptr<JXFileNodeList> currentDesktopPicArray;
+    std::shared_ptr<JXFileNodeList> currentDesktopDocArray;
+    std::shared_ptr<JXFileNodeList> currentDesktopArchArray;
+    std::shared_ptr<JXFileNodeList> currentDesktopVidArray;
+    std::shared_ptr<JXFileNodeList> currentDesktopFoldArray;
+    std::shared_ptr<JXFileNodeList> currentDesktopotherArray;
+    std::shared_ptr<std::vector<std::shared_ptr<IKImageItem>>> browseArray;
+    std::shared_ptr<std::vector<std::vector<std::shared_ptr<IKImageItem>>>> parentArray;
+    QListView *theBroswerView = nullptr;
+    JXLeftButton *currentDesktopBtn = nullptr;
+    JXLeftButton *pictureBtn = nullptr;
+    JXLeftButton *documentBtn = nullptr;
+    JXLeftButton *archiveBtn = nullptr;
+    JXLeftButton *folerBtn = nullptr;
+    JXLeftButton *otherBtn = nullptr;
+    QPointer<QWidget> theFileInfoPopver;
+    WKFileInfoPopViewController *fileInfoViewController = nullptr;
+    QLabel *StorePathlab = nullptr;
+    WKLeftTipButton *tidybutton = nullptr;
+
+    // ---------------------------------------------------------------- cookie viewer
+    using WKCookFileNodeList = std::vector<std::shared_ptr<WKCookFileNode>>;
+    std::shared_ptr<WKCookFileNodeList> cookArray;
+    std::shared_ptr<WKCookFileNodeList> newCookieArray;
+    std::shared_ptr<QList<qint64>> pagesizeArray;
+    QObject *dataController = nullptr;
+    platform::TableView *dataTableView = nullptr;
+    std::unique_ptr<platform::Thread> scanBackFileThreader;
+    std::unique_ptr<platform::Thread> scanDatabaseThreader;
+    std::unique_ptr<platform::Thread> scanFirefoxDatabaseThreader;
+    std::unique_ptr<platform::Thread> exportThreader;
+    std::unique_ptr<platform::Thread> removeThreader;
+    QWidget *rightView = nullptr;
+    QWidget *openView = nullptr;
+    QWidget *theConentView = nullptr;
+    platform::ImageView *opeImageView = nullptr;
+    platform::ImageView *groudImageView = nullptr;
+    platform::ImageView *tableHeadImageView = nullptr;
+    WKLeftTipButton *openCookieBtn = nullptr;
+    WKLeftTipButton *safariCookieBtn = nullptr;
+    WKLeftTipButton *chromeCookieBtn = nullptr;
+    WKLeftTipButton *firefoxCookieBtn = nullptr;
+    WKLeftTipButton *newCookieBtn = nullptr;
+    QUrl bookmarkFileURL;
+    QPointer<QFileDialog> openCookiePanel;
+    bool bSafariCookie = false;
+    bool bOpenCookie = false;
+    bool bFireFoxCookie = false;
+    platform::ProgressIndicator *theProgressor = nullptr;
+
+private:
+    void hideDockIcon();
+    std::shared_ptr<QDTrashFileNode> shownRecordAt(qsizetype row) const;
+    void openFolderRecord(const std::shared_ptr<QDTrashFileNode> &record);
+    void showList(std::shared_ptr<QDTrashFileNodeList> list);
+
+    QWidget *m_window = nullptr;
+    bool m_shownIsListing = false; // the shown list holds a folder listing
+    bool m_lastIsListing = false;  // the previous-level list holds a folder listing
+    QString m_StorelocationPath;
+    QString m_currentScanFilePath;
+    bool m_binaryCookie = false;
+};
+
+// Registers Dovrel's own classes with the interface loader; main() calls it before the runner.
+void registerDovrelInterfaceClasses();

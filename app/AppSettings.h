@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace platform {
+class Defaults;
+}
+
+// Yes/no settings are the strings "YES" and "NO". Only a string is compared, exactly and with
+// case: a value of any other kind is neither.
+bool settingEquals(const QVariant &value, const char *text);
+
+// The launch fills in the absent defaults (TrashStorage 500000000 as an unsigned 64-bit number,
+// BAutoTidy "YES", BShowWarning "YES"), never replacing a present value, and synchronises.
+void fillInAbsentDefaults(platform::Defaults &defaults);
+
+// LaunchAsAgentApp, read as a boolean: an agent application keeps its Dock icon as it is.
+bool launchesAsAgent(const platform::Defaults &defaults);

@@ -1,0 +1,35 @@
+#include "app/AppDelegate.h"
+#include "app/PPopoverWindowConterller.h"
+#include "app/PPopoverviewConterller.h"
+#include "app/WKCustomeWindow.h"
+#include "app/WKFileInfoPopViewController.h"
+#include "app/WKLeftTipButton.h"
+#include "app/WKUpdateController.h"
+#include "platform/ImageView.h"
+#include "platform/InterfaceLoader.h"
+#include "platform/ProgressIndicator.h"
+#include "platform/TableView.h"
+#include "trash/QDViewController.h"
+
+void registerDovrelInterfaceClasses()
+{
+    using namespace platform;
+    registerObjectClass(QStringLiteral("AppDelegate"), [] { return new AppDelegate; });
+    registerObjectClass(QStringLiteral("PPopoverviewConterller"),
+                        [] { return new PPopoverviewConterller; });
+    registerObjectClass(QStringLiteral("PPopoverWindowConterller"),
+                        [] { return new PPopoverWindowConterller; });
+    registerObjectClass(QStringLiteral("WKFileInfoPopViewController"),
+                        [] { return new WKFileInfoPopViewController; });
+    registerObjectClass(QStringLiteral("WKUpdateController"), [] { return new WKUpdateController; });
+    registerObjectClass(QStringLiteral("QDViewController"), [] { return new QDViewController; });
+
+    registerWidgetClass(QStringLiteral("WKCustomeWindow"), [](QWidget *p) { return new WKCustomeWindow(p); });
+    registerWidgetClass(QStringLiteral("WKLeftTipButton"), [](QWidget *p) { return new WKLeftTipButton(p); });
+    registerWidgetClass(QStringLiteral("JXLeftButton"), [](QWidget *p) { return new JXLeftButton(p); });
+    registerWidgetClass(QStringLiteral("PBypeButton"), [](QWidget *p) { return new PBypeButton(p); });
+    registerWidgetClass(QStringLiteral("ImageView"), [](QWidget *p) { return new ImageView(p); });
+    registerWidgetClass(QStringLiteral("ProgressIndicator"),
+                        [](QWidget *p) { return new ProgressIndicator(p); });
+    registerWidgetClass(QStringLiteral("TableView"), [](QWidget *p) { return new TableView(p); });
+}

@@ -1,0 +1,6 @@
+#include "app/PPopoverWindowConterller.h"
+
+PPopoverWindowConterller::PPopoverWindowConterller()
+    : platform::ViewController(QStringLiteral("PopWindowController"))
+{
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The host of the maker's web server: the user defaults' ServerHost when set, else the value that
+// Info.plist carries.
+QString makerServerHost();
+
+// http://<host><path>, path beginning with "/".
+QUrl makerServerURL(const QString &path);
+
+// The product page, opened on the first launch.
+QUrl productPageURL();

@@ -1,0 +1,6 @@
+#include "app/WKCustomeWindow.h"
+
+WKCustomeWindow::WKCustomeWindow(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "app/WKFileInfoPopViewController.h"
+
+WKFileInfoPopViewController::WKFileInfoPopViewController()
+    : platform::ViewController(QStringLiteral("FileView"))
+{
+}

@@ -1,0 +1,198 @@
+#include "platform/Application.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QWidget>
+
+#include <future>
+
+#include "platform/Bundle.h"
+#include "platform/InterfaceLoader.h"
+#include "platform/Log.h"
+
+namespace platform {
+
+Application &Application::shared()
+{
+    static Application application;
+    return application;
+}
+
+void Application::terminate(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (QCoreApplication::instance())
+        QCoreApplication::quit();
+}
+
+void Application::activateIgnoringOtherApps(bool flag)
+{
+    Q_UNUSED(flag);
+    QWidget *window = QApplication::activeWindow();
+    if (!window) {
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget *w : windows) {
+            if (w->isVisible()) {
+                window = w;
+                break;
+            }
+        }
+    }
+    if (window) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void Application::setActivationPolicy(ActivationPolicy policy)
+{
+    m_policy = policy;
+    if (!qApp)
+        return;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        applyPolicyToWindow(window);
+}
+
+void Application::applyPolicyToWindow(QWidget *window) const
+{
+    // On X11 a tool window stays out of the task bar; other desktops keep the window as it is.
+    if (!window || !window->isWindow() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    if (window->windowType() != Qt::Window && window->windowType() != Qt::Tool)
+        return;
+    const bool tool = m_policy != ActivationPolicy::Regular;
+    if (window->windowFlags().testFlag(Qt::Tool) == tool)
+        return;
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::Tool, tool);
+    if (visible)
+        window->show();
+}
+
+void Application::setMainInterface(std::unique_ptr<InterfaceFile> file)
+{
+    m_mainInterface = std::move(file);
+}
+
+void Application::resetForTesting()
+{
+    m_mainInterface.reset();
+    m_delegate = nullptr;
+    m_policy = ActivationPolicy::Regular;
+    m_presentationOptions = 0;
+    m_menuBarVisible = true;
+}
+
+bool launchMainInterface(const QStringList &filesToOpen)
+{
+    Application &app = Application::shared();
+    QString nibName = Bundle::main().objectForInfoDictionaryKey(QStringLiteral("NSMainNibFile")).toString();
+    if (nibName.isEmpty())
+        nibName = QStringLiteral("MainMenu");
+    std::unique_ptr<InterfaceFile> file = InterfaceLoader::loadFile(nibName, nullptr);
+    if (!file)
+        return false;
+    // The delegate is the first object of the file that is one.
+    for (QObject *object : file->objects()) {
+        if (auto *delegate = dynamic_cast<ApplicationDelegate *>(object)) {
+            app.setDelegate(delegate);
+            break;
+        }
+    }
+    app.setMainInterface(std::move(file));
+    if (ApplicationDelegate *delegate = app.delegate()) {
+        if (!filesToOpen.isEmpty())
+            delegate->application_openFiles(qApp, filesToOpen);
+        delegate->applicationDidFinishLaunching(nullptr);
+    }
+    return true;
+}
+
+int applicationMain(int argc, char **argv)
+{
+    QApplication qtApp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    QStringList files;
+    for (const QString &argument : arguments) {
+        if (!argument.startsWith(QLatin1Char('-')))
+            files.append(argument);
+    }
+    if (!launchMainInterface(files))
+        return 1;
+    const int status = QApplication::exec();
+    Application::shared().resetForTesting();
+    return status;
+}
+
+bool isMainThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void performOnMainThreadAndWait(const std::function<void()> &fn)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (isMainThread() || !app) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
+void performOnMainThread(std::function<void()> fn)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void detachNewThread(std::function<void()> fn)
+{
+    std::thread(std::move(fn)).detach();
+}
+
+Thread::Thread(std::function<void(Thread &)> body)
+    : m_body(std::move(body))
+{
+}
+
+Thread::~Thread()
+{
+    // A worker may release its own thread object at its end.
+    if (m_thread.joinable()) {
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+}
+
+void Thread::start()
+{
+    if (m_started.exchange(true))
+        return;
+    m_thread = std::thread([this] {
+        m_body(*this);
+        m_finished = true;
+    });
+}
+
+std::unique_ptr<QTimer> scheduledRepeatingTimer(double seconds, std::function<void()> fire)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(static_cast<int>(seconds * 1000.0));
+    timer->setTimerType(Qt::CoarseTimer);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(fire));
+    timer->start();
+    return timer;
+}
+
+} // namespace platform

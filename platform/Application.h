@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QWidget;
+
+namespace platform {
+
+class InterfaceFile;
+
+// What the application runner tells the object that the main interface file names as its delegate.
+class ApplicationDelegate
+{
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual void applicationDidFinishLaunching(QObject *notification) { Q_UNUSED(notification); }
+    virtual void application_openFiles(QObject *application, const QStringList &files)
+    {
+        Q_UNUSED(application);
+        Q_UNUSED(files);
+    }
+};
+
+enum class ActivationPolicy { Regular, Accessory, Prohibited };
+
+// The shared application: termination, activation, the activation policy (whether the program
+// shows in the task bar) and the presentation options. The policy is recorded even where the
+// desktop has no way to honour it, so that it can be checked.
+class Application
+{
+public:
+    static Application &shared();
+
+    ApplicationDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ApplicationDelegate *delegate) { m_delegate = delegate; }
+
+    void terminate(QObject *sender);
+    void activateIgnoringOtherApps(bool flag);
+
+    void setActivationPolicy(ActivationPolicy policy);
+    ActivationPolicy activationPolicy() const { return m_policy; }
+    void setPresentationOptions(int options) { m_presentationOptions = options; }
+    int presentationOptions() const { return m_presentationOptions; }
+    void setMenuBarVisible(bool visible) { m_menuBarVisible = visible; }
+    bool menuBarVisible() const { return m_menuBarVisible; }
+
+    // Applies the activation policy to a window as it is shown.
+    void applyPolicyToWindow(QWidget *window) const;
+
+    // The interface file that the runner loaded; kept for the whole run.
+    InterfaceFile *mainInterface() const { return m_mainInterface.get(); }
+    void setMainInterface(std::unique_ptr<InterfaceFile> file);
+
+    void resetForTesting();
+
+private:
+    ApplicationDelegate *m_delegate = nullptr;
+    ActivationPolicy m_policy = ActivationPolicy::Regular;
+    int m_presentationOptions = 0;
+    bool m_menuBarVisible = true;
+    std::unique_ptr<InterfaceFile> m_mainInterface;
+};
+
+// The application runner: makes the QApplication, loads the main interface file that Info.plist
+// names (NSMainNibFile), wakes its objects, hands files given on the command line to the delegate's
+// open-files request, tells the delegate that the launch finished, and runs the event loop.
+int applicationMain(int argc, char **argv);
+
+// Loads and wakes the main interface file and finishes the launch, without the event loop; the
+// runner and tests share it. Returns false when the file cannot be loaded.
+bool launchMainInterface(const QStringList &filesToOpen = {});
+
+bool isMainThread();
+
+// Runs fn on the main thread and waits for it; a direct call when already there.
+void performOnMainThreadAndWait(const std::function<void()> &fn);
+
+// Runs fn on the main thread later, without waiting.
+void performOnMainThread(std::function<void()> fn);
+
+// Starts fn on a new detached thread.
+void detachNewThread(std::function<void()> fn);
+
+// A worker thread that a field keeps: started once, asked to stop, and known to have ended.
+class Thread
+{
+public:
+    explicit Thread(std::function<void(Thread &)> body);
+    ~Thread();
+
+    void start();
+    void cancel() { m_cancelled = true; }
+    bool isCancelled() const { return m_cancelled; }
+    bool isFinished() const { return m_finished; }
+    bool isExecuting() const { return m_started && !m_finished; }
+
+private:
+    std::function<void(Thread &)> m_body;
+    std::thread m_thread;
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_finished{false};
+};
+
+// A repeating timer on the main loop. The first fire is one interval after scheduling.
+std::unique_ptr<QTimer> scheduledRepeatingTimer(double seconds, std::function<void()> fire);
+
+} // namespace platform

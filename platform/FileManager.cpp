@@ -1,0 +1,448 @@
+#include "platform/FileManager.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+namespace platform {
+
+namespace {
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// The name of the user with this uid, empty when the password database does not know it.
+QString userNameForUid(uid_t uid)
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0)
+        size = 16384;
+    std::vector<char> buffer(static_cast<size_t>(size));
+    for (;;) {
+        passwd entry {};
+        passwd *result = nullptr;
+        const int error = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &result);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || result == nullptr || result->pw_name == nullptr)
+            return {};
+        return QFile::decodeName(result->pw_name);
+    }
+}
+
+std::optional<uid_t> uidFromEnvironment(const char *name)
+{
+    const QByteArray value = qgetenv(name);
+    if (value.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong uid = value.toULongLong(&ok);
+    if (!ok || uid > static_cast<qulonglong>(static_cast<uid_t>(-1)))
+        return std::nullopt;
+    return static_cast<uid_t>(uid);
+}
+
+bool closeReportingFailure(int fd)
+{
+    // Linux releases the descriptor even when close reports EINTR, so it is never retried.
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+// Lists a directory given as an open descriptor (which the stream takes over).
+bool readEntries(int fd, std::vector<QByteArray> *names)
+{
+    DIR *dir = fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = readdir(dir);
+        if (!entry) {
+            ok = errno == 0;
+            break;
+        }
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        names->emplace_back(name);
+    }
+    closedir(dir);
+    return ok;
+}
+
+bool removeAt(int parentFd, const char *name)
+{
+    struct stat st
+    {
+    };
+    if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode))
+        return unlinkat(parentFd, name, 0) == 0;
+
+    const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int iterFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (iterFd < 0) {
+        ::close(fd);
+        return false;
+    }
+    std::vector<QByteArray> names;
+    bool ok = readEntries(iterFd, &names);
+    for (const QByteArray &child : names)
+        ok = removeAt(fd, child.constData()) && ok;
+    ::close(fd);
+    return unlinkat(parentFd, name, AT_REMOVEDIR) == 0 && ok;
+}
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool copyContents(int from, int to)
+{
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t count = ::read(from, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (count == 0)
+            return true;
+        if (!writeAll(to, buffer.data(), static_cast<size_t>(count)))
+            return false;
+    }
+}
+
+// The item a recursive copy creates first; met again while walking the source (a copy into the
+// source's own subtree), it is skipped instead of being copied into itself without end.
+struct CopyGuard
+{
+    dev_t device = 0;
+    ino_t inode = 0; // 0 (never a real inode) when it could not be examined
+    bool set = false; // the top item was created
+};
+
+bool copyAt(
+    int fromParent, const char *fromName, int toParent, const char *toName, CopyGuard *guard)
+{
+    struct stat st
+    {
+    };
+    if (fstatat(fromParent, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const mode_t mode = st.st_mode & 07777;
+    const timespec times[2] = { st.st_atim, st.st_mtim };
+
+    auto remember = [&](int fd, const char *name) {
+        if (guard->set)
+            return;
+        guard->set = true;
+        struct stat created
+        {
+        };
+        if (fstatat(fd, name, &created, AT_SYMLINK_NOFOLLOW) == 0) {
+            guard->device = created.st_dev;
+            guard->inode = created.st_ino;
+        }
+    };
+
+    if (S_ISREG(st.st_mode)) {
+        const int in = openat(fromParent, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (in < 0)
+            return false;
+        const int out = openat(toParent, toName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out < 0) {
+            ::close(in);
+            return false;
+        }
+        remember(toParent, toName);
+        bool ok = copyContents(in, out);
+        ok = fchmod(out, mode) == 0 && ok;
+        futimens(out, times);
+        ok = closeReportingFailure(out) && ok;
+        ::close(in);
+        return ok;
+    }
+
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        for (;;) {
+            const ssize_t length = readlinkat(fromParent, fromName, target.data(), target.size());
+            if (length < 0)
+                return false;
+            if (static_cast<size_t>(length) < target.size()) {
+                target[static_cast<size_t>(length)] = '\0';
+                break;
+            }
+            if (target.size() > (1u << 20))
+                return false;
+            target.resize(target.size() * 2);
+        }
+        if (symlinkat(target.data(), toParent, toName) != 0)
+            return false;
+        remember(toParent, toName);
+        utimensat(toParent, toName, times, AT_SYMLINK_NOFOLLOW);
+        return true;
+    }
+
+    if (S_ISFIFO(st.st_mode)) {
+        if (mkfifoat(toParent, toName, mode) != 0)
+            return false;
+        remember(toParent, toName);
+        return true;
+    }
+
+    if (!S_ISDIR(st.st_mode))
+        return false; // devices and sockets are not copied
+
+    if (mkdirat(toParent, toName, 0700) != 0)
+        return false;
+    remember(toParent, toName);
+    const int in = openat(fromParent, fromName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int out = openat(toParent, toName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool ok = in >= 0 && out >= 0;
+    if (ok) {
+        std::vector<QByteArray> names;
+        const int iterFd = fcntl(in, F_DUPFD_CLOEXEC, 0);
+        ok = iterFd >= 0 && readEntries(iterFd, &names);
+        for (const QByteArray &child : names) {
+            struct stat childStat
+            {
+            };
+            if (guard->inode != 0
+                && fstatat(in, child.constData(), &childStat, AT_SYMLINK_NOFOLLOW) == 0
+                && childStat.st_dev == guard->device && childStat.st_ino == guard->inode)
+                continue;
+            ok = copyAt(in, child.constData(), out, child.constData(), guard) && ok;
+        }
+        ok = fchmod(out, mode) == 0 && ok;
+        futimens(out, times);
+    }
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
+    return ok;
+}
+
+// Copies an item that must not exist at the destination yet; *created tells whether anything was
+// made there (so that a failed move removes only what it made itself).
+bool copyItem(const QByteArray &source, const QByteArray &destination, bool *created)
+{
+    struct stat st
+    {
+    };
+    *created = false;
+    if (::lstat(destination.constData(), &st) == 0)
+        return false; // never replaces
+    CopyGuard guard;
+    const bool ok = copyAt(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), &guard);
+    *created = guard.set;
+    return ok;
+}
+
+bool isExistingDirectory(const QByteArray &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+QString systemRoot()
+{
+    QString root = QFile::decodeName(qgetenv("DOVREL_SYSTEM_ROOT"));
+    while (root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    return root;
+}
+
+QString rootedPath(const QString &macPath)
+{
+    return systemRoot() + macPath;
+}
+
+QString loginName()
+{
+    for (const char *variable : { "PKEXEC_UID", "SUDO_UID" }) {
+        if (const std::optional<uid_t> uid = uidFromEnvironment(variable)) {
+            const QString name = userNameForUid(*uid);
+            if (!name.isEmpty())
+                return name;
+        }
+    }
+    const uid_t uid = getuid();
+    QString name = userNameForUid(uid);
+    if (name.isEmpty())
+        name = QFile::decodeName(qgetenv("USER"));
+    if (name.isEmpty())
+        name = QString::number(uid);
+    return name;
+}
+
+FileManager &FileManager::defaultManager()
+{
+    static FileManager manager;
+    return manager;
+}
+
+bool FileManager::fileExistsAtPath(const QString &path, bool *isDirectory) const
+{
+    struct stat st
+    {
+    };
+    const bool exists = !path.isEmpty() && ::stat(encoded(path).constData(), &st) == 0;
+    if (isDirectory)
+        *isDirectory = exists && S_ISDIR(st.st_mode);
+    return exists;
+}
+
+std::optional<FileAttributes> FileManager::attributesOfItemAtPath(const QString &path) const
+{
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::lstat(encoded(path).constData(), &st) != 0)
+        return std::nullopt;
+    FileAttributes attributes;
+    attributes.isDirectory = S_ISDIR(st.st_mode);
+    attributes.isSymbolicLink = S_ISLNK(st.st_mode);
+    attributes.size = static_cast<quint64>(st.st_size);
+    attributes.permissions = st.st_mode & 07777;
+    attributes.modificationDate = QDateTime::fromMSecsSinceEpoch(
+        qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
+    attributes.owner = st.st_uid;
+    return attributes;
+}
+
+QStringList FileManager::contentsOfDirectoryAtPath(const QString &path, bool *ok) const
+{
+    std::vector<QByteArray> names;
+    const int fd = path.isEmpty()
+        ? -1
+        : ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool read = fd >= 0 && readEntries(fd, &names);
+    if (ok)
+        *ok = read;
+    QStringList result;
+    if (!read)
+        return result;
+    result.reserve(static_cast<qsizetype>(names.size()));
+    for (const QByteArray &name : names)
+        result.append(QFile::decodeName(name));
+    return result;
+}
+
+bool FileManager::createDirectoryAtPath(const QString &path, bool withIntermediateDirectories) const
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray target = encoded(path);
+    if (!withIntermediateDirectories)
+        return ::mkdir(target.constData(), 0777) == 0;
+
+    // Each ancestor in turn; one that exists already (as a folder, or a link to one) is fine.
+    qsizetype slash = target.startsWith('/') ? 1 : 0;
+    for (;;) {
+        slash = target.indexOf('/', slash);
+        const QByteArray prefix = slash < 0 ? target : target.left(slash);
+        if (!prefix.isEmpty() && ::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            break;
+        ++slash;
+    }
+    return isExistingDirectory(target);
+}
+
+bool FileManager::moveItemAtPath(const QString &from, const QString &to) const
+{
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    const QByteArray source = encoded(from);
+    const QByteArray destination = encoded(to);
+    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE)
+        == 0)
+        return true;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // A file system without RENAME_NOREPLACE: check, then rename. (EINVAL also means a move
+        // into the item's own subtree, which rename refuses in turn.)
+        struct stat st
+        {
+        };
+        if (::lstat(destination.constData(), &st) == 0)
+            return false;
+        if (::rename(source.constData(), destination.constData()) == 0)
+            return true;
+        error = errno;
+    }
+    if (error != EXDEV)
+        return false;
+
+    // Across devices: copy, then remove the source. A failed copy leaves nothing behind; a source
+    // that cannot be fully removed after a good copy reports failure but keeps the copy.
+    bool created = false;
+    if (!copyItem(source, destination, &created)) {
+        if (created)
+            removeAt(AT_FDCWD, destination.constData());
+        return false;
+    }
+    return removeAt(AT_FDCWD, source.constData());
+}
+
+bool FileManager::removeItemAtPath(const QString &path) const
+{
+    if (path.isEmpty())
+        return false;
+    return removeAt(AT_FDCWD, encoded(path).constData());
+}
+
+bool FileManager::copyItemAtPath(const QString &from, const QString &to) const
+{
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    bool created = false;
+    return copyItem(encoded(from), encoded(to), &created);
+}
+
+bool FileManager::isReadableFileAtPath(const QString &path) const
+{
+    return !path.isEmpty() && ::access(encoded(path).constData(), R_OK) == 0;
+}
+
+} // namespace platform

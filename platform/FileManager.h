@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+
+#include <sys/types.h>
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// The folder where the Mac's file system lies: the value of DOVREL_SYSTEM_ROOT (read on each
+// call, without a trailing "/"); empty when unset, which means the real root.
+QString systemRoot();
+
+// systemRoot() + macPath; macPath starts with "/".
+QString rootedPath(const QString &macPath);
+
+// The user the process acts for: under pkexec the user of PKEXEC_UID, under sudo the user of
+// SUDO_UID, otherwise the real user id's name. Falls back to $USER, then to the uid as text.
+QString loginName();
+
+// Attributes of the item itself (lstat): a symbolic link is described, not followed.
+struct FileAttributes
+{
+    bool isDirectory = false;
+    bool isSymbolicLink = false;
+    quint64 size = 0; // st_size
+    quint32 permissions = 0; // st_mode & 07777
+    QDateTime modificationDate; // UTC, sub-second precision
+    uid_t owner = 0;
+};
+
+// The Mac's default file manager over POSIX calls. Paths are QStrings converted with
+// QFile::encodeName, so names holding any bytes round-trip. Nothing throws; failures are returns.
+class FileManager
+{
+public:
+    static FileManager &defaultManager();
+
+    // Follows symbolic links; a dangling link does not exist.
+    bool fileExistsAtPath(const QString &path, bool *isDirectory = nullptr) const;
+    // nullopt when the item is missing or cannot be examined.
+    std::optional<FileAttributes> attributesOfItemAtPath(const QString &path) const;
+    // Names of a folder's entries, one level, hidden ones included, "." and ".." left out, in
+    // the order the file system gives them. ok=false and an empty list when it cannot be read.
+    QStringList contentsOfDirectoryAtPath(const QString &path, bool *ok = nullptr) const;
+    bool createDirectoryAtPath(const QString &path, bool withIntermediateDirectories) const;
+    // rename(2), else copy and remove across devices. Never replaces an existing destination.
+    bool moveItemAtPath(const QString &from, const QString &to) const;
+    // Recursive; symbolic links are removed, never followed.
+    bool removeItemAtPath(const QString &path) const;
+    // Recursive; symbolic links are copied as links. Never replaces an existing destination.
+    bool copyItemAtPath(const QString &from, const QString &to) const;
+    bool isReadableFileAtPath(const QString &path) const;
+};
+
+} // namespace platform

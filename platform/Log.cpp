@@ -1,0 +1,65 @@
+#include "platform/Log.h"
+
+#include <cstdio>
+
+#include <syslog.h>
+
+#include <QCoreApplication>
+
+namespace platform {
+
+namespace {
+
+QMutex captureMutex;
+LogCapture *activeCapture = nullptr;
+
+void openSystemLog()
+{
+    // openlog keeps the pointer, so the name must outlive every later call.
+    static const QByteArray ident = [] {
+        const QString name = QCoreApplication::applicationName();
+        return name.isEmpty() ? QByteArray("Dovrel") : name.toUtf8();
+    }();
+    openlog(ident.constData(), LOG_PID, LOG_USER);
+}
+
+} // namespace
+
+void log(const QString &line)
+{
+    const QByteArray utf8 = line.toUtf8();
+    std::fprintf(stderr, "%s\n", utf8.constData());
+    {
+        QMutexLocker lock(&captureMutex);
+        if (activeCapture) {
+            QMutexLocker captureLock(&activeCapture->m_mutex);
+            activeCapture->m_lines.append(line);
+            return;
+        }
+    }
+    static const bool opened = (openSystemLog(), true);
+    Q_UNUSED(opened);
+    syslog(LOG_NOTICE, "%s", utf8.constData());
+}
+
+LogCapture::LogCapture()
+{
+    QMutexLocker lock(&captureMutex);
+    Q_ASSERT(!activeCapture);
+    activeCapture = this;
+}
+
+LogCapture::~LogCapture()
+{
+    QMutexLocker lock(&captureMutex);
+    if (activeCapture == this)
+        activeCapture = nullptr;
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lines;
+}
+
+} // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// One line to the system log (syslog(3) at LOG_NOTICE, ident = the application's name) and to
+// standard error. Thread-safe. While a LogCapture lives, the line goes to it instead of syslog.
+void log(const QString &line);
+
+// Collects the lines logged while it lives (tests). One at a time.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QStringList lines() const;
+
+private:
+    friend void log(const QString &line);
+
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+} // namespace platform

@@ -1,0 +1,259 @@
+#include "platform/TableView.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include "platform/InterfaceLoader.h"
+
+namespace platform {
+
+TableCellView::~TableCellView() = default;
+
+class TableView::Model : public QAbstractTableModel
+{
+public:
+    explicit Model(TableView *view)
+        : QAbstractTableModel(view)
+        , m_view(view)
+    {
+    }
+
+    int rowCount(const QModelIndex &parent) const override
+    {
+        if (parent.isValid() || !m_view->m_dataSource)
+            return 0;
+        if (!m_rowCount)
+            m_rowCount = m_view->m_dataSource->numberOfRowsInTableView(m_view);
+        return static_cast<int>(std::max<qsizetype>(0, *m_rowCount));
+    }
+
+    int columnCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(identifiers.size());
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+            || section >= identifiers.size())
+            return {};
+        return section < titles.size() ? titles.at(section) : identifiers.at(section);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const std::shared_ptr<TableCellView> cell = cellAt(index.row(), index.column());
+        if (!cell)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return cell->displayText();
+        case Qt::DecorationRole:
+            if (cell->image.isNull())
+                return {};
+            return QPixmap::fromImage(cell->image);
+        case Qt::CheckStateRole:
+            if (const auto state = cell->checkState())
+                return *state ? Qt::Checked : Qt::Unchecked;
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    std::shared_ptr<TableCellView> cellAt(int row, int column) const
+    {
+        if (!m_view->m_dataSource || row < 0 || column < 0 || column >= identifiers.size()
+            || row >= rowCount({}))
+            return nullptr;
+        const quint64 key = (quint64(quint32(row)) << 32) | quint32(column);
+        auto it = m_cells.constFind(key);
+        if (it != m_cells.constEnd())
+            return *it;
+        auto cell = m_view->m_dataSource->tableView_viewForTableColumn_row(m_view,
+                                                                          identifiers.at(column), row);
+        m_cells.insert(key, cell);
+        return cell;
+    }
+
+    void reload()
+    {
+        beginResetModel();
+        m_cells.clear();
+        m_rowCount.reset();
+        endResetModel();
+    }
+
+    QStringList identifiers;
+    QStringList titles;
+
+private:
+    TableView *m_view;
+    mutable std::optional<qsizetype> m_rowCount;
+    mutable QHash<quint64, std::shared_ptr<TableCellView>> m_cells;
+};
+
+TableView::TableView(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new Model(this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIconSize(QSize(18, 18));
+    verticalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    setShowGrid(false);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        m_clickedRow = index.row();
+        if (m_target && !m_doubleAction.isEmpty())
+            sendAction(m_target, m_doubleAction, this);
+    });
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDataSource(TableViewDataSource *dataSource)
+{
+    m_dataSource = dataSource;
+    reloadData();
+}
+
+void TableView::setColumns(const QStringList &identifiers, const QStringList &titles)
+{
+    m_model->identifiers = identifiers;
+    m_model->titles = titles;
+    reloadData();
+}
+
+QStringList TableView::columnIdentifiers() const
+{
+    if (m_model->identifiers.isEmpty()) {
+        // The interface file gives the columns as dynamic properties, set after construction.
+        auto *self = const_cast<TableView *>(this);
+        const QStringList ids = property("columns").toStringList();
+        if (!ids.isEmpty())
+            self->setColumns(ids, property("columnTitles").toStringList());
+    }
+    return m_model->identifiers;
+}
+
+void TableView::registerCellClass(const QString &identifier, CellFactory factory)
+{
+    m_cellFactories.insert(identifier, std::move(factory));
+}
+
+std::shared_ptr<TableCellView> TableView::makeViewWithIdentifier(const QString &identifier,
+                                                                 QObject *owner) const
+{
+    Q_UNUSED(owner);
+    const CellFactory factory = m_cellFactories.value(identifier);
+    std::shared_ptr<TableCellView> cell = factory ? factory() : std::make_shared<TableCellView>();
+    cell->identifier = identifier;
+    return cell;
+}
+
+void TableView::reloadData()
+{
+    if (m_model->identifiers.isEmpty())
+        columnIdentifiers();
+    m_model->reload();
+}
+
+void TableView::deselectAll(QObject *sender)
+{
+    Q_UNUSED(sender);
+    clearSelection();
+}
+
+void TableView::setNeedsDisplay(bool flag)
+{
+    if (flag)
+        viewport()->update();
+}
+
+qsizetype TableView::selectedRow() const
+{
+    if (!selectionModel())
+        return -1;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return -1;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row(), {}))
+        return current.row();
+    return rows.last().row();
+}
+
+QList<qsizetype> TableView::selectedRowIndexes() const
+{
+    QList<qsizetype> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TableView::selectRow(qsizetype row, bool extend)
+{
+    if (!extend)
+        clearSelection();
+    const QModelIndex index = m_model->index(static_cast<int>(row), 0);
+    if (!index.isValid())
+        return;
+    selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void TableView::setAllowsMultipleSelection(bool allows)
+{
+    setSelectionMode(allows ? QAbstractItemView::ExtendedSelection
+                            : QAbstractItemView::SingleSelection);
+}
+
+void TableView::setHeaderViewHidden(bool hidden)
+{
+    horizontalHeader()->setVisible(!hidden);
+}
+
+void TableView::simulateDoubleClick(qsizetype row)
+{
+    selectRow(row);
+    m_clickedRow = row;
+    if (m_target && !m_doubleAction.isEmpty())
+        sendAction(m_target, m_doubleAction, this);
+}
+
+void TableView::simulateRowMenu(qsizetype row)
+{
+    m_clickedRow = row;
+}
+
+QVariant TableView::cellData(qsizetype row, int column, int role) const
+{
+    return m_model->data(m_model->index(static_cast<int>(row), column), role);
+}
+
+void TableView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_clickedRow = index.isValid() ? index.row() : -1;
+    QTableView::mousePressEvent(event);
+}
+
+void TableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    m_clickedRow = index.isValid() ? index.row() : -1;
+    if (m_rowMenu && m_clickedRow >= 0)
+        m_rowMenu->popup(event->globalPos());
+}
+
+} // namespace platform

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QMenu>
+
+namespace platform {
+
+class TableView;
+
+// A cell that a data source fills for one row and column. A text or image left unset shows nothing.
+class TableCellView
+{
+public:
+    virtual ~TableCellView();
+
+    QString identifier;
+    std::optional<QString> text;
+    QImage image;
+
+    // What the row shows; a cell with more than one text field joins them.
+    virtual QString displayText() const { return text.value_or(QString()); }
+    virtual std::optional<bool> checkState() const { return std::nullopt; }
+};
+
+class TableViewDataSource
+{
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual qsizetype numberOfRowsInTableView(TableView *tableView) = 0;
+    virtual std::shared_ptr<TableCellView> tableView_viewForTableColumn_row(TableView *tableView,
+                                                                           const QString &column,
+                                                                           qsizetype row)
+            = 0;
+};
+
+// A table whose rows come from a data source, by column identifier. The identifiers come from the
+// dynamic property `columns` (titles from `columnTitles`) or from setColumns(). Cells are asked for
+// once per reload and kept until the next one.
+class TableView : public QTableView
+{
+    Q_OBJECT
+public:
+    using CellFactory = std::function<std::shared_ptr<TableCellView>()>;
+
+    explicit TableView(QWidget *parent = nullptr);
+    ~TableView() override;
+
+    void setDataSource(TableViewDataSource *dataSource);
+    TableViewDataSource *dataSource() const { return m_dataSource; }
+
+    void setColumns(const QStringList &identifiers, const QStringList &titles = {});
+    QStringList columnIdentifiers() const;
+
+    void registerCellClass(const QString &identifier, CellFactory factory);
+    std::shared_ptr<TableCellView> makeViewWithIdentifier(const QString &identifier,
+                                                          QObject *owner) const;
+
+    void reloadData();
+    void deselectAll(QObject *sender);
+    void setNeedsDisplay(bool flag);
+
+    qsizetype selectedRow() const;          // -1 without a selection
+    QList<qsizetype> selectedRowIndexes() const;
+    qsizetype clickedRow() const { return m_clickedRow; } // the row last clicked, double-clicked or
+                                                          // under the row menu; -1 outside rows
+    void selectRow(qsizetype row, bool extend = false);
+
+    void setTarget(QObject *target) { m_target = target; }
+    void setDoubleAction(const QString &message) { m_doubleAction = message; }
+    void setAllowsMultipleSelection(bool allows);
+    void setRowMenu(QMenu *menu) { m_rowMenu = menu; }
+    void setHeaderViewHidden(bool hidden);
+
+    // Test helpers, the same paths as a real click.
+    void simulateDoubleClick(qsizetype row);
+    void simulateRowMenu(qsizetype row);
+
+    QVariant cellData(qsizetype row, int column, int role = Qt::DisplayRole) const;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    class Model;
+    Model *m_model;
+    TableViewDataSource *m_dataSource = nullptr;
+    QHash<QString, CellFactory> m_cellFactories;
+    QPointer<QObject> m_target;
+    QString m_doubleAction;
+    QPointer<QMenu> m_rowMenu;
+    qsizetype m_clickedRow = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,203 @@
+#include "platform/Task.h"
+
+#include <cerrno>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+
+extern char **environ;
+
+namespace platform {
+
+namespace {
+
+// The argument vector of a launch: argv[0] is the launch path as given.
+class ArgumentVector
+{
+public:
+    ArgumentVector(const QString &launchPath, const QStringList &arguments)
+    {
+        m_storage.reserve(static_cast<size_t>(arguments.size()) + 1);
+        m_storage.push_back(QFile::encodeName(launchPath));
+        for (const QString &argument : arguments)
+            m_storage.push_back(QFile::encodeName(argument));
+        for (QByteArray &argument : m_storage)
+            m_pointers.push_back(argument.data());
+        m_pointers.push_back(nullptr);
+    }
+    const char *path() const { return m_storage.front().constData(); }
+    char *const *argv() { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<char *> m_pointers;
+};
+
+// Spawn attributes that give the tool default signal handling and an empty signal mask,
+// whatever the calling thread has set up (Qt programs often ignore SIGPIPE).
+class SpawnAttributes
+{
+public:
+    explicit SpawnAttributes(bool newSession)
+    {
+        posix_spawnattr_init(&m_attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigmask(&m_attributes, &none);
+        posix_spawnattr_setsigdefault(&m_attributes, &defaults);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (newSession)
+            flags |= POSIX_SPAWN_SETSID;
+        posix_spawnattr_setflags(&m_attributes, flags);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&m_attributes); }
+    SpawnAttributes(const SpawnAttributes &) = delete;
+    SpawnAttributes &operator=(const SpawnAttributes &) = delete;
+    const posix_spawnattr_t *get() const { return &m_attributes; }
+
+private:
+    posix_spawnattr_t m_attributes;
+};
+
+class FileActions
+{
+public:
+    FileActions() { posix_spawn_file_actions_init(&m_actions); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&m_actions); }
+    FileActions(const FileActions &) = delete;
+    FileActions &operator=(const FileActions &) = delete;
+    posix_spawn_file_actions_t *get() { return &m_actions; }
+
+private:
+    posix_spawn_file_actions_t m_actions;
+};
+
+int spawn(pid_t *pid, ArgumentVector &argv, posix_spawn_file_actions_t *actions,
+    const SpawnAttributes &attributes, const QString &launchPath)
+{
+    if (launchPath.isEmpty())
+        return ENOENT;
+    if (launchPath.contains(QLatin1Char('/')))
+        return posix_spawn(pid, argv.path(), actions, attributes.get(), argv.argv(), environ);
+    return posix_spawnp(pid, argv.path(), actions, attributes.get(), argv.argv(), environ);
+}
+
+int waitForChild(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+void closeIfOpen(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Reads both pipes until each reports end of file.
+void drain(int &outFd, int &errFd, QByteArray *out, QByteArray *err)
+{
+    std::vector<char> buffer(1 << 16);
+    while (outFd >= 0 || errFd >= 0) {
+        pollfd fds[2] = { { outFd, POLLIN, 0 }, { errFd, POLLIN, 0 } };
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t count = ::read(fds[i].fd, buffer.data(), buffer.size());
+            if (count < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            int &fd = i == 0 ? outFd : errFd;
+            if (count <= 0) {
+                closeIfOpen(fd);
+                continue;
+            }
+            (i == 0 ? out : err)->append(buffer.data(), count);
+        }
+    }
+    closeIfOpen(outFd);
+    closeIfOpen(errFd);
+}
+
+} // namespace
+
+TaskResult runTask(const QString &launchPath, const QStringList &arguments)
+{
+    TaskResult result;
+    int outPipe[2] = { -1, -1 };
+    int errPipe[2] = { -1, -1 };
+    // Close-on-exec, so that a tool another thread starts meanwhile does not hold our write ends
+    // open (which would keep us waiting for an end of file).
+    if (pipe2(outPipe, O_CLOEXEC) != 0)
+        return result;
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        return result;
+    }
+
+    ArgumentVector argv(launchPath, arguments);
+    SpawnAttributes attributes(false);
+    FileActions actions;
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(actions.get(), outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), errPipe[1], STDERR_FILENO);
+
+    pid_t pid = -1;
+    const int error = spawn(&pid, argv, actions.get(), attributes, launchPath);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (error != 0) {
+        ::close(outPipe[0]);
+        ::close(errPipe[0]);
+        return result;
+    }
+    result.launched = true;
+    drain(outPipe[0], errPipe[0], &result.standardOutput, &result.standardError);
+    result.exitStatus = waitForChild(pid);
+    return result;
+}
+
+bool launchDetached(const QString &launchPath, const QStringList &arguments)
+{
+    ArgumentVector argv(launchPath, arguments);
+    SpawnAttributes attributes(true);
+    FileActions actions;
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    pid_t pid = -1;
+    if (spawn(&pid, argv, actions.get(), attributes, launchPath) != 0)
+        return false;
+    try {
+        std::thread([pid] { waitForChild(pid); }).detach();
+    } catch (...) {
+        // Without a thread the child stays a zombie until we end; it was launched all the same.
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+struct TaskResult
+{
+    bool launched = false; // false when the tool could not be started (missing, not executable)
+    int exitStatus = -1; // the exit code; 128 + the signal number when a signal ended the tool
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+
+// Runs a system tool with an argument vector, never through a shell, and waits for it to end. A
+// launch path containing "/" is used as it is; a bare name is looked up on PATH. Standard output
+// and standard error are collected in full while the tool runs, so a chatty tool cannot block on
+// a full pipe; standard input is /dev/null. Safe to call from many threads at once.
+TaskResult runTask(const QString &launchPath, const QStringList &arguments);
+
+// Starts a tool in a session of its own and does not wait for it ("start and forget"). The child
+// is reaped when it ends, so no zombie stays. Standard input is /dev/null; output is inherited.
+bool launchDetached(const QString &launchPath, const QStringList &arguments);
+
+} // namespace platform

@@ -1,0 +1,287 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "app/AppDelegate.h"
+#include "app/PPopoverviewConterller.h"
+#include "app/WKCustomeWindow.h"
+#include "platform/Application.h"
+#include "platform/Defaults.h"
+#include "platform/FileManager.h"
+#include "platform/Gestalt.h"
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/TestEnvironment.h"
+
+using testsupport::AppHarness;
+using testsupport::TempMacRoot;
+
+namespace {
+
+// Answers the version selectors as a Mac of the given version would.
+void answerVersion(qint32 sysv, qint32 major, qint32 minor, qint32 bugFix, qint16 failOn = 0)
+{
+    platform::setGestaltAnswersForTesting([=](platform::OSType selector, qint32 *response) -> qint16 {
+        qint32 value = 0;
+        if (selector == platform::gestaltSystemVersion)
+            value = sysv;
+        else if (selector == platform::gestaltSystemVersionMajor)
+            value = major;
+        else if (selector == platform::gestaltSystemVersionMinor)
+            value = minor;
+        else if (selector == platform::gestaltSystemVersionBugFix)
+            value = bugFix;
+        if (failOn && selector == platform::gestaltSystemVersionMinor)
+            return failOn;
+        *response = value;
+        return 0;
+    });
+}
+
+QVariantMap storedDefaults(const AppHarness &harness)
+{
+    return platform::readPropertyListFile(
+                   const_cast<AppHarness &>(harness).defaultsFilePath())
+            .toMap();
+}
+
+} // namespace
+
+class TestLaunch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { answerVersion(0x1095, 10, 9, 5); }
+    void cleanup() { platform::setGestaltAnswersForTesting(nullptr); }
+
+    void noApplicationObjectBeforeTheInterfaceFile()
+    {
+        QCOMPARE(AppDelegate::GetAppControllor(), nullptr);
+    }
+
+    void firstLaunchStoresExactlyTheStartingSettings()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        QVERIFY(app);
+        QCOMPARE(AppDelegate::GetAppControllor(), app);
+
+        const QVariantMap stored = storedDefaults(harness);
+        QCOMPARE(stored.keys(), QStringList({"BAutoTidy", "BShowWarning", "FirstLauch", "LastCleanDate",
+                                             "TrashStorage"}));
+        QCOMPARE(stored.value("TrashStorage").typeId(), QMetaType::ULongLong);
+        QCOMPARE(stored.value("TrashStorage").toULongLong(), 500000000ULL);
+        QCOMPARE(stored.value("BAutoTidy"), QVariant(QStringLiteral("YES")));
+        QCOMPARE(stored.value("BShowWarning"), QVariant(QStringLiteral("YES")));
+        QVERIFY(stored.value("FirstLauch").toDateTime() >= before);
+        QVERIFY(stored.value("LastCleanDate").toDateTime() >= before);
+
+        // The product page opens once and the guide shows.
+        QCOMPARE(harness.recorder().openedURLs.size(), 1);
+        QCOMPARE(harness.recorder().openedURLs.first().scheme(), QStringLiteral("http"));
+        QCOMPARE(harness.recorder().openedURLs.first().path(), QStringLiteral("/Dovrel.html"));
+        QVERIFY(!harness.recorder().openedURLs.first().host().isEmpty());
+        QVERIFY(app->guideWindow && app->guideWindow->isVisible());
+
+        // The popover shows the launch day, in UTC, as the last emptying.
+        QVERIFY(app->thePopViewController->lastCleanupDatelab);
+        QCOMPARE(app->thePopViewController->lastCleanupDatelab->text(),
+                 QStringLiteral("(%1)").arg(QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd")));
+
+        // A second launch opens no page, hides the guide and changes nothing stored.
+        harness.quit();
+        harness.recorder().openedURLs.clear();
+        QTest::qWait(1100);
+        QVERIFY(harness.launch());
+        QCOMPARE(storedDefaults(harness), stored);
+        QVERIFY(harness.recorder().openedURLs.isEmpty());
+        QVERIFY(!harness.app()->guideWindow->isVisible());
+    }
+
+    void launchNeverReplacesAPresentValue()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        platform::Defaults &defaults = platform::Defaults::standard();
+        defaults.setObject(QVariant::fromValue<quint64>(0), "TrashStorage");
+        defaults.setObject(QStringLiteral("NO"), "BAutoTidy");
+        defaults.setObject(QStringLiteral("NO"), "BShowWarning");
+        const QDateTime lastClean = QDateTime(QDate(2017, 5, 12), QTime(23, 30), Qt::UTC);
+        defaults.setObject(lastClean, "LastCleanDate");
+        defaults.setObject(QStringLiteral("1.50KB"), "LastsCleanTrashData");
+        defaults.synchronize();
+
+        QVERIFY(harness.launch());
+        const QVariantMap stored = storedDefaults(harness);
+        QCOMPARE(stored.value("TrashStorage").toULongLong(), 0ULL);
+        QCOMPARE(stored.value("BAutoTidy"), QVariant(QStringLiteral("NO")));
+        QCOMPARE(stored.value("BShowWarning"), QVariant(QStringLiteral("NO")));
+        QCOMPARE(stored.value("LastCleanDate").toDateTime(), lastClean);
+        PPopoverviewConterller *popover = harness.app()->thePopViewController;
+        QCOMPARE(popover->lastCleanupDatelab->text(), QStringLiteral("(2017-05-12)"));
+        QCOMPARE(popover->lastCleanupSizelab->text(), QStringLiteral("1.50KB"));
+        QVERIFY(!harness.app()->autoCleanupSelectBtn->isChecked());
+    }
+
+    void settingsReadersFollowTheirOwnRules_data()
+    {
+        QTest::addColumn<QVariant>("autoLogin");
+        QTest::addColumn<QVariant>("autoTidy");
+        QTest::addColumn<QVariant>("hideInDock");
+        QTest::addColumn<QVariant>("agent");
+        QTest::addColumn<bool>("loginBox");
+        QTest::addColumn<bool>("tidyBox");
+        QTest::addColumn<bool>("dockHidden");
+        const QVariant absent;
+        const QVariant yes = QStringLiteral("YES");
+        const QVariant no = QStringLiteral("NO");
+        QTest::newRow("all absent") << absent << absent << absent << absent << false << true << false;
+        QTest::newRow("YES and YES") << yes << yes << absent << absent << true << true << false;
+        QTest::newRow("NO") << no << no << absent << absent << false << false << false;
+        QTest::newRow("lower-case yes and no") << QVariant(QStringLiteral("yes"))
+                                               << QVariant(QStringLiteral("no")) << absent << absent
+                                               << false << false << false;
+        QTest::newRow("booleans under yes/no keys") << QVariant(true) << QVariant(true) << absent
+                                                    << absent << false << false << false;
+        QTest::newRow("hidden dock stored as NO still hides") << absent << absent << no << absent
+                                                              << false << true << true;
+        QTest::newRow("agent keeps the dock icon") << absent << absent << yes << QVariant(true)
+                                                   << false << true << false;
+    }
+
+    void settingsReadersFollowTheirOwnRules()
+    {
+        QFETCH(QVariant, autoLogin);
+        QFETCH(QVariant, autoTidy);
+        QFETCH(QVariant, hideInDock);
+        QFETCH(QVariant, agent);
+        QFETCH(bool, loginBox);
+        QFETCH(bool, tidyBox);
+        QFETCH(bool, dockHidden);
+
+        TempMacRoot root;
+        AppHarness harness;
+        platform::Defaults &defaults = platform::Defaults::standard();
+        const QList<QPair<QString, QVariant>> values = {{"BAutoLogin", autoLogin},
+                                                       {"BAutoTidy", autoTidy},
+                                                       {"BHideAppInDock", hideInDock},
+                                                       {"LaunchAsAgentApp", agent}};
+        for (const auto &[key, value] : values) {
+            if (value.isValid())
+                defaults.setObject(value, key);
+        }
+        defaults.synchronize();
+
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        QCOMPARE(app->autoLunchBtn->isChecked(), loginBox);
+        QCOMPARE(app->autoCleanupSelectBtn->isChecked(), tidyBox);
+        QCOMPARE(platform::Application::shared().activationPolicy() == platform::ActivationPolicy::Accessory,
+                 dockHidden);
+    }
+
+    void hidingTheDockIconIsStoredUnlessAgent()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        harness.app()->HideAppIConDockAction(nullptr);
+        QCOMPARE(platform::Application::shared().activationPolicy(), platform::ActivationPolicy::Accessory);
+        QCOMPARE(platform::Application::shared().presentationOptions(), 0);
+        QVERIFY(platform::Application::shared().menuBarVisible());
+        QCOMPARE(storedDefaults(harness).value("BHideAppInDock"), QVariant(QStringLiteral("YES")));
+
+        harness.quit();
+        platform::Defaults::standard().removeObjectForKey("BHideAppInDock");
+        platform::Defaults::standard().setObject(true, "LaunchAsAgentApp");
+        platform::Defaults::standard().synchronize();
+        QVERIFY(harness.launch());
+        harness.app()->HideAppIConDockAction(nullptr);
+        QCOMPARE(platform::Application::shared().activationPolicy(), platform::ActivationPolicy::Regular);
+        QVERIFY(!storedDefaults(harness).contains("BHideAppInDock"));
+    }
+
+    void versionIsReadThroughEitherPath_data()
+    {
+        QTest::addColumn<qint32>("sysv");
+        QTest::addColumn<qint32>("minor");
+        QTest::addColumn<qint16>("failure");
+        QTest::addColumn<qint32>("expectedMinor");
+        QTest::newRow("10.3.9 in binary-coded decimal") << qint32(0x1039) << 3 << qint16(0) << 3;
+        QTest::newRow("10.9.5 through the three selectors") << qint32(0x1095) << 9 << qint16(0) << 9;
+        QTest::newRow("10.15 through the three selectors") << qint32(0x10F7) << 15 << qint16(0) << 15;
+        QTest::newRow("a failing selector gives 10.0.0") << qint32(0x10F7) << 15 << qint16(-5551) << 0;
+    }
+
+    void versionIsReadThroughEitherPath()
+    {
+        QFETCH(qint32, sysv);
+        QFETCH(qint32, minor);
+        QFETCH(qint16, failure);
+        QFETCH(qint32, expectedMinor);
+        answerVersion(sysv, 10, minor, 7, failure);
+        platform::LogCapture log;
+        AppDelegate app;
+        QCOMPARE(app.macOsVer, expectedMinor);
+        qint32 major = -1;
+        app.getSystemVersionMajor_minor_bugFix(&major, nullptr, nullptr);
+        QCOMPARE(major, 10);
+        QCOMPARE(log.lines().contains(QStringLiteral("Unable to obtain system version: -5551")),
+                 failure != 0);
+    }
+
+    void noVersionAtAllLogsAndGivesZero()
+    {
+        platform::setGestaltAnswersForTesting(
+                [](platform::OSType, qint32 *) -> qint16 { return platform::gestaltUndefSelectorErr; });
+        platform::LogCapture log;
+        AppDelegate app;
+        QCOMPARE(app.macOsVer, 0);
+        QVERIFY(log.lines().contains(QStringLiteral("Unable to obtain system version: -5551")));
+    }
+
+    void fullDiskAccessWindowShowsWhenTheRecordFileCannotBeOpened_data()
+    {
+        QTest::addColumn<qint32>("minor");
+        QTest::addColumn<bool>("recordFile");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("10.15 without .DS_Store") << 15 << false << true;
+        QTest::newRow("10.15 with .DS_Store") << 15 << true << false;
+        QTest::newRow("10.9 never probes") << 9 << false << false;
+    }
+
+    void fullDiskAccessWindowShowsWhenTheRecordFileCannotBeOpened()
+    {
+        QFETCH(qint32, minor);
+        QFETCH(bool, recordFile);
+        QFETCH(bool, shown);
+        answerVersion(minor >= 10 ? 0x10F7 : 0x1095, 10, minor, 1);
+        TempMacRoot root;
+        if (recordFile)
+            root.writeFile(QStringLiteral("Users/%1/.Trash/.DS_Store").arg(platform::loginName()), "x");
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        QCOMPARE(harness.app()->fulldiskWindow->isVisible(), shown);
+    }
+
+    void mainWindowRendersOffscreen()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        QWidget *window = harness.app()->window();
+        QVERIFY(window);
+        window->resize(900, 560);
+        window->show();
+        QVERIFY(window->grab().save(testsupport::screensDir() + QStringLiteral("/main.png")));
+    }
+};
+
+DOVREL_TEST_MAIN(TestLaunch)
+#include "TestLaunch.moc"

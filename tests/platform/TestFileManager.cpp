@@ -1,0 +1,471 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/FileManager.h"
+#include "tests/support/TestEnvironment.h"
+
+using platform::FileManager;
+
+namespace {
+
+QString realUserName()
+{
+    const passwd *entry = getpwuid(getuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+// Sets or clears environment variables for one scope and restores them afterwards.
+class EnvironmentScope
+{
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        remember(name);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentScope()
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name.constData());
+            else
+                qputenv(name.constData(), value);
+        }
+    }
+
+private:
+    void remember(const char *name)
+    {
+        for (const auto &saved : m_saved)
+            if (saved.first == name)
+                return;
+        m_saved.append({ name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray() });
+    }
+    QList<QPair<QByteArray, QByteArray>> m_saved;
+};
+
+bool makeLink(const QString &target, const QString &link)
+{
+    return symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// The text of a link as written (QFile::symLinkTarget would make it absolute).
+QString linkTarget(const QString &link)
+{
+    char buffer[4096];
+    const ssize_t n = readlink(QFile::encodeName(link).constData(), buffer, sizeof buffer);
+    return n < 0 ? QStringLiteral("<no link>") : QFile::decodeName(QByteArray(buffer, n));
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+class TestFileManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void systemRootIsTheVariableWithoutTrailingSlash_data();
+    void systemRootIsTheVariableWithoutTrailingSlash();
+    void loginNamePrefersTheElevatingUser_data();
+    void loginNamePrefersTheElevatingUser();
+
+    void fileExistsFollowsLinks_data();
+    void fileExistsFollowsLinks();
+    void attributesDescribeTheLinkItselfNotItsTarget();
+    void attributesCarrySizeModeOwnerAndSubSecondDate();
+    void attributesOfMissingItemAreAbsent();
+
+    void contentsListHiddenAndOddNamesButNotDotEntries();
+    void contentsOfUnreadablePathReportNotOk();
+
+    void createDirectory_data();
+    void createDirectory();
+
+    void moveRenamesAndRefusesExistingDestination();
+    void moveAcrossDevicesCopiesThenRemovesSource();
+    void removeDeletesTreeWithoutFollowingLinks();
+    void removeOfMissingItemFails();
+    void copyReproducesTreeWithLinksAndModes();
+    void copyRefusesExistingDestinationEvenDanglingLink();
+    void copyIntoOwnSubfolderEnds();
+    void readableReflectsAccess();
+
+private:
+    std::unique_ptr<testsupport::TempMacRoot> m_root;
+    QString m_base;
+    FileManager &fm = FileManager::defaultManager();
+};
+
+void TestFileManager::init()
+{
+    m_root = std::make_unique<testsupport::TempMacRoot>();
+    m_base = m_root->makeFolder(QStringLiteral("work"));
+}
+
+void TestFileManager::cleanup()
+{
+    m_root.reset();
+}
+
+void TestFileManager::systemRootIsTheVariableWithoutTrailingSlash_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("unset") << QByteArray() << QString();
+    QTest::newRow("plain") << QByteArray("/tmp/mac") << QStringLiteral("/tmp/mac");
+    QTest::newRow("trailing slash") << QByteArray("/tmp/mac/") << QStringLiteral("/tmp/mac");
+    QTest::newRow("several slashes") << QByteArray("/tmp/mac//") << QStringLiteral("/tmp/mac");
+    QTest::newRow("the real root") << QByteArray("/") << QString();
+    QTest::newRow("blank and accent")
+        << QByteArray("/tmp/Mac HD \xc3\xa9") << QStringLiteral("/tmp/Mac HD \u00e9");
+}
+
+void TestFileManager::systemRootIsTheVariableWithoutTrailingSlash()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, root);
+    EnvironmentScope env;
+    env.set("DOVREL_SYSTEM_ROOT", value);
+    QCOMPARE(platform::systemRoot(), root);
+    QCOMPARE(platform::rootedPath(QStringLiteral("/Users/x/.Trash")),
+        root + QStringLiteral("/Users/x/.Trash"));
+}
+
+void TestFileManager::loginNamePrefersTheElevatingUser_data()
+{
+    // Someone other than the user running the test: the super-user, or else "nobody".
+    const passwd *other = getuid() != 0 ? getpwuid(0) : getpwnam("nobody");
+    if (!other || other->pw_uid == getuid())
+        QSKIP("needs a second user in the password database");
+    const QString otherName = QString::fromLocal8Bit(other->pw_name);
+    const QByteArray otherUid = QByteArray::number(other->pw_uid);
+    const QByteArray ownUid = QByteArray::number(getuid());
+
+    QTest::addColumn<QByteArray>("pkexecUid");
+    QTest::addColumn<QByteArray>("sudoUid");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("neither") << QByteArray() << QByteArray() << realUserName();
+    QTest::newRow("sudo") << QByteArray() << otherUid << otherName;
+    QTest::newRow("pkexec") << otherUid << QByteArray() << otherName;
+    QTest::newRow("pkexec before sudo") << otherUid << ownUid << otherName;
+    QTest::newRow("not a number") << QByteArray("abc") << QByteArray() << realUserName();
+    QTest::newRow("unknown uid falls to sudo") << QByteArray("3999999999") << otherUid << otherName;
+}
+
+void TestFileManager::loginNamePrefersTheElevatingUser()
+{
+    QFETCH(QByteArray, pkexecUid);
+    QFETCH(QByteArray, sudoUid);
+    QFETCH(QString, name);
+    EnvironmentScope env;
+    env.set("PKEXEC_UID", pkexecUid);
+    env.set("SUDO_UID", sudoUid);
+    QCOMPARE(platform::loginName(), name);
+}
+
+void TestFileManager::fileExistsFollowsLinks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("file") << "file" << true << false;
+    QTest::newRow("folder") << "folder" << true << true;
+    QTest::newRow("link to folder") << "folderLink" << true << true;
+    QTest::newRow("link to file") << "fileLink" << true << false;
+    QTest::newRow("dangling link") << "dangling" << false << false;
+    QTest::newRow("missing") << "missing" << false << false;
+    QTest::newRow("empty path") << "" << false << false;
+}
+
+void TestFileManager::fileExistsFollowsLinks()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QFETCH(bool, directory);
+    m_root->writeFile(QStringLiteral("work/file"), "x");
+    m_root->makeFolder(QStringLiteral("work/folder"));
+    QVERIFY(makeLink(m_base + "/folder", m_base + "/folderLink"));
+    QVERIFY(makeLink(m_base + "/file", m_base + "/fileLink"));
+    QVERIFY(makeLink(m_base + "/nowhere", m_base + "/dangling"));
+
+    const QString path = name.isEmpty() ? QString() : m_base + '/' + name;
+    bool isDirectory = !directory; // must be overwritten
+    QCOMPARE(fm.fileExistsAtPath(path, &isDirectory), exists);
+    QCOMPARE(isDirectory, directory);
+    QCOMPARE(fm.fileExistsAtPath(path), exists);
+}
+
+void TestFileManager::attributesDescribeTheLinkItselfNotItsTarget()
+{
+    m_root->makeFolder(QStringLiteral("work/folder"));
+    QVERIFY(makeLink(m_base + "/folder", m_base + "/link"));
+    QVERIFY(makeLink(m_base + "/nowhere", m_base + "/dangling"));
+
+    const auto link = fm.attributesOfItemAtPath(m_base + "/link");
+    QVERIFY(link);
+    QVERIFY(link->isSymbolicLink);
+    QVERIFY(!link->isDirectory);
+    QCOMPARE(link->size, quint64(QFile::encodeName(m_base + "/folder").size()));
+
+    const auto dangling = fm.attributesOfItemAtPath(m_base + "/dangling");
+    QVERIFY(dangling);
+    QVERIFY(dangling->isSymbolicLink);
+
+    const auto folder = fm.attributesOfItemAtPath(m_base + "/folder");
+    QVERIFY(folder);
+    QVERIFY(folder->isDirectory);
+    QVERIFY(!folder->isSymbolicLink);
+}
+
+void TestFileManager::attributesCarrySizeModeOwnerAndSubSecondDate()
+{
+    const QString path = m_root->writeFile(QStringLiteral("work/data"), QByteArray(1234, 'z'));
+    QVERIFY(chmod(QFile::encodeName(path).constData(), 04751) == 0);
+    // 2001-09-09 01:46:40.123456789 UTC
+    const timespec times[2] = { { 1000000000, 123456789 }, { 1000000000, 123456789 } };
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+
+    const auto attributes = fm.attributesOfItemAtPath(path);
+    QVERIFY(attributes);
+    QCOMPARE(attributes->size, quint64(1234));
+    QCOMPARE(attributes->permissions, quint32(04751));
+    QCOMPARE(attributes->owner, getuid());
+    QVERIFY(!attributes->isDirectory);
+    QVERIFY(!attributes->isSymbolicLink);
+    QCOMPARE(attributes->modificationDate.timeSpec(), Qt::UTC);
+    QCOMPARE(attributes->modificationDate.toMSecsSinceEpoch(), qint64(1000000000123));
+}
+
+void TestFileManager::attributesOfMissingItemAreAbsent()
+{
+    QVERIFY(!fm.attributesOfItemAtPath(m_base + "/missing"));
+    QVERIFY(!fm.attributesOfItemAtPath(QString()));
+}
+
+void TestFileManager::contentsListHiddenAndOddNamesButNotDotEntries()
+{
+    const QStringList names
+        = { ".hidden", "with blank", "caf\u00e9", "quote\"and'", "new\nline", "folder" };
+    for (const QString &name : names.mid(0, 5))
+        m_root->writeFile("work/" + name);
+    m_root->makeFolder(QStringLiteral("work/folder/inner"));
+
+    bool ok = false;
+    QStringList listed = fm.contentsOfDirectoryAtPath(m_base, &ok);
+    QVERIFY(ok);
+    listed.sort();
+    QStringList expected = names;
+    expected.sort();
+    QCOMPARE(listed, expected);
+
+    QCOMPARE(fm.contentsOfDirectoryAtPath(m_base + "/folder"), QStringList { "inner" });
+    fm.contentsOfDirectoryAtPath(m_base + "/folder/inner", &ok);
+    QVERIFY(ok); // empty, but readable
+}
+
+void TestFileManager::contentsOfUnreadablePathReportNotOk()
+{
+    const QString file = m_root->writeFile(QStringLiteral("work/file"), "x");
+    for (const QString &path : { m_base + "/missing", file, QString() }) {
+        bool ok = true;
+        QVERIFY(fm.contentsOfDirectoryAtPath(path, &ok).isEmpty());
+        QVERIFY2(!ok, qPrintable(path));
+    }
+}
+
+void TestFileManager::createDirectory_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("intermediates");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<bool>("folderAfter");
+    QTest::newRow("one level") << "new" << false << true << true;
+    QTest::newRow("nested without intermediates") << "a/b/c" << false << false << false;
+    QTest::newRow("nested with intermediates") << "a/b/c" << true << true << true;
+    QTest::newRow("trailing slash") << "a/b/" << true << true << true;
+    QTest::newRow("existing without intermediates") << "existing" << false << false << true;
+    QTest::newRow("existing with intermediates") << "existing" << true << true << true;
+    QTest::newRow("through a link to a folder") << "link/deeper" << true << true << true;
+    QTest::newRow("over a file") << "file" << true << false << false;
+    QTest::newRow("below a file") << "file/sub" << true << false << false;
+}
+
+void TestFileManager::createDirectory()
+{
+    QFETCH(QString, relative);
+    QFETCH(bool, intermediates);
+    QFETCH(bool, succeeds);
+    QFETCH(bool, folderAfter);
+    m_root->makeFolder(QStringLiteral("work/existing"));
+    m_root->writeFile(QStringLiteral("work/file"), "keep");
+    QVERIFY(makeLink(m_base + "/existing", m_base + "/link"));
+
+    const QString path = m_base + '/' + relative;
+    QCOMPARE(fm.createDirectoryAtPath(path, intermediates), succeeds);
+    bool isDirectory = false;
+    QCOMPARE(fm.fileExistsAtPath(path, &isDirectory) && isDirectory, folderAfter);
+    QCOMPARE(contentsOf(m_base + "/file"), QByteArray("keep"));
+}
+
+void TestFileManager::moveRenamesAndRefusesExistingDestination()
+{
+    const QString from = m_root->writeFile(QStringLiteral("work/from/inner/f"), "moved");
+    const QString taken = m_root->writeFile(QStringLiteral("work/taken"), "mine");
+
+    QVERIFY(!fm.moveItemAtPath(m_base + "/from", taken));
+    QCOMPARE(contentsOf(taken), QByteArray("mine"));
+    QCOMPARE(contentsOf(from), QByteArray("moved"));
+
+    QVERIFY(fm.moveItemAtPath(m_base + "/from", m_base + "/to"));
+    QVERIFY(!fm.fileExistsAtPath(m_base + "/from"));
+    QCOMPARE(contentsOf(m_base + "/to/inner/f"), QByteArray("moved"));
+
+    QVERIFY(!fm.moveItemAtPath(m_base + "/missing", m_base + "/elsewhere"));
+    QVERIFY(!fm.fileExistsAtPath(m_base + "/elsewhere"));
+}
+
+void TestFileManager::moveAcrossDevicesCopiesThenRemovesSource()
+{
+    struct stat here
+    {
+    }, shm {};
+    if (stat(QFile::encodeName(m_base).constData(), &here) != 0 || stat("/dev/shm", &shm) != 0
+        || here.st_dev == shm.st_dev || access("/dev/shm", W_OK))
+        QSKIP("needs a writable /dev/shm on another device than the temporary folder");
+    QTemporaryDir other(QStringLiteral("/dev/shm/dovrel-move-XXXXXX"));
+    QVERIFY(other.isValid());
+
+    m_root->writeFile(QStringLiteral("work/tree/a.txt"), "alpha");
+    m_root->writeFile(QStringLiteral("work/tree/sub/.b"), "beta");
+    QVERIFY(makeLink(QStringLiteral("a.txt"), m_base + "/tree/link"));
+
+    const QString taken = other.path() + "/taken";
+    QVERIFY(fm.createDirectoryAtPath(taken, false));
+    QVERIFY(!fm.moveItemAtPath(m_base + "/tree", taken));
+    QVERIFY(fm.fileExistsAtPath(m_base + "/tree/a.txt"));
+    QVERIFY(fm.contentsOfDirectoryAtPath(taken).isEmpty());
+
+    const QString to = other.path() + "/tree";
+    QVERIFY(fm.moveItemAtPath(m_base + "/tree", to));
+    QVERIFY(!fm.fileExistsAtPath(m_base + "/tree"));
+    QCOMPARE(contentsOf(to + "/a.txt"), QByteArray("alpha"));
+    QCOMPARE(contentsOf(to + "/sub/.b"), QByteArray("beta"));
+    QCOMPARE(linkTarget(to + "/link"), QStringLiteral("a.txt"));
+}
+
+void TestFileManager::removeDeletesTreeWithoutFollowingLinks()
+{
+    const QString outside = m_root->writeFile(QStringLiteral("outside/precious"), "keep");
+    m_root->writeFile(QStringLiteral("work/tree/sub/deep/f"), "x");
+    m_root->writeFile(QStringLiteral("work/tree/.hidden"), "x");
+    QVERIFY(makeLink(m_root->path() + "/outside", m_base + "/tree/sub/toOutside"));
+    QVERIFY(makeLink(m_root->path() + "/outside", m_base + "/linkToOutside"));
+    QVERIFY(chmod(QFile::encodeName(m_base + "/tree/sub/deep/f").constData(), 0) == 0);
+
+    QVERIFY(fm.removeItemAtPath(m_base + "/tree"));
+    QVERIFY(!fm.attributesOfItemAtPath(m_base + "/tree"));
+
+    QVERIFY(fm.removeItemAtPath(m_base + "/linkToOutside"));
+    QVERIFY(!fm.attributesOfItemAtPath(m_base + "/linkToOutside"));
+    QCOMPARE(contentsOf(outside), QByteArray("keep"));
+}
+
+void TestFileManager::removeOfMissingItemFails()
+{
+    QVERIFY(!fm.removeItemAtPath(m_base + "/missing"));
+    QVERIFY(!fm.removeItemAtPath(QString()));
+}
+
+void TestFileManager::copyReproducesTreeWithLinksAndModes()
+{
+    m_root->writeFile(QStringLiteral("work/tree/run.sh"), "#!/bin/sh\n");
+    m_root->writeFile(QStringLiteral("work/tree/sub/.hidden"), QByteArray(200000, '\x01'));
+    m_root->makeFolder(QStringLiteral("work/tree/empty"));
+    QVERIFY(makeLink(QStringLiteral("../run.sh"), m_base + "/tree/sub/rel"));
+    QVERIFY(makeLink(QStringLiteral("/nowhere"), m_base + "/tree/dangling"));
+    QVERIFY(chmod(QFile::encodeName(m_base + "/tree/run.sh").constData(), 0751) == 0);
+    QVERIFY(chmod(QFile::encodeName(m_base + "/tree/sub").constData(), 0705) == 0);
+
+    const QString to = m_base + "/copy";
+    QVERIFY(fm.copyItemAtPath(m_base + "/tree", to));
+
+    QCOMPARE(contentsOf(to + "/run.sh"), QByteArray("#!/bin/sh\n"));
+    QCOMPARE(contentsOf(to + "/sub/.hidden"), QByteArray(200000, '\x01'));
+    QVERIFY(fm.contentsOfDirectoryAtPath(to + "/empty").isEmpty());
+    QCOMPARE(linkTarget(to + "/sub/rel"), QStringLiteral("../run.sh"));
+    QCOMPARE(linkTarget(to + "/dangling"), QStringLiteral("/nowhere"));
+    QCOMPARE(modeOf(to + "/run.sh"), mode_t(0751));
+    QCOMPARE(modeOf(to + "/sub"), mode_t(0705));
+    QCOMPARE(fm.attributesOfItemAtPath(to + "/run.sh")->modificationDate,
+        fm.attributesOfItemAtPath(m_base + "/tree/run.sh")->modificationDate);
+    // The source is untouched.
+    QCOMPARE(contentsOf(m_base + "/tree/run.sh"), QByteArray("#!/bin/sh\n"));
+}
+
+void TestFileManager::copyRefusesExistingDestinationEvenDanglingLink()
+{
+    const QString from = m_root->writeFile(QStringLiteral("work/from"), "new");
+    const QString taken = m_root->writeFile(QStringLiteral("work/taken"), "old");
+    QVERIFY(makeLink(m_base + "/nowhere", m_base + "/dangling"));
+
+    QVERIFY(!fm.copyItemAtPath(from, taken));
+    QCOMPARE(contentsOf(taken), QByteArray("old"));
+    QVERIFY(!fm.copyItemAtPath(from, m_base + "/dangling"));
+    QVERIFY(!fm.fileExistsAtPath(m_base + "/nowhere"));
+    QVERIFY(!fm.copyItemAtPath(m_base + "/missing", m_base + "/fresh"));
+    QVERIFY(!fm.attributesOfItemAtPath(m_base + "/fresh"));
+}
+
+void TestFileManager::copyIntoOwnSubfolderEnds()
+{
+    m_root->writeFile(QStringLiteral("work/tree/sub/f"), "x");
+    QVERIFY(fm.copyItemAtPath(m_base + "/tree", m_base + "/tree/sub/copy"));
+    QCOMPARE(contentsOf(m_base + "/tree/sub/copy/sub/f"), QByteArray("x"));
+    QVERIFY(!fm.attributesOfItemAtPath(m_base + "/tree/sub/copy/sub/copy"));
+}
+
+void TestFileManager::readableReflectsAccess()
+{
+    const QString file = m_root->writeFile(QStringLiteral("work/file"), "x");
+    QVERIFY(fm.isReadableFileAtPath(file));
+    QVERIFY(fm.isReadableFileAtPath(m_base));
+    QVERIFY(!fm.isReadableFileAtPath(m_base + "/missing"));
+    QVERIFY(!fm.isReadableFileAtPath(QString()));
+    QVERIFY(chmod(QFile::encodeName(file).constData(), 0) == 0);
+    if (geteuid() == 0)
+        QSKIP("the super-user reads files without read permission");
+    QVERIFY(!fm.isReadableFileAtPath(file));
+}
+
+DOVREL_TEST_MAIN(TestFileManager)
+
+#include "TestFileManager.moc"

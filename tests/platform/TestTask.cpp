@@ -1,0 +1,264 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/Task.h"
+#include "tests/support/TestEnvironment.h"
+
+using platform::runTask;
+using platform::TaskResult;
+
+namespace {
+
+// Writes an executable shell script.
+QString writeScript(const QString &path, const QByteArray &body)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\n" + body);
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList splitOnNul(const QByteArray &bytes)
+{
+    QStringList parts;
+    for (const QByteArray &part : bytes.split('\0'))
+        parts.append(QString::fromUtf8(part));
+    parts.removeLast(); // after the last terminator
+    return parts;
+}
+
+} // namespace
+
+class TestTask : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void runCapturesOutputErrorAndExitStatus();
+    void runReportsSignalAsStatusAbove128();
+    void runGivesEmptyStandardInput();
+    void argumentsArriveUnchanged_data();
+    void argumentsArriveUnchanged();
+    void largeOutputOnBothPipesDoesNotBlock();
+    void unlaunchableToolIsNotLaunched_data();
+    void unlaunchableToolIsNotLaunched();
+    void bareNameIsFoundFirstOnPath();
+    void pathWithSlashIsNotSearched();
+    void concurrentRunsKeepTheirOwnOutput();
+    void detachedLaunchRunsWithoutWaitingAndLeavesNoZombie();
+    void detachedLaunchOfMissingToolFails();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestTask::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestTask::runCapturesOutputErrorAndExitStatus()
+{
+    const TaskResult result = runTask(
+        QStringLiteral("/bin/sh"), { "-c", "printf 'to out'; printf 'to err' >&2; exit 3" });
+    QVERIFY(result.launched);
+    QCOMPARE(result.exitStatus, 3);
+    QCOMPARE(result.standardOutput, QByteArray("to out"));
+    QCOMPARE(result.standardError, QByteArray("to err"));
+
+    const TaskResult ok = runTask(QStringLiteral("/bin/echo"), { "hello" });
+    QCOMPARE(ok.exitStatus, 0);
+    QCOMPARE(ok.standardOutput, QByteArray("hello\n"));
+    QVERIFY(ok.standardError.isEmpty());
+}
+
+void TestTask::runReportsSignalAsStatusAbove128()
+{
+    const TaskResult result = runTask(QStringLiteral("/bin/sh"), { "-c", "kill -TERM $$" });
+    QVERIFY(result.launched);
+    QCOMPARE(result.exitStatus, 128 + SIGTERM);
+}
+
+void TestTask::runGivesEmptyStandardInput()
+{
+    // cat reading the caller's terminal or a pipe nobody closes would never end.
+    const TaskResult result = runTask(QStringLiteral("cat"), {});
+    QVERIFY(result.launched);
+    QCOMPARE(result.exitStatus, 0);
+    QVERIFY(result.standardOutput.isEmpty());
+}
+
+void TestTask::argumentsArriveUnchanged_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("blanks") << QStringList { "two words", "  lead and trail  ", "tab\there" };
+    QTest::newRow("quotes") << QStringList { "it's", "say \"hi\"", "`date`", "\\back\\slash" };
+    QTest::newRow("shell syntax") << QStringList { "$HOME", "*", "a;b", "a|b", "$(id)", "> out" };
+    QTest::newRow("empty argument") << QStringList { "", "after empty", "" };
+    QTest::newRow("options and newlines") << QStringList { "-n", "--", "line\nbreak" };
+    QTest::newRow("unicode") << QStringList { "caf\u00e9", "\u65e5\u672c", "\U0001F600" };
+}
+
+void TestTask::argumentsArriveUnchanged()
+{
+    QFETCH(QStringList, arguments);
+    const QString stub
+        = writeScript(m_dir->path() + "/args", "for a in \"$@\"; do printf '%s\\0' \"$a\"; done\n");
+    const TaskResult result = runTask(stub, arguments);
+    QVERIFY(result.launched);
+    QCOMPARE(splitOnNul(result.standardOutput), arguments);
+}
+
+void TestTask::largeOutputOnBothPipesDoesNotBlock()
+{
+    // A megabyte on standard error before anything on standard output: a reader that drained
+    // only one pipe at a time would leave the tool stuck on a full pipe.
+    const TaskResult result = runTask(QStringLiteral("/bin/sh"),
+        { "-c",
+            "head -c 1048576 /dev/zero | tr '\\0' e >&2; head -c 3000000 /dev/zero; "
+            "head -c 1000 /dev/zero | tr '\\0' f >&2" });
+    QVERIFY(result.launched);
+    QCOMPARE(result.exitStatus, 0);
+    QCOMPARE(result.standardOutput.size(), 3000000);
+    QCOMPARE(result.standardError.size(), 1048576 + 1000);
+    QCOMPARE(result.standardError.count('e'), 1048576);
+    QVERIFY(result.standardError.endsWith(QByteArray(1000, 'f')));
+}
+
+void TestTask::unlaunchableToolIsNotLaunched_data()
+{
+    QTest::addColumn<QString>("launchPath");
+    QTest::newRow("missing absolute path") << "/nonexistent/tool";
+    QTest::newRow("missing on PATH") << "dovrel-no-such-tool-anywhere";
+    QTest::newRow("not executable") << "@notexec";
+    QTest::newRow("a folder") << "@";
+    QTest::newRow("empty") << "";
+}
+
+void TestTask::unlaunchableToolIsNotLaunched()
+{
+    QFETCH(QString, launchPath);
+    QFile plain(m_dir->path() + "/notexec");
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.write("#!/bin/sh\necho ran\n");
+    plain.close();
+    launchPath.replace(QLatin1Char('@'), m_dir->path() + "/");
+    if (launchPath.endsWith(QLatin1String("notexec")) && geteuid() == 0)
+        QSKIP("the super-user may run a file without execute permission");
+
+    const TaskResult result = runTask(launchPath, { "x" });
+    QVERIFY(!result.launched);
+    QCOMPARE(result.exitStatus, -1);
+    QVERIFY(result.standardOutput.isEmpty());
+}
+
+void TestTask::bareNameIsFoundFirstOnPath()
+{
+    const QString record = m_dir->path() + "/record";
+    writeScript(m_dir->path() + "/du",
+        "for a in \"$@\"; do printf '%s\\0' \"$a\" >> '" + QFile::encodeName(record)
+            + "'; done\necho stub\n");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_dir->path()) + ':' + oldPath);
+    const TaskResult result = runTask(QStringLiteral("du"), { "-sk", "/a folder/with 'quotes'" });
+    qputenv("PATH", oldPath);
+
+    QVERIFY(result.launched);
+    QCOMPARE(result.standardOutput, QByteArray("stub\n"));
+    QCOMPARE(splitOnNul(readAll(record)), (QStringList { "-sk", "/a folder/with 'quotes'" }));
+}
+
+void TestTask::pathWithSlashIsNotSearched()
+{
+    // "bin/echo" exists only below a folder on PATH, not below the working folder.
+    QDir(m_dir->path()).mkpath(QStringLiteral("bin"));
+    writeScript(m_dir->path() + "/bin/echo", "echo wrong\n");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_dir->path()) + ':' + oldPath);
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QStringLiteral("/")));
+    const TaskResult relative = runTask(QStringLiteral("bin/echo"), { "right" });
+    QDir::setCurrent(oldCwd);
+    qputenv("PATH", oldPath);
+
+    QVERIFY(relative.launched); // /bin/echo reached through the working folder "/"
+    QCOMPARE(relative.standardOutput, QByteArray("right\n"));
+}
+
+void TestTask::concurrentRunsKeepTheirOwnOutput()
+{
+    constexpr int threadCount = 12;
+    constexpr int runsPerThread = 15;
+    std::atomic<int> mismatches { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([t, &mismatches] {
+            for (int r = 0; r < runsPerThread; ++r) {
+                const QString tag = QStringLiteral("%1-%2").arg(t).arg(r);
+                const TaskResult result = runTask(QStringLiteral("/bin/sh"),
+                    { "-c", "printf \"$1\"; printf \"e$1\" >&2", "sh", tag });
+                if (!result.launched || result.exitStatus != 0
+                    || result.standardOutput != tag.toUtf8()
+                    || result.standardError != "e" + tag.toUtf8())
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(mismatches.load(), 0);
+}
+
+void TestTask::detachedLaunchRunsWithoutWaitingAndLeavesNoZombie()
+{
+    const QString argument = m_dir->path() + "/argument";
+    const QString pidFile = m_dir->path() + "/pid";
+    const QString gate = m_dir->path() + "/gate";
+    // The tool waits for the test to open the gate: a launch that waited would never return.
+    const QString stub = writeScript(m_dir->path() + "/detached",
+        "printf '%s' \"$1\" > \"$2\"\n"
+        "printf '%s' $$ > \"$3.tmp\" && mv \"$3.tmp\" \"$3\"\n"
+        "while [ ! -e \"$4\" ]; do sleep 0.05; done\n");
+    QVERIFY(platform::launchDetached(stub, { "with blank", argument, pidFile, gate }));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 20000);
+    QCOMPARE(readAll(argument), QByteArray("with blank"));
+    const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(readAll(pidFile));
+    QVERIFY(QFile::exists(proc));
+
+    QFile(gate).open(QIODevice::WriteOnly);
+    // An ended child that nobody reaps stays in /proc as a zombie for as long as we live.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(proc), 20000);
+}
+
+void TestTask::detachedLaunchOfMissingToolFails()
+{
+    QVERIFY(!platform::launchDetached(QStringLiteral("/nonexistent/tool"), {}));
+    QVERIFY(!platform::launchDetached(QStringLiteral("dovrel-no-such-tool-anywhere"), {}));
+}
+
+DOVREL_TEST_MAIN(TestTask)
+
+#include "TestTask.moc"

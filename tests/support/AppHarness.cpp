@@ -1,0 +1,71 @@
+#include "tests/support/AppHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "app/AppDelegate.h"
+#include "platform/Alert.h"
+#include "platform/Application.h"
+#include "platform/Defaults.h"
+#include "platform/ProgressIndicator.h"
+
+namespace testsupport {
+
+AppHarness::AppHarness()
+    : m_config(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-config-XXXXXX")))
+    , m_previousConfig(qgetenv("XDG_CONFIG_HOME"))
+{
+    static bool registered = false;
+    if (!registered) {
+        registerDovrelInterfaceClasses();
+        registered = true;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    platform::Defaults::resetForTesting();
+    platform::Workspace::shared().setRecorder(&m_recorder);
+    platform::AlertResponder::setScripted(true);
+    platform::AlertResponder::reset();
+}
+
+AppHarness::~AppHarness()
+{
+    quit();
+    platform::Workspace::shared().setRecorder(nullptr);
+    qputenv("XDG_CONFIG_HOME", m_previousConfig);
+    platform::Defaults::resetForTesting();
+}
+
+bool AppHarness::launch()
+{
+    return platform::launchMainInterface();
+}
+
+void AppHarness::quit()
+{
+    // A scan still running hands its result to an object that must still be there.
+    waitForTrashScan();
+    platform::Application::shared().resetForTesting();
+    platform::Defaults::resetForTesting();
+}
+
+AppDelegate *AppHarness::app() const
+{
+    return AppDelegate::GetAppControllor();
+}
+
+QString AppHarness::defaultsFilePath() const
+{
+    return m_config->path() + QStringLiteral("/com.Quarnix.Dovrel.plist");
+}
+
+bool AppHarness::waitForTrashScan(int timeoutMs) const
+{
+    AppDelegate *delegate = app();
+    if (!delegate || !delegate->theIndProcesser)
+        return true;
+    return QTest::qWaitFor([delegate] { return !delegate->theIndProcesser->isAnimating(); },
+                           timeoutMs);
+}
+
+} // namespace testsupport

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "platform/Workspace.h"
+
+class AppDelegate;
+
+namespace testsupport {
+
+// Runs Dovrel's start-up against a fresh, empty defaults domain, with the workspace recording
+// what it is asked to open instead of opening it and alerts answered from a script. The main
+// interface file and its objects live as long as the harness.
+class AppHarness
+{
+public:
+    AppHarness();
+    ~AppHarness();
+
+    // Loads the main interface file, wakes it and finishes the launch, as the runner does.
+    bool launch();
+    // Ends the run (the interface file and its objects go), keeping the defaults domain, so that a
+    // second launch sees what the first one stored.
+    void quit();
+
+    AppDelegate *app() const;
+    QString defaultsFilePath() const;
+    platform::Workspace::Recorder &recorder() { return m_recorder; }
+
+    // Waits until the trash scan that is running has been shown.
+    bool waitForTrashScan(int timeoutMs = 30000) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_config;
+    QByteArray m_previousConfig;
+    platform::Workspace::Recorder m_recorder;
+};
+
+} // namespace testsupport

@@ -1,0 +1,99 @@
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/Bundle.h"
+#include "platform/FileManager.h"
+
+namespace testsupport {
+
+namespace {
+QTemporaryDir *processDir()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/dovrel-test-XXXXXX"));
+    return &dir;
+}
+} // namespace
+
+void prepareTestProcess()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString base = processDir()->path();
+    QDir().mkpath(base + QStringLiteral("/home"));
+    QDir().mkpath(base + QStringLiteral("/config"));
+    QDir().mkpath(base + QStringLiteral("/root"));
+    qputenv("HOME", QFile::encodeName(base + QStringLiteral("/home")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
+    qputenv("DOVREL_SYSTEM_ROOT", QFile::encodeName(base + QStringLiteral("/root")));
+    platform::Bundle::setMainBundlePath(QStringLiteral(DOVREL_TEST_BUNDLE));
+}
+
+TempMacRoot::TempMacRoot()
+    : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-root-XXXXXX")))
+    , m_previousRoot(qgetenv("DOVREL_SYSTEM_ROOT"))
+{
+    qputenv("DOVREL_SYSTEM_ROOT", QFile::encodeName(m_dir->path()));
+    for (const char *folder : {".Trash", "Desktop", "Documents", "Downloads"})
+        QDir().mkpath(homePath() + QLatin1Char('/') + QLatin1String(folder));
+    QDir().mkpath(path() + QStringLiteral("/Volumes"));
+}
+
+TempMacRoot::~TempMacRoot()
+{
+    qputenv("DOVREL_SYSTEM_ROOT", m_previousRoot);
+}
+
+QString TempMacRoot::path() const
+{
+    return m_dir->path();
+}
+
+QString TempMacRoot::homePath() const
+{
+    return path() + QStringLiteral("/Users/") + platform::loginName();
+}
+
+QString TempMacRoot::trashPath() const
+{
+    return homePath() + QStringLiteral("/.Trash");
+}
+
+QString TempMacRoot::addVolume(const QString &name)
+{
+    const QString volume = path() + QStringLiteral("/Volumes/") + name;
+    QDir().mkpath(volume);
+    return volume;
+}
+
+QString TempMacRoot::writeFile(const QString &relativePath, const QByteArray &bytes)
+{
+    const QString full = path() + QLatin1Char('/') + relativePath;
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile file(full);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return full;
+}
+
+QString TempMacRoot::makeFolder(const QString &relativePath)
+{
+    const QString full = path() + QLatin1Char('/') + relativePath;
+    QDir().mkpath(full);
+    return full;
+}
+
+QString buildDir()
+{
+    return QStringLiteral(DOVREL_BUILD_DIR);
+}
+
+QString screensDir()
+{
+    const QString dir = buildDir() + QStringLiteral("/screens");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace testsupport

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Every test program runs against a home, config folder and Mac root of its own, so that no test
+// touches the real home or /Users. TempMacRoot gives each test function a fresh root on top.
+namespace testsupport {
+
+// Sets HOME, XDG_CONFIG_HOME and DOVREL_SYSTEM_ROOT to fresh folders and points the main bundle at
+// the built Dovrel.app. Called by DOVREL_TEST_MAIN before the application object exists.
+void prepareTestProcess();
+
+// A temporary Mac root: <root>/Users/<login>/{.Trash,Desktop,Documents,Downloads} and
+// <root>/Volumes. Installs itself as the system root while it lives.
+class TempMacRoot
+{
+public:
+    TempMacRoot();
+    ~TempMacRoot();
+
+    QString path() const;                    // the root itself
+    QString homePath() const;                // <root>/Users/<login>
+    QString trashPath() const;               // <root>/Users/<login>/.Trash
+    QString addVolume(const QString &name);  // makes <root>/Volumes/NAME, returns its path
+
+    // Writes a file (creating folders above it) and returns its full path.
+    QString writeFile(const QString &relativePath, const QByteArray &bytes = {});
+    QString makeFolder(const QString &relativePath);
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_previousRoot;
+};
+
+QString buildDir();   // the build folder, for build/screens and the like
+QString screensDir(); // build/screens, created on demand
+
+} // namespace testsupport
+
+// main() for a Qt Test program that needs a QApplication (offscreen) and a private environment.
+#define DOVREL_TEST_MAIN(TestClass)                                                                \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        testsupport::prepareTestProcess();                                                         \
+        QApplication app(argc, argv);                                                              \
+        TestClass tc;                                                                              \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }

@@ -1,0 +1,242 @@
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include "tests/support/DsStoreWriter.h"
+#include "tests/support/TestEnvironment.h"
+#include "trash/PutBackList.h"
+
+using testsupport::DsStoreValue;
+using testsupport::DsStoreWriter;
+
+namespace {
+
+PutBackList listOf(const DsStoreWriter &writer)
+{
+    return PutBackList::fromRecordFile(writer.toBytes());
+}
+
+const QString Desktop = QStringLiteral("Users/someone/Desktop/");
+const QString Documents = QStringLiteral("Users/someone/Documents/");
+
+} // namespace
+
+class TestPutBackList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void locationIsRootFolderAndName_data();
+    void locationIsRootFolderAndName();
+    void eachItemGetsItsOwnFolder();
+    void unnamedItemGetsDashes_data();
+    void unnamedItemGetsDashes();
+    void entriesFollowFileOrderAndFirstRecordWins();
+    void onlyStringPtbLRecordsMakeEntries();
+    void foreignOrDamagedFileGivesEmptyList_data();
+    void foreignOrDamagedFileGivesEmptyList();
+    void readsTheTrashRecordFileFromItsPath();
+    void missingOrUnreadablePathGivesEmptyList();
+    void everyItemOfALargeTrashIsFound();
+};
+
+void TestPutBackList::locationIsRootFolderAndName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("location");
+
+    const QString tmp = QStringLiteral("/tmp/r");
+    QTest::newRow("ascii") << "a.txt" << Documents << ""
+                           << "/Users/someone/Documents/a.txt";
+    QTest::newRow("ascii under a root")
+        << "a.txt" << Documents << tmp << "/tmp/r/Users/someone/Documents/a.txt";
+    QTest::newRow("leading slash") << "a.txt"
+                                   << "/Users/x/"
+                                   << ""
+                                   << "/Users/x/a.txt";
+    QTest::newRow("no trailing slash") << "a.txt"
+                                       << "Users/x" << tmp << "/tmp/r/Users/x/a.txt";
+    QTest::newRow("empty folder") << "a.txt"
+                                  << ""
+                                  << ""
+                                  << "/a.txt";
+    QTest::newRow("volume root") << "a.txt"
+                                 << "/" << tmp << "/tmp/r/a.txt";
+    QTest::newRow("data volume")
+        << "report 10.51.04 AM.txt"
+        << "System/Volumes/Data/Users/someone/Desktop/"
+        << ""
+        << "/System/Volumes/Data/Users/someone/Desktop/report 10.51.04 AM.txt";
+    QTest::newRow("one character") << "a" << Desktop << ""
+                                   << "/Users/someone/Desktop/a";
+    QTest::newRow("cyrillic") << "отчёт.txt"
+                              << "Users/someone/Документы/" << tmp
+                              << "/tmp/r/Users/someone/Документы/отчёт.txt";
+    QTest::newRow("chinese") << "文件.txt"
+                             << "Users/someone/桌面/"
+                             << ""
+                             << "/Users/someone/桌面/文件.txt";
+    QTest::newRow("emoji") << "🎉"
+                           << "Users/someone/🎈 party/"
+                           << ""
+                           << "/Users/someone/🎈 party/🎉";
+    const QString longName = QString(250, QChar(0x4E2D)) + QStringLiteral(".txt");
+    QTest::newRow("254 units") << longName << Desktop << ""
+                               << "/Users/someone/Desktop/" + longName;
+}
+
+void TestPutBackList::locationIsRootFolderAndName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, folder);
+    QFETCH(QString, root);
+    QFETCH(QString, location);
+
+    // Neighbours whose names differ from the item's only at the end must not be taken for it.
+    DsStoreWriter writer;
+    writer.addPutBack(name + QLatin1Char('x'), QStringLiteral("Users/other/"));
+    writer.addPutBack(name, folder);
+    if (name.size() > 1)
+        writer.addPutBack(name.chopped(1), QStringLiteral("Users/other/"));
+    const PutBackList list = listOf(writer);
+
+    QCOMPARE(list.locationFor(name, root), location);
+}
+
+void TestPutBackList::eachItemGetsItsOwnFolder()
+{
+    DsStoreWriter writer;
+    writer.addPutBack(QStringLiteral("file1"), Desktop);
+    writer.addPutBack(QStringLiteral("file2"), Documents);
+    writer.addPutBack(QStringLiteral("File1"), QStringLiteral("Users/someone/Downloads/"));
+    const PutBackList list = listOf(writer);
+
+    QCOMPARE(list.locationFor(QStringLiteral("file1"), {}), "/Users/someone/Desktop/file1");
+    QCOMPARE(list.locationFor(QStringLiteral("file2"), {}), "/Users/someone/Documents/file2");
+    QCOMPARE(list.locationFor(QStringLiteral("File1"), {}), "/Users/someone/Downloads/File1");
+}
+
+void TestPutBackList::unnamedItemGetsDashes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty name") << "";
+    QTest::newRow("no record names it") << "b.txt";
+    QTest::newRow("case differs") << "A.TXT";
+    QTest::newRow("name before trashing") << "report.txt";
+    QTest::newRow("prefix of a name") << "a.tx";
+    QTest::newRow("decomposed accent") << "cafe\u0301.txt"; // the record holds the composed é
+}
+
+void TestPutBackList::unnamedItemGetsDashes()
+{
+    QFETCH(QString, name);
+    DsStoreWriter writer;
+    writer.addPutBack(QStringLiteral("a.txt"), Desktop);
+    writer.addPutBack(
+        QStringLiteral("report 10.51.04 AM.txt"), Desktop, QStringLiteral("report.txt"));
+    writer.addPutBack(QStringLiteral("caf\u00e9.txt"), Desktop);
+    const PutBackList list = listOf(writer);
+    QCOMPARE(list.entries().size(), 3);
+
+    QCOMPARE(list.locationFor(name, QStringLiteral("/tmp/r")), QStringLiteral("--"));
+    QCOMPARE(PutBackList().locationFor(name, {}), QStringLiteral("--"));
+}
+
+void TestPutBackList::entriesFollowFileOrderAndFirstRecordWins()
+{
+    DsStoreWriter writer;
+    writer.addPutBack(QStringLiteral("c.txt"), Desktop);
+    writer.addPutBack(QStringLiteral("dup.txt"), QStringLiteral("Users/first/"));
+    writer.addPutBack(QStringLiteral("B.txt"), Desktop);
+    writer.addPutBack(QStringLiteral("dup.txt"), QStringLiteral("Users/second/"));
+    writer.addPutBack(QStringLiteral("a.txt"), Documents);
+    const PutBackList list = listOf(writer);
+
+    const QStringList expected { "/Users/someone/Documents/a.txt", "/Users/someone/Desktop/B.txt",
+        "/Users/someone/Desktop/c.txt", "/Users/first/dup.txt", "/Users/second/dup.txt" };
+    QCOMPARE(list.entries(), expected);
+    QCOMPARE(list.locationFor(QStringLiteral("dup.txt"), {}), "/Users/first/dup.txt");
+}
+
+void TestPutBackList::onlyStringPtbLRecordsMakeEntries()
+{
+    DsStoreWriter writer;
+    writer.add(QStringLiteral("only-name.txt"), "ptbN", DsStoreValue::ustr("only-name.txt"));
+    writer.add(QStringLiteral("blob.txt"), "ptbL", DsStoreValue::blob("Users/someone/"));
+    writer.add(QStringLiteral("kept.txt"), "Iloc", DsStoreValue::blob(QByteArray(16, '\0')));
+    writer.add(QStringLiteral("kept.txt"), "ptbL", DsStoreValue::ustr(Desktop));
+    writer.add(QStringLiteral("kept.txt"), "vSrn", DsStoreValue::longValue(1));
+    const PutBackList list = listOf(writer);
+
+    QCOMPARE(list.entries(), QStringList { "/Users/someone/Desktop/kept.txt" });
+    QCOMPARE(list.locationFor(QStringLiteral("blob.txt"), {}), QStringLiteral("--"));
+    QCOMPARE(list.locationFor(QStringLiteral("only-name.txt"), {}), QStringLiteral("--"));
+}
+
+void TestPutBackList::foreignOrDamagedFileGivesEmptyList_data()
+{
+    DsStoreWriter writer;
+    writer.setNodeSize(512); // puts the bookkeeping block last
+    writer.addPutBack(QStringLiteral("a.txt"), Desktop);
+    const QByteArray valid = writer.toBytes();
+
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("header only") << valid.left(36);
+    QTest::newRow("not Bud1, full of records") << QByteArray(valid).replace("Bud1", "BudX");
+    QTest::newRow("a property list") << QByteArray("bplist00\xd1\x01\x02ptbNustr", 18);
+    QTest::newRow("bookkeeping cut off") << valid.left(valid.size() - 1500);
+}
+
+void TestPutBackList::foreignOrDamagedFileGivesEmptyList()
+{
+    QFETCH(QByteArray, bytes);
+    const PutBackList list = PutBackList::fromRecordFile(bytes);
+    QVERIFY(list.isEmpty());
+    QCOMPARE(list.locationFor(QStringLiteral("a.txt"), {}), QStringLiteral("--"));
+}
+
+void TestPutBackList::readsTheTrashRecordFileFromItsPath()
+{
+    testsupport::TempMacRoot root;
+    DsStoreWriter writer;
+    writer.setNodeSize(512);
+    writer.addPutBack(QStringLiteral("a.txt"), Documents);
+    writer.addPutBack(QStringLiteral("отчёт.txt"), Desktop);
+    const QString path = root.trashPath() + QStringLiteral("/.DS_Store");
+    QVERIFY(writer.writeFile(path));
+
+    const PutBackList list = PutBackList::fromRecordFilePath(path);
+    QCOMPARE(list.locationFor(QStringLiteral("a.txt"), root.path()),
+        root.path() + "/Users/someone/Documents/a.txt");
+    QCOMPARE(list.locationFor(QStringLiteral("отчёт.txt"), root.path()),
+        root.path() + "/Users/someone/Desktop/отчёт.txt");
+}
+
+void TestPutBackList::missingOrUnreadablePathGivesEmptyList()
+{
+    testsupport::TempMacRoot root;
+    QVERIFY(PutBackList::fromRecordFilePath(root.trashPath() + "/.DS_Store").isEmpty());
+    QVERIFY(PutBackList::fromRecordFilePath(root.trashPath()).isEmpty()); // a folder
+    QVERIFY(PutBackList::fromRecordFilePath(QString()).isEmpty());
+}
+
+void TestPutBackList::everyItemOfALargeTrashIsFound()
+{
+    DsStoreWriter writer;
+    for (int i = 0; i < 3000; ++i)
+        writer.addPutBack(
+            QStringLiteral("item %1.txt").arg(i), QStringLiteral("Users/u/%1/").arg(i));
+    const PutBackList list = listOf(writer);
+    QCOMPARE(list.entries().size(), 3000);
+    for (int i = 0; i < 3000; ++i) {
+        QCOMPARE(list.locationFor(QStringLiteral("item %1.txt").arg(i), {}),
+            QStringLiteral("/Users/u/%1/item %1.txt").arg(i));
+    }
+}
+
+DOVREL_TEST_MAIN(TestPutBackList)
+
+#include "TestPutBackList.moc"

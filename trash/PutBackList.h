@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The put-back records of the home Trash's .DS_Store, and where each item of the Trash came from.
+//
+// One entry per ptbL record whose value is a ustr, in file order: "/", the record's folder without
+// its trailing "/", "/", and the record's file name (the item's name in the Trash). A folder that
+// already begins with "/" gets no second one; an empty folder gives "/" + name. The ptbN record
+// (the name before trashing) is not needed: the Finder puts an item back under its Trash name.
+//
+// Immutable once built, so any number of threads may look up in it at once.
+class PutBackList
+{
+public:
+    PutBackList() = default;
+
+    // An empty list for a malformed or foreign file.
+    static PutBackList fromRecordFile(QByteArrayView bytes);
+    // Reads the file at `path`; a missing or unreadable file, or one larger than any real record
+    // file (MaxFileSize), gives an empty list.
+    static PutBackList fromRecordFilePath(const QString &path);
+
+    static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+
+    const QStringList &entries() const { return m_entries; }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+
+    // systemRoot + the first entry (in file order) whose name equals `name` exactly (no case
+    // folding, no normalisation), or "--" when `name` is empty or no record names it. `systemRoot`
+    // is put in front as given (platform::systemRoot() has no trailing "/").
+    QString locationFor(const QString &name, const QString &systemRoot) const;
+
+private:
+    QStringList m_entries;
+    QHash<QString, qsizetype> m_firstEntryForName;
+};

@@ -1,0 +1,19 @@
+#include "app/AppDelegate.h"
+#include "platform/FileManager.h"
+#include "trash/TrashPlaces.h"
+
+void AppDelegate::ScanUserTrashDSStoreFilePath()
+{
+    // Read without the lock; swap the new list in under it, so that a lookup sees the old list or
+    // the new one, never one in between.
+    PutBackList fresh = PutBackList::fromRecordFilePath(homeTrashRecordFilePath());
+    std::lock_guard lock(TrashOrigPathLock);
+    TrashOrigPathArray = std::move(fresh);
+}
+
+QString AppDelegate::getOrigFilePath(const QString &name)
+{
+    const QString root = platform::systemRoot();
+    std::lock_guard lock(TrashOrigPathLock);
+    return TrashOrigPathArray.locationFor(name, root);
+}

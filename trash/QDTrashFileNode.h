@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QDTrashFileNode;
+using QDTrashFileNodeList = std::vector<std::shared_ptr<QDTrashFileNode>>;
+
+// One item of a trash folder, or one node of a trash tree. Each accessor reads or writes its field
+// whole under the record's lock, so a reader on another thread never sees half of a write.
+class QDTrashFileNode
+{
+public:
+    QDTrashFileNode() = default;
+
+    void setChildren(const QDTrashFileNodeList &children);
+    void addChildren(const std::shared_ptr<QDTrashFileNode> &child);
+    QDTrashFileNodeList &children() { return Children; }
+
+    QString theFileName() const;
+    void setTheFileName(const QString &value);
+    QString theFileSize() const;
+    void setTheFileSize(const QString &value);
+    quint64 filesize() const;
+    void setFilesize(quint64 value);
+    QString theFilePermission() const;
+    void setTheFilePermission(const QString &value);
+    QString theOrignalpath() const;
+    void setTheOrignalpath(const QString &value);
+    QDateTime lastModifiedDate() const;
+    void setLastModifiedDate(const QDateTime &value);
+    bool bFile() const;
+    void setBFile(bool value);
+    bool isLeaf() const;
+    void setIsLeaf(bool value);
+    std::shared_ptr<QDTrashFileNode> parent() const;
+    void setParent(const std::shared_ptr<QDTrashFileNode> &value);
+    QString theTrashPath() const;
+    void setTheTrashPath(const QString &value);
+    bool canBack() const;
+    void setCanBack(bool value);
+    bool bSelected() const;
+    void setBSelected(bool value);
+
+private:
+    mutable std::mutex m_lock;
+    std::weak_ptr<QDTrashFileNode> m_parent;
+    QString m_theFileName;
+    QString m_theFileSize;
+    quint64 m_filesize = 0;
+    QString m_theTrashPath;
+    QString m_theFilePermission;
+    QString m_theOrignalpath;
+    QDateTime m_lastModifiedDate;
+    bool m_bFile = false;
+    bool m_isLeaf = false;
+    bool m_canBack = false;
+    QDTrashFileNodeList Children;
+    bool m_bSelected = false;
+};

@@ -1,0 +1,217 @@
+#include "trash/TrashListView.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+
+#include "app/AppDelegate.h"
+#include "app/DateText.h"
+#include "app/SizeText.h"
+#include "autoempty/YFTableCellView.h"
+#include "platform/FileManager.h"
+#include "platform/TableView.h"
+#include "platform/Workspace.h"
+#include "trash/QDViewController.h"
+#include "trash/TrashScan.h"
+
+QSizeF scaledIconSize(const QSizeF &imageSize, qreal longerSide)
+{
+    const qreal width = imageSize.width();
+    const qreal height = imageSize.height();
+    if (width <= 0 || height <= 0)
+        return {longerSide, longerSide};
+    if (width > height)
+        return {longerSide, height * longerSide / width};
+    return {width * longerSide / height, longerSide};
+}
+
+QImage trashItemIcon(const QString &path, qreal longerSide)
+{
+    QImage image;
+    bool isDirectory = false;
+    if (platform::FileManager::defaultManager().fileExistsAtPath(path, &isDirectory) && !isDirectory) {
+        QImageReader reader(path);
+        image = reader.read();
+    }
+    if (image.isNull()) {
+        const QIcon icon = platform::Workspace::shared().iconForFile(path);
+        const QSize available = icon.actualSize(QSize(64, 64));
+        image = icon.pixmap(available).toImage();
+    }
+    if (image.isNull())
+        return image;
+    const QSize target = scaledIconSize(image.size(), longerSide).toSize().expandedTo(QSize(1, 1));
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QString trashPathColumnText(const QString &originalPath)
+{
+    return originalPath.size() < 2 ? QStringLiteral("--") : originalPath;
+}
+
+qsizetype AppDelegate::numberOfRowsInTableView(platform::TableView *tableView)
+{
+    if (tableView && tableView == protectTableView)
+        return protectTabController ? protectTabController->count() : 0;
+    if (tableView && tableView == theTableView)
+        return ViewArrayController ? ViewArrayController->count() : 0;
+    return 0;
+}
+
+std::shared_ptr<platform::TableCellView>
+AppDelegate::tableView_viewForTableColumn_row(platform::TableView *tableView, const QString &column,
+                                              qsizetype row)
+{
+    if (tableView && tableView == theTableView) {
+        auto cell = tableView->makeViewWithIdentifier(column, this);
+        const auto record = shownRecordAt(row);
+        if (!record)
+            return cell;
+        if (column == QLatin1String("Name")) {
+            if (!record->theFileName().isNull())
+                cell->text = record->theFileName();
+            cell->image = trashItemIcon(record->theTrashPath(), 18);
+        } else if (column == QLatin1String("Size")) {
+            if (!record->theFileSize().isNull())
+                cell->text = record->theFileSize();
+        } else if (column == QLatin1String("Permisson")) {
+            if (!record->theFilePermission().isNull())
+                cell->text = record->theFilePermission();
+        } else if (column == QLatin1String("Path")) {
+            cell->text = trashPathColumnText(record->theOrignalpath());
+        } else if (column == QLatin1String("Date")) {
+            const QDateTime date = record->lastModifiedDate();
+            if (date.isValid())
+                cell->text = trashTableDateText(date);
+        }
+        return cell;
+    }
+    if (tableView && tableView == protectTableView) {
+        if (column != QLatin1String("Name") || !protectTabController)
+            return nullptr;
+        auto cell = std::make_shared<YFTableCellView>();
+        cell->identifier = column;
+        const auto record = protectTabController->objectAt(row);
+        if (!record)
+            return cell;
+        cell->fileNode = record;
+        if (!record->theFileName().isNull())
+            cell->text = record->theFileName();
+        cell->image = trashItemIcon(record->theTrashPath(), 32);
+        if (!record->theOrignalpath().isNull())
+            cell->origFullPath = QStringLiteral("Source Path: %1").arg(record->theOrignalpath());
+        const QDateTime date = record->lastModifiedDate();
+        if (date.isValid())
+            cell->mDatelab = trashTableDateText(date);
+        cell->selectBtn = record->bSelected();
+        return cell;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<QDTrashFileNode> AppDelegate::shownRecordAt(qsizetype row) const
+{
+    return ViewArrayController ? ViewArrayController->objectAt(row) : nullptr;
+}
+
+void AppDelegate::doubleclickAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (!theTableView)
+        return;
+    const auto record = shownRecordAt(theTableView->selectedRow());
+    if (record && !record->bFile())
+        openFolderRecord(record);
+}
+
+void AppDelegate::OpenMenuAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (!theTableView)
+        return;
+    const auto record = shownRecordAt(theTableView->clickedRow());
+    if (!record)
+        return;
+    if (record->bFile())
+        platform::Workspace::shared().openFile(record->theTrashPath());
+    else
+        openFolderRecord(record);
+}
+
+void AppDelegate::openFolderRecord(const std::shared_ptr<QDTrashFileNode> &folder)
+{
+    const QString folderPath = folder->theTrashPath();
+    const QString folderOrigin = folder->theOrignalpath();
+    auto listing = std::make_shared<QDTrashFileNodeList>();
+    for (const TrashEntry &entry : listTrashFolder(folderPath)) {
+        auto record = newTrashRecord(entry.path, entry.name, entry.isDirectory);
+        if (entry.isDirectory) {
+            record->setTheFileSize(QStringLiteral("--"));
+            record->setFilesize(0);
+        } else {
+            char buffer[100] = {};
+            const quint64 size = fastFolderSizeAtFilePath(entry.path);
+            record->setFilesize(size);
+            record->setTheFileSize(QString::fromLatin1(size_to_unit_out_buffer(size, buffer)));
+        }
+        if (entry.name.startsWith(QLatin1Char('.')) || folderOrigin == QLatin1String("--"))
+            record->setTheOrignalpath(QStringLiteral("--"));
+        else
+            record->setTheOrignalpath(folderOrigin + QLatin1Char('/') + entry.name);
+        listing->push_back(std::move(record));
+    }
+
+    // The previous level keeps what was shown, copied before it is replaced, so that opening a
+    // folder from the previous-level list itself keeps its records.
+    const QDTrashFileNodeList shown = ViewArrayController ? *ViewArrayController->content()
+                                                          : QDTrashFileNodeList();
+    *lastItemsArray = shown;
+    m_lastIsListing = m_shownIsListing;
+    showList(listing);
+    m_shownIsListing = true;
+    if (backBtn && backBtn->isHidden())
+        backBtn->show();
+}
+
+void AppDelegate::showList(std::shared_ptr<QDTrashFileNodeList> list)
+{
+    if (ViewArrayController)
+        ViewArrayController->setContent(std::move(list));
+    if (theTableView) {
+        theTableView->deselectAll(nullptr);
+        theTableView->reloadData();
+        theTableView->setNeedsDisplay(true);
+    }
+}
+
+void AppDelegate::clickBackViewAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    const bool previousLevelShown = ViewArrayController && ViewArrayController->content() == lastItemsArray;
+    if (previousLevelShown || lastItemsArray->empty()) {
+        showList(trashItemsArray);
+        m_shownIsListing = false;
+        if (backBtn)
+            backBtn->hide();
+        return;
+    }
+    showList(lastItemsArray);
+    m_shownIsListing = m_lastIsListing;
+    // Back at the top list's records, there is nothing further back to go.
+    if (backBtn && !m_lastIsListing)
+        backBtn->hide();
+}
+
+void AppDelegate::ShowinFinderAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (!theTableView)
+        return;
+    const auto record = shownRecordAt(theTableView->clickedRow());
+    if (!record)
+        return;
+    const QString path = record->theTrashPath();
+    platform::Workspace::shared().selectFile(path, QFileInfo(path).path());
+}

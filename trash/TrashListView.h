@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+// The size an icon is drawn at: its aspect kept, its longer side `longerSide` points (a square
+// image becomes longerSide by longerSide).
+QSizeF scaledIconSize(const QSizeF &imageSize, qreal longerSide);
+
+// The icon of the item at path: the item itself when it loads as an image, else the workspace's
+// icon for it; scaled by scaledIconSize.
+QImage trashItemIcon(const QString &path, qreal longerSide);
+
+// The "Path" column's text: the put-back location, or "--" when it is shorter than 2 characters.
+QString trashPathColumnText(const QString &originalPath);

@@ -1,0 +1,177 @@
+#include "trash/TrashScan.h"
+
+#include <QLabel>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "app/AppDelegate.h"
+#include "app/SizeText.h"
+#include "platform/Application.h"
+#include "platform/FileManager.h"
+#include "platform/ProgressIndicator.h"
+#include "platform/TableView.h"
+#include "platform/Window.h"
+#include "trash/QDViewController.h"
+#include "trash/TrashPermission.h"
+#include "trash/TrashPlaces.h"
+
+namespace {
+
+QString sizeTextOf(quint64 size)
+{
+    char buffer[100] = {};
+    return QString::fromLatin1(AppDelegate::size_to_unit_out_buffer(size, buffer));
+}
+
+} // namespace
+
+std::shared_ptr<QDTrashFileNode> newTrashRecord(const QString &path, const QString &name,
+                                                bool isDirectory)
+{
+    auto record = std::make_shared<QDTrashFileNode>();
+    record->setTheTrashPath(path);
+    const auto attributes = platform::FileManager::defaultManager().attributesOfItemAtPath(path);
+    if (attributes) {
+        record->setLastModifiedDate(attributes->modificationDate);
+        record->setTheFilePermission(permissionText(attributes->permissions, attributes->isDirectory));
+    }
+    record->setTheFileName(name.startsWith(QLatin1Char('.')) ? name.mid(1) : name);
+    record->setBFile(!isDirectory);
+    return record;
+}
+
+std::vector<TrashEntry> listTrashFolder(const QString &folder)
+{
+    const platform::FileManager &files = platform::FileManager::defaultManager();
+    std::vector<TrashEntry> entries;
+    const QStringList names = files.contentsOfDirectoryAtPath(folder);
+    entries.reserve(size_t(names.size()));
+    for (const QString &name : names) {
+        TrashEntry entry{name, QStringLiteral("%1/%2").arg(folder, name), false};
+        if (files.fileExistsAtPath(entry.path, &entry.isDirectory))
+            entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void measureInParallel(size_t count, const std::function<void(size_t)> &measure)
+{
+    if (count == 0)
+        return;
+    // Each folder costs one measuring process, so the threads mostly wait on the tool.
+    const size_t threads = std::min<size_t>(count, std::clamp(std::thread::hardware_concurrency(), 2u, 16u));
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            measure(i);
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &thread : pool)
+        thread.join();
+}
+
+void AppDelegate::CheckTrashSourceAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    ScanUserTrashFile();
+}
+
+void AppDelegate::ScanUserTrashFile()
+{
+    platform::Application::shared().activateIgnoringOtherApps(true);
+    if (!platform::isVisible(theTrashInfoWindow)) {
+        platform::makeKeyAndOrderFront(theTrashInfoWindow);
+        platform::center(theTrashInfoWindow);
+    }
+    if (theIndProcesser) {
+        theIndProcesser->show();
+        theIndProcesser->startAnimation(this);
+    }
+    trashItemsArray->clear();
+    lastItemsArray->clear();
+    m_shownIsListing = false;
+    m_lastIsListing = false;
+    trashFileSize = 0;
+    platform::detachNewThread([this] { ScanUserTrashFileThreader(nullptr); });
+}
+
+void AppDelegate::ScanUserTrashFileThreader(QObject *object)
+{
+    Q_UNUSED(object);
+    ScanUserTrashDSStoreFilePath();
+    TrashScanResult result = ScanUserTrashItems();
+    platform::performOnMainThreadAndWait(
+            [this, &result] { ScanUserTrashFileThreaderToMainThread(std::move(result)); });
+}
+
+TrashScanResult AppDelegate::ScanUserTrashItems()
+{
+    TrashScanResult result;
+
+    // The home Trash: every entry is measured and counts towards the total.
+    const std::vector<TrashEntry> homeEntries = listTrashFolder(homeTrashPath());
+    std::vector<quint64> sizes(homeEntries.size(), 0);
+    measureInParallel(homeEntries.size(),
+                      [&](size_t i) { sizes[i] = fastFolderSizeAtFilePath(homeEntries[i].path); });
+    for (size_t i = 0; i < homeEntries.size(); ++i) {
+        const TrashEntry &entry = homeEntries[i];
+        auto record = newTrashRecord(entry.path, entry.name, entry.isDirectory);
+        record->setFilesize(sizes[i]);
+        record->setTheFileSize(sizeTextOf(sizes[i]));
+        result.totalSize += sizes[i];
+        record->setTheOrignalpath(entry.name.startsWith(QLatin1Char('.'))
+                                          ? QStringLiteral("--")
+                                          : getOrigFilePath(entry.name));
+        result.records.push_back(std::move(record));
+    }
+
+    // The volume trashes: folders are not measured, nothing counts towards the total, and the
+    // put-back location is the volume.
+    for (const QString &volume : trashVolumePaths()) {
+        for (const QString &folder : volumeTrashFolders(volume)) {
+            for (const TrashEntry &entry : listTrashFolder(folder)) {
+                auto record = newTrashRecord(entry.path, entry.name, entry.isDirectory);
+                if (entry.isDirectory) {
+                    record->setTheFileSize(QStringLiteral("--"));
+                } else {
+                    const quint64 size = fastFolderSizeAtFilePath(entry.path);
+                    record->setFilesize(size);
+                    record->setTheFileSize(sizeTextOf(size));
+                }
+                record->setTheOrignalpath(entry.name.startsWith(QLatin1Char('.'))
+                                                  ? QStringLiteral("--")
+                                                  : volume);
+                result.records.push_back(std::move(record));
+            }
+        }
+    }
+    return result;
+}
+
+void AppDelegate::ScanUserTrashFileThreaderToMainThread(TrashScanResult result)
+{
+    *trashItemsArray = std::move(result.records);
+    trashFileSize = result.totalSize;
+    if (theIndProcesser) {
+        theIndProcesser->hide();
+        theIndProcesser->stopAnimation(this);
+    }
+    if (ViewArrayController) {
+        // The controller gets a list of its own holding the records, not the root list itself.
+        ViewArrayController->setContent(std::make_shared<QDTrashFileNodeList>(*trashItemsArray));
+    }
+    m_shownIsListing = false;
+    if (theTableView) {
+        theTableView->deselectAll(nullptr);
+        theTableView->reloadData();
+        theTableView->setNeedsDisplay(true);
+    }
+    if (trashStoragelab)
+        trashStoragelab->setText(QStringLiteral("Trash Storage - - %1").arg(sizeTextOf(trashFileSize)));
+}
