@@ -109,6 +109,8 @@ TableView::TableView(QWidget *parent)
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
     setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         m_clickedRow = index.row();
         if (m_target && !m_doubleAction.isEmpty())
@@ -129,6 +131,12 @@ void TableView::setColumns(const QStringList &identifiers, const QStringList &ti
     m_model->identifiers = identifiers;
     m_model->titles = titles;
     reloadData();
+    // Widths in points, from the dynamic property `columnWidths`, one per column.
+    const QStringList widths = property("columnWidths").toStringList();
+    for (int i = 0; i < widths.size() && i < identifiers.size(); ++i) {
+        if (const int width = widths.at(i).toInt(); width > 0)
+            setColumnWidth(i, width);
+    }
 }
 
 QStringList TableView::columnIdentifiers() const

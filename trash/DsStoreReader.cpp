@@ -24,12 +24,12 @@ public:
         : m_file(file)
     { }
 
-    bool run(std::vector<DsStoreRecord> &records);
+    bool run(const DsStoreReader::Visitor &visit);
 
 private:
     static bool readU32(QByteArrayView bytes, qint64 pos, quint32 *value);
     bool block(quint32 id, QByteArrayView *bytes) const;
-    bool readNode(quint32 id, int depth, std::vector<DsStoreRecord> &records);
+    bool readNode(quint32 id, int depth, const DsStoreReader::Visitor &visit);
     bool readRecord(QByteArrayView node, qint64 *pos, DsStoreRecord *record);
 
     QByteArrayView m_file;
@@ -63,7 +63,7 @@ bool Parser::block(quint32 id, QByteArrayView *bytes) const
     return true;
 }
 
-bool Parser::run(std::vector<DsStoreRecord> &records)
+bool Parser::run(const DsStoreReader::Visitor &visit)
 {
     if (m_file.size() < 20 || m_file.sliced(4, 4) != QByteArrayView("Bud1"))
         return false;
@@ -111,12 +111,12 @@ bool Parser::run(std::vector<DsStoreRecord> &records)
     if (!block(masterId, &master) || !readU32(master, 0, &rootId))
         return false;
     m_visited.assign(m_blockCount, false);
-    return readNode(rootId, 0, records);
+    return readNode(rootId, 0, visit);
 }
 
 // In order: a leaf's records; an internal node's (child, record) pairs and then its rightmost
 // child P.
-bool Parser::readNode(quint32 id, int depth, std::vector<DsStoreRecord> &records)
+bool Parser::readNode(quint32 id, int depth, const DsStoreReader::Visitor &visit)
 {
     if (depth > MaxTreeDepth || id >= m_blockCount || m_visited[id])
         return false;
@@ -129,17 +129,17 @@ bool Parser::readNode(quint32 id, int depth, std::vector<DsStoreRecord> &records
     for (quint32 i = 0; i < count; ++i) {
         if (rightmost != 0) {
             quint32 child = 0;
-            if (!readU32(node, pos, &child) || !readNode(child, depth + 1, records))
+            if (!readU32(node, pos, &child) || !readNode(child, depth + 1, visit))
                 return false;
             pos += 4;
         }
         DsStoreRecord record;
         if (!readRecord(node, &pos, &record) || m_parsed + pos > m_file.size())
             return false;
-        records.push_back(record);
+        visit(record);
     }
     m_parsed += pos;
-    return rightmost == 0 || readNode(rightmost, depth + 1, records);
+    return rightmost == 0 || readNode(rightmost, depth + 1, visit);
 }
 
 bool Parser::readRecord(QByteArrayView node, qint64 *pos, DsStoreRecord *record)
@@ -202,10 +202,15 @@ QString DsStoreRecord::text() const
     return type == dsStoreCode("ustr") ? fromUtf16BigEndian(value) : QString();
 }
 
+bool DsStoreReader::forEachRecord(QByteArrayView file, const Visitor &visit)
+{
+    return Parser(file).run(visit);
+}
+
 DsStoreReader::DsStoreReader(QByteArrayView file)
 {
-    Parser parser(file);
-    m_valid = parser.run(m_records);
+    m_valid
+        = forEachRecord(file, [this](const DsStoreRecord &record) { m_records.push_back(record); });
     if (!m_valid)
         m_records.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QByteArray>
@@ -45,6 +46,11 @@ class DsStoreReader
 {
 public:
     explicit DsStoreReader(QByteArrayView file);
+
+    // The same walk without collecting: calls `visit` for each record in file order and returns
+    // true, or returns false for a malformed file, whose records visited so far are to be dropped.
+    using Visitor = std::function<void(const DsStoreRecord &)>;
+    static bool forEachRecord(QByteArrayView file, const Visitor &visit);
 
     bool isValid() const { return m_valid; }
     // The records in file order; empty when the file is malformed.

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <vector>
+
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // The put-back records of the home Trash's .DS_Store, and where each item of the Trash came from.
 //
@@ -26,8 +29,10 @@ public:
 
     static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
 
-    const QStringList &entries() const { return m_entries; }
-    bool isEmpty() const { return m_entries.isEmpty(); }
+    // The entries in file order, made on each call: the list keeps them in one block of text.
+    QStringList entries() const;
+    qsizetype size() const { return qsizetype(m_spans.size()); }
+    bool isEmpty() const { return m_spans.empty(); }
 
     // systemRoot + the first entry (in file order) whose name equals `name` exactly (no case
     // folding, no normalisation), or "--" when `name` is empty or no record names it. `systemRoot`
@@ -35,6 +40,16 @@ public:
     QString locationFor(const QString &name, const QString &systemRoot) const;
 
 private:
-    QStringList m_entries;
-    QHash<QString, qsizetype> m_firstEntryForName;
+    struct Span
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    QStringView entryAt(qsizetype index) const;
+
+    // All entries back to back; never changed once built, so that the spans and the hash's keys
+    // (views of the names at the ends of the entries) stay valid. Copies share the same text.
+    QString m_text;
+    std::vector<Span> m_spans;
+    QHash<QStringView, qsizetype> m_firstEntryForName;
 };

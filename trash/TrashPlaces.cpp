@@ -43,10 +43,8 @@ quint64 duOutputToBytes(const QByteArray &output)
         if (c < '0' || c > '9')
             break;
         const quint64 digit = quint64(c - '0');
-        if (blocks > (~quint64(0) - digit) / 10) {
-            blocks = ~quint64(0) / 1024; // a number too long for 64 bits saturates
-            break;
-        }
+        if (blocks > (~quint64(0) - digit) / 10)
+            return ~quint64(0); // a number too long for 64 bits saturates
         blocks = blocks * 10 + digit;
     }
     if (blocks > ~quint64(0) / 1024)

@@ -6,8 +6,8 @@
 
 // The places every trash operation works on. Per-user paths are built from the login name, never
 // from the home folder the system reports, and are taken relative to the system root.
-QString homeTrashPath();             // /Users/<login>/.Trash
-QString homeTrashRecordFilePath();   // /Users/<login>/.Trash/.DS_Store
+QString homeTrashPath(); // /Users/<login>/.Trash
+QString homeTrashRecordFilePath(); // /Users/<login>/.Trash/.DS_Store
 
 // The workspace's mounted local volumes whose path contains "/Volumes/" in any letter case.
 QStringList trashVolumePaths(const QStringList &mountedVolumes);

@@ -114,21 +114,38 @@ TrashScanResult AppDelegate::ScanUserTrashItems()
 {
     TrashScanResult result;
 
-    // The home Trash: every entry is measured and counts towards the total.
+    // The home Trash: every entry is measured and counts towards the total. Folders cost one
+    // measuring process each, so they are measured on several threads while the records are built.
     const std::vector<TrashEntry> homeEntries = listTrashFolder(homeTrashPath());
+    std::vector<size_t> folders;
+    for (size_t i = 0; i < homeEntries.size(); ++i) {
+        if (homeEntries[i].isDirectory)
+            folders.push_back(i);
+    }
     std::vector<quint64> sizes(homeEntries.size(), 0);
-    measureInParallel(homeEntries.size(),
-                      [&](size_t i) { sizes[i] = fastFolderSizeAtFilePath(homeEntries[i].path); });
+    std::thread measurer([&] {
+        measureInParallel(folders.size(), [&](size_t i) {
+            sizes[folders[i]] = fastFolderSizeAtFilePath(homeEntries[folders[i]].path);
+        });
+    });
+    std::vector<std::shared_ptr<QDTrashFileNode>> homeRecords;
+    homeRecords.reserve(homeEntries.size());
     for (size_t i = 0; i < homeEntries.size(); ++i) {
         const TrashEntry &entry = homeEntries[i];
         auto record = newTrashRecord(entry.path, entry.name, entry.isDirectory);
-        record->setFilesize(sizes[i]);
-        record->setTheFileSize(sizeTextOf(sizes[i]));
-        result.totalSize += sizes[i];
+        if (!entry.isDirectory)
+            sizes[i] = fastFolderSizeAtFilePath(entry.path);
         record->setTheOrignalpath(entry.name.startsWith(QLatin1Char('.'))
                                           ? QStringLiteral("--")
                                           : getOrigFilePath(entry.name));
-        result.records.push_back(std::move(record));
+        homeRecords.push_back(std::move(record));
+    }
+    measurer.join();
+    for (size_t i = 0; i < homeRecords.size(); ++i) {
+        homeRecords[i]->setFilesize(sizes[i]);
+        homeRecords[i]->setTheFileSize(sizeTextOf(sizes[i]));
+        result.totalSize += sizes[i];
+        result.records.push_back(std::move(homeRecords[i]));
     }
 
     // The volume trashes: folders are not measured, nothing counts towards the total, and the

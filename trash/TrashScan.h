@@ -12,8 +12,8 @@
 // shown name (a leading "." dropped), the modification date and permission text when the item's
 // attributes can be read, and bFile (a link counts as what it points to). Size and put-back
 // location are the caller's.
-std::shared_ptr<QDTrashFileNode> newTrashRecord(const QString &path, const QString &name,
-                                                bool isDirectory);
+std::shared_ptr<QDTrashFileNode> newTrashRecord(
+    const QString &path, const QString &name, bool isDirectory);
 
 // The entries of a trash folder that exist (a dangling link is nothing), in listing order.
 struct TrashEntry

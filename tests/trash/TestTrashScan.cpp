@@ -1,0 +1,370 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include "app/AppDelegate.h"
+#include "app/DateText.h"
+#include "platform/FileManager.h"
+#include "platform/ProgressIndicator.h"
+#include "platform/TableView.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/DsStoreWriter.h"
+#include "tests/support/TestEnvironment.h"
+#include "trash/QDViewController.h"
+#include "trash/TrashListView.h"
+
+using testsupport::AppHarness;
+using testsupport::TempMacRoot;
+
+namespace {
+
+QString trashRelative(const QString &name)
+{
+    return QStringLiteral("Users/%1/.Trash/%2").arg(platform::loginName(), name);
+}
+
+QStringList shownNames(AppDelegate *app)
+{
+    QStringList names;
+    for (const auto &record : *app->ViewArrayController->content())
+        names.append(record->theFileName());
+    names.sort();
+    return names;
+}
+
+qsizetype rowNamed(AppDelegate *app, const QString &name)
+{
+    const auto &shown = *app->ViewArrayController->content();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i]->theFileName() == name)
+            return qsizetype(i);
+    }
+    return -1;
+}
+
+std::shared_ptr<QDTrashFileNode> recordNamed(AppDelegate *app, const QString &name)
+{
+    return app->ViewArrayController->objectAt(rowNamed(app, name));
+}
+
+QString cellText(AppDelegate *app, qsizetype row, const QString &column)
+{
+    auto cell = app->tableView_viewForTableColumn_row(app->theTableView, column, row);
+    return cell && cell->text ? *cell->text : QString();
+}
+
+} // namespace
+
+class TestTrashScan : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempMacRoot> m_root;
+    std::unique_ptr<AppHarness> m_harness;
+
+    AppDelegate *launchAndScan()
+    {
+        m_harness = std::make_unique<AppHarness>();
+        if (!m_harness->launch())
+            return nullptr;
+        AppDelegate *app = m_harness->app();
+        app->CheckTrashSourceAction(nullptr);
+        if (!m_harness->waitForTrashScan())
+            return nullptr;
+        return app;
+    }
+
+private Q_SLOTS:
+    void init() { m_root = std::make_unique<TempMacRoot>(); }
+    void cleanup()
+    {
+        m_harness.reset();
+        m_root.reset();
+    }
+
+    void emptyTrashShowsAnEmptyTableAndZeroTotal()
+    {
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        QCOMPARE(app->numberOfRowsInTableView(app->theTableView), 0);
+        QCOMPARE(app->trashStoragelab->text(), QStringLiteral("Trash Storage - - 0.00bytes"));
+        QVERIFY(app->theTrashInfoWindow->isVisible());
+        QVERIFY(app->theIndProcesser->isHidden());
+    }
+
+    void scanListsHomeEntriesThenEachVolumesTrashes()
+    {
+        testsupport::DsStoreWriter records;
+        records.addPutBack("a.txt", "Users/someone/Documents/");
+        records.addPutBack("Proj", "Users/someone/Work/");
+        records.writeFile(m_root->writeFile(trashRelative(".DS_Store")));
+        m_root->writeFile(trashRelative("a.txt"), "hello");
+        m_root->writeFile(trashRelative("Proj/inner.bin"), QByteArray(5000, 'p'));
+        m_root->writeFile(trashRelative("stray.txt"), "no record");
+        QFile::link(m_root->path() + "/nowhere", m_root->path() + "/" + trashRelative("dangling"));
+        const QString data = m_root->addVolume("Data");
+        m_root->writeFile("Volumes/Data/.Trashes/502/notes.txt", "0123456789");
+        m_root->writeFile("Volumes/Data/.Trashes/501/F/inside", "x");
+        m_root->writeFile("Volumes/Data/.Trashes/501/.hiddenfile", "xy");
+
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        const auto &records_ = *app->trashItemsArray;
+
+        // The home Trash in listing order (dangling link skipped), then 501, then 502.
+        QStringList expected;
+        const auto &files = platform::FileManager::defaultManager();
+        for (const QString &name : files.contentsOfDirectoryAtPath(m_root->trashPath())) {
+            if (name != QLatin1String("dangling"))
+                expected.append(name.startsWith('.') ? name.mid(1) : name);
+        }
+        for (const QString &name : files.contentsOfDirectoryAtPath(data + "/.Trashes/501"))
+            expected.append(name.startsWith('.') ? name.mid(1) : name);
+        expected.append("notes.txt");
+        QStringList names;
+        for (const auto &record : records_)
+            names.append(record->theFileName());
+        QCOMPARE(names, expected);
+
+        quint64 total = 0;
+        for (size_t i = 0; i < 4; ++i)
+            total += records_[i]->filesize();
+        QCOMPARE(app->trashFileSize, total);
+        char buffer[100] = {};
+        QCOMPARE(app->trashStoragelab->text(),
+                 QStringLiteral("Trash Storage - - ") + AppDelegate::size_to_unit_out_buffer(total, buffer));
+
+        const auto ds = recordNamed(app, "DS_Store");
+        QCOMPARE(ds->theOrignalpath(), QStringLiteral("--"));
+        QVERIFY(ds->filesize() > 0);
+        QVERIFY(ds->bFile());
+        const auto a = recordNamed(app, "a.txt");
+        QCOMPARE(a->theOrignalpath(), m_root->path() + "/Users/someone/Documents/a.txt");
+        QCOMPARE(a->theFileSize(), QStringLiteral("5.00bytes"));
+        QCOMPARE(a->theTrashPath(), m_root->trashPath() + "/a.txt");
+        QVERIFY(a->lastModifiedDate().isValid());
+        QCOMPARE(recordNamed(app, "stray.txt")->theOrignalpath(), QStringLiteral("--"));
+        const auto proj = recordNamed(app, "Proj");
+        QVERIFY(!proj->bFile());
+        QVERIFY(proj->filesize() >= 5000 && proj->filesize() % 1024 == 0);
+        QVERIFY(proj->theFilePermission().contains("(d"));
+
+        const auto folder = recordNamed(app, "F");
+        QCOMPARE(folder->theFileSize(), QStringLiteral("--"));
+        QCOMPARE(folder->filesize(), quint64(0));
+        QCOMPARE(folder->theOrignalpath(), data);
+        const auto notes = recordNamed(app, "notes.txt");
+        QCOMPARE(notes->theFileSize(), QStringLiteral("10.00bytes"));
+        QCOMPARE(notes->theOrignalpath(), data);
+        QCOMPARE(recordNamed(app, "hiddenfile")->theOrignalpath(), QStringLiteral("--"));
+    }
+
+    void scanOfAnOpenWindowKeepsItsPlaceAndTheLastScanWins()
+    {
+        m_root->writeFile(trashRelative("one"), "1");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        app->theTrashInfoWindow->move(37, 41);
+        const QPoint place = app->theTrashInfoWindow->pos();
+        m_root->writeFile(trashRelative("two"), "2");
+        app->ScanUserTrashFile();
+        app->ScanUserTrashFile();
+        QVERIFY(m_harness->waitForTrashScan());
+        QTRY_COMPARE(app->numberOfRowsInTableView(app->theTableView), 2);
+        QCOMPARE(app->trashItemsArray->size(), size_t(2));
+        QCOMPARE(app->theTrashInfoWindow->pos(), place);
+    }
+
+    void navigationRemembersOneLevel_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("backShown");
+        const QStringList root = {"A", "top.txt"};
+        const QStringList inA = {"B", "C", "f.txt"};
+        QTest::newRow("root") << QStringList() << root << false;
+        QTest::newRow("open A") << QStringList{"A"} << inA << true;
+        QTest::newRow("open A, back") << QStringList{"A", "back"} << root << false;
+        QTest::newRow("open A, open B, back") << QStringList{"A", "B", "back"} << inA << true;
+        QTest::newRow("open A, open B, back, back") << QStringList{"A", "B", "back", "back"} << root << false;
+        QTest::newRow("open A, open B, back, open C, back")
+                << QStringList{"A", "B", "back", "C", "back"} << inA << true;
+        QTest::newRow("... and back again") << QStringList{"A", "B", "back", "C", "back", "back"} << root
+                                            << false;
+        QTest::newRow("double click on a file does nothing") << QStringList{"top.txt"} << root << false;
+    }
+
+    void navigationRemembersOneLevel()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, backShown);
+        m_root->writeFile(trashRelative("top.txt"), "t");
+        m_root->writeFile(trashRelative("A/f.txt"), "f");
+        m_root->writeFile(trashRelative("A/B/b.txt"), "b");
+        m_root->writeFile(trashRelative("A/C/c.txt"), "c");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        for (const QString &step : steps) {
+            if (step == QLatin1String("back")) {
+                app->clickBackViewAction(nullptr);
+            } else {
+                const qsizetype row = rowNamed(app, step);
+                QVERIFY2(row >= 0, qPrintable(step));
+                app->theTableView->simulateDoubleClick(row);
+            }
+        }
+        QCOMPARE(shownNames(app), shown);
+        QCOMPARE(app->backBtn->isVisible(), backShown);
+        QCOMPARE(app->numberOfRowsInTableView(app->theTableView), shown.size());
+    }
+
+    void folderListingRecordsCarryTheFoldersOrigin()
+    {
+        testsupport::DsStoreWriter records;
+        records.addPutBack("Proj", "Users/u/Docs/");
+        records.writeFile(m_root->writeFile(trashRelative(".DS_Store")));
+        m_root->writeFile(trashRelative("Proj/.hidden"), "h");
+        m_root->writeFile(trashRelative("Proj/a.txt"), "abc");
+        m_root->writeFile(trashRelative("Proj/Sub/x"), "x");
+        m_root->writeFile(trashRelative("Loose/a.txt"), "abc");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+
+        app->theTableView->simulateRowMenu(rowNamed(app, "Proj"));
+        app->OpenMenuAction(nullptr);
+        const QString origin = m_root->path() + "/Users/u/Docs/Proj";
+        QCOMPARE(recordNamed(app, "hidden")->theOrignalpath(), QStringLiteral("--"));
+        QCOMPARE(recordNamed(app, "a.txt")->theOrignalpath(), origin + "/a.txt");
+        QCOMPARE(recordNamed(app, "a.txt")->theFileSize(), QStringLiteral("3.00bytes"));
+        QCOMPARE(recordNamed(app, "Sub")->theFileSize(), QStringLiteral("--"));
+        QCOMPARE(recordNamed(app, "Sub")->filesize(), quint64(0));
+
+        app->clickBackViewAction(nullptr);
+        app->theTableView->simulateDoubleClick(rowNamed(app, "Loose"));
+        QCOMPARE(recordNamed(app, "a.txt")->theOrignalpath(), QStringLiteral("--"));
+    }
+
+    void rowMenuOpensFilesAndRevealsItems()
+    {
+        m_root->writeFile(trashRelative("doc.txt"), "d");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        const qsizetype row = rowNamed(app, "doc.txt");
+        app->theTableView->simulateDoubleClick(row); // a file: nothing happens
+        QVERIFY(m_harness->recorder().openedFiles.isEmpty());
+        app->theTableView->simulateRowMenu(row);
+        app->OpenMenuAction(nullptr);
+        QCOMPARE(m_harness->recorder().openedFiles, QStringList({m_root->trashPath() + "/doc.txt"}));
+        app->ShowinFinderAction(nullptr);
+        QCOMPARE(m_harness->recorder().revealed.size(), 1);
+        QCOMPARE(m_harness->recorder().revealed.first().first, m_root->trashPath() + "/doc.txt");
+        QCOMPARE(m_harness->recorder().revealed.first().second, m_root->trashPath());
+        app->theTableView->simulateRowMenu(-1);
+        app->ShowinFinderAction(nullptr);
+        QCOMPARE(m_harness->recorder().revealed.size(), 1);
+    }
+
+    void pathAndDateColumnTexts()
+    {
+        m_root->writeFile(trashRelative("x"), "x");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        const auto record = app->ViewArrayController->objectAt(0);
+        for (const auto &[origin, text] : {std::pair<QString, QString>{"/", "--"},
+                                           {"--", "--"},
+                                           {"", "--"},
+                                           {"/Users/u/Desktop/x", "/Users/u/Desktop/x"}}) {
+            record->setTheOrignalpath(origin);
+            app->theTableView->reloadData();
+            QCOMPARE(cellText(app, 0, "Path"), text);
+        }
+        record->setLastModifiedDate(QDateTime(QDate(2017, 5, 12), QTime(10, 11, 12), Qt::UTC));
+        QCOMPARE(cellText(app, 0, "Date"), QStringLiteral("2017-05-12 10:11:12"));
+        QCOMPARE(standardDateDescription(record->lastModifiedDate()),
+                 QStringLiteral("2017-05-12 10:11:12 +0000"));
+        QCOMPARE(cellText(app, 0, "Name"), QStringLiteral("x"));
+        QCOMPARE(cellText(app, 0, "Size"), QStringLiteral("1.00bytes"));
+        QVERIFY(cellText(app, 0, "Permisson").endsWith(')'));
+    }
+
+    void iconsKeepTheirAspect_data()
+    {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<QSize>("at18");
+        QTest::addColumn<QSize>("at32");
+        QTest::newRow("wide") << QSize(400, 200) << QSize(18, 9) << QSize(32, 16);
+        QTest::newRow("tall") << QSize(100, 200) << QSize(9, 18) << QSize(16, 32);
+        QTest::newRow("square") << QSize(50, 50) << QSize(18, 18) << QSize(32, 32);
+    }
+
+    void iconsKeepTheirAspect()
+    {
+        QFETCH(QSize, image);
+        QFETCH(QSize, at18);
+        QFETCH(QSize, at32);
+        QCOMPARE(scaledIconSize(image, 18).toSize(), at18);
+        QCOMPARE(scaledIconSize(image, 32).toSize(), at32);
+
+        QImage picture(image, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString path = m_root->writeFile(trashRelative("picture.png"));
+        QVERIFY(picture.save(path, "PNG"));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        auto cell = app->tableView_viewForTableColumn_row(app->theTableView, "Name", 0);
+        QCOMPARE(cell->image.size(), at18);
+
+        // The confirm table draws the same record at 32.
+        app->protectTabController->setContent(
+                std::make_shared<QDTrashFileNodeList>(QDTrashFileNodeList{app->trashItemsArray->at(0)}));
+        auto confirm = app->tableView_viewForTableColumn_row(app->protectTableView, "Name", 0);
+        QCOMPARE(confirm->image.size(), at32);
+        // A folder falls back to the workspace icon.
+        QVERIFY(!trashItemIcon(m_root->trashPath(), 18).isNull());
+    }
+
+    void confirmTableCellsAndOtherTables()
+    {
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        auto record = std::make_shared<QDTrashFileNode>();
+        record->setTheFileName("r.txt");
+        record->setTheOrignalpath("/Users/u/r.txt");
+        record->setBSelected(true);
+        app->protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(QDTrashFileNodeList{record}));
+        QCOMPARE(app->numberOfRowsInTableView(app->protectTableView), 1);
+        QCOMPARE(app->tableView_viewForTableColumn_row(app->protectTableView, "Size", 0), nullptr);
+        auto cell = app->tableView_viewForTableColumn_row(app->protectTableView, "Name", 0);
+        QVERIFY(cell && cell->checkState() == std::optional<bool>(true));
+        QVERIFY(cell->displayText().contains("Source Path: /Users/u/r.txt"));
+
+        platform::TableView other;
+        QCOMPARE(app->numberOfRowsInTableView(&other), 0);
+        QCOMPARE(app->tableView_viewForTableColumn_row(&other, "Name", 0), nullptr);
+    }
+
+    void trashWindowRendersOffscreen()
+    {
+        testsupport::DsStoreWriter records;
+        records.addPutBack("Quarterly report.txt", "Users/someone/Documents/");
+        records.addPutBack("Old Project", "Users/someone/Work/");
+        records.writeFile(m_root->writeFile(trashRelative(".DS_Store")));
+        m_root->writeFile(trashRelative("Quarterly report.txt"), QByteArray(2400, 'r'));
+        m_root->writeFile(trashRelative("Old Project/main.c"), QByteArray(9000, 'c'));
+        QImage picture(64, 40, QImage::Format_RGB32);
+        picture.fill(QColor(70, 130, 180));
+        picture.save(m_root->writeFile(trashRelative("photo.png")), "PNG");
+        m_root->addVolume("Backup");
+        m_root->writeFile("Volumes/Backup/.Trashes/501/old backup.zip", QByteArray(9000, 'b'));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        app->theTrashInfoWindow->resize(900, 420);
+        QVERIFY(app->theTrashInfoWindow->grab().save(testsupport::screensDir() + "/trash.png"));
+    }
+};
+
+DOVREL_TEST_MAIN(TestTrashScan)
+#include "TestTrashScan.moc"

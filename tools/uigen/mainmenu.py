@@ -1,0 +1,121 @@
+# Writes resources/Dovrel/ui/*.ui: python3 tools/uigen/mainmenu.py resources/Dovrel/ui/MainMenu.ui
+import os, sys; sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ui import *
+out = sys.argv[1]
+
+def label(name, text, **p): return W('QLabel', name, dict(text=text, **p))
+def button(name, text, act=None, cls='QPushButton', **p):
+    d = dict(text=text, **p)
+    if act: d['action'] = act
+    return W(cls, name, d)
+def img(name, h=None):
+    d = {}
+    if h: d['minimumSize'] = ('size', 0, h)
+    return W('ImageView', name, d)
+
+main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 760, 480)}, layout='hbox', children=[
+    W('QWidget', 'leftPane', {'maximumSize': ('size', 200, 16777215)}, children=[
+        img('leftView', 40),
+        button('trashSourceBtn', 'Trash', 'CheckTrashSourceAction:'),
+        button('currentDesktopBtn', 'Desktop', cls='JXLeftButton'),
+        button('pictureBtn', 'Pictures', cls='JXLeftButton'),
+        button('documentBtn', 'Documents', cls='JXLeftButton'),
+        button('archiveBtn', 'Archives', cls='JXLeftButton'),
+        button('folerBtn', 'Folders', cls='JXLeftButton'),
+        button('otherBtn', 'Others', cls='JXLeftButton'),
+        button('tidybutton', 'Storage Location', cls='WKLeftTipButton'),
+        label('StorePathlab', ''),
+    ]),
+    W('QWidget', 'centerPane', children=[
+        W('QListView', 'theBroswerView'),
+    ]),
+    W('QWidget', 'rightView', {'minimumSize': ('size', 260, 0)}, layout=None, children=[
+        W('QWidget', 'openView', children=[
+            img('opeImageView', 20),
+            button('safariCookieBtn', 'Safari', cls='WKLeftTipButton'),
+            button('chromeCookieBtn', 'Chrome', cls='WKLeftTipButton'),
+            button('firefoxCookieBtn', 'Firefox', cls='WKLeftTipButton'),
+            button('openCookieBtn', 'Open Cookie File', cls='WKLeftTipButton'),
+            button('newCookieBtn', 'New', cls='WKLeftTipButton'),
+        ]),
+        W('QWidget', 'theConentView', children=[
+            img('tableHeadImageView', 20),
+            W('TableView', 'dataTableView'),
+            W('ProgressIndicator', 'theProgressor'),
+            img('groudImageView', 20),
+        ]),
+    ]),
+])
+
+trash = W('QWidget', 'theTrashInfoWindow', {'windowTitle': 'Trash', 'minimumSize': ('size', 820, 480)}, children=[
+    img('thegroundImageView', 8),
+    W('QWidget', 'trashToolbar', layout='hbox', children=[
+        button('backBtn', 'Back', 'clickBackViewAction:'),
+        W('ProgressIndicator', 'theIndProcesser', {'maximumSize': ('size', 120, 16777215)}),
+        label('trashStoragelab', 'Trash Storage - - 0.00bytes'),
+    ]),
+    W('TableView', 'theTableView', {
+        'columns': ['Name', 'Size', 'Permisson', 'Path', 'Date'],
+        'columnTitles': ['Name', 'Size', 'Permisson', 'Path', 'Date'],
+        'columnWidths': ['220', '90', '120', '300', '160']}),
+])
+
+confirm = W('QWidget', 'theConfirmWindow', {'windowTitle': 'Protected Items'}, children=[
+    img('protectGroundView', 8),
+    W('TableView', 'protectTableView', {'columns': ['Name'], 'columnTitles': ['Name']}),
+    W('QCheckBox', 'selectAllProtectBtn', {'text': 'Select All'}),
+])
+
+about = W('QWidget', 'aboutWindow', {'windowTitle': 'About Dovrel'}, children=[
+    label('aboutTitle', 'Dovrel'), label('aboutText', 'A Trash manager.'),
+])
+prefs = W('QWidget', 'perfereceWindow', {'windowTitle': 'Preferences'}, children=[
+    W('QCheckBox', 'autoLunchBtn', {'text': 'Start Dovrel at login'}),
+    W('QCheckBox', 'autoCleanupSelectBtn', {'text': 'Follow the dark appearance'}),
+    button('hideDockBtn', 'Hide Dock Icon', 'HideAppIConDockAction:'),
+])
+senvik = W('QWidget', 'senvikWindow', {'windowTitle': 'Automatic Emptying'})
+protect = W('QWidget', 'deleteProtectWindow', {'windowTitle': 'Delete Protection'})
+guide = W('WKCustomeWindow', 'guideWindow', {'windowTitle': 'Welcome to Dovrel'}, children=[
+    label('guideText', 'Dovrel lists your Trash, puts items back and empties it for you.'),
+    button('gotitbutton', 'Got it', cls='WKLeftTipButton'),
+])
+fulldisk = W('WKCustomeWindow', 'fulldiskWindow', {'windowTitle': 'Full Disk Access'}, children=[
+    label('fulldiskText', 'Dovrel needs Full Disk Access to read the Trash.'),
+    button('diskOkbutton', 'OK', cls='WKLeftTipButton'),
+])
+connect = W('QWidget', 'connectWindow', {'windowTitle': 'Connect'}, layout=None, children=[
+    W('QWidget', 'connectView', children=[
+        img('connectImageView', 20), img('connectWhiteImageView', 20),
+        button('connectBtn', 'Connect', cls='WKLeftTipButton'),
+    ]),
+    W('QWidget', 'startTidyView', children=[
+        img('startTidyImageView', 20), img('tidyImageView', 20),
+    ]),
+])
+status = W('QMenu', 'baMenu', {'title': 'Dovrel'}, actions=['actionShowTrash', 'actionHideDock', 'actionQuit'])
+rowmenu = W('QMenu', 'trashRowMenu', {'title': 'Trash Item'}, actions=['actionOpen', 'actionReveal'])
+
+root = W('QWidget', 'MainMenu', {
+    'container': True,
+    'objects': ['AppDelegate', 'PPopoverviewConterller thePopViewController',
+                'PPopoverWindowConterller protectViewController',
+                'WKFileInfoPopViewController fileInfoViewController',
+                'WKUpdateController updateController',
+                'QDViewController ViewArrayController', 'QDViewController protectTabController']},
+    layout=None, children=[main, trash, confirm, about, prefs, senvik, protect, guide, fulldisk, connect, status, rowmenu])
+
+acts = [action('actionShowTrash', 'Show Trash', 'CheckTrashSourceAction:'),
+        action('actionHideDock', 'Hide Dock Icon', 'HideAppIConDockAction:'),
+        action('actionQuit', 'Quit Dovrel', 'QuiteAppAction:'),
+        action('actionOpen', 'Open', 'OpenMenuAction:'),
+        action('actionReveal', 'Show in Finder', 'ShowinFinderAction:')]
+open(out, 'w').write(document(root, acts))
+
+def simple(name, root):
+    open(out.replace('MainMenu', name), 'w').write(document(root))
+simple('PopoView', W('QWidget', 'PopoView', {}, children=[
+    label('lastCleanupInfolab', 'Last emptied:'), label('lastCleanupSizelab', ''), label('lastCleanupDatelab', '')]))
+simple('PopWindowController', W('QWidget', 'PopWindowController', {}, children=[label('protectTitle', 'Protected extensions and folders')]))
+simple('FileView', W('QWidget', 'FileView', {}, children=[label('fileInfoTitle', '')]))
+simple('UpdateWindow', W('QWidget', 'UpdateWindow', {'windowTitle': 'Software Update'}, children=[label('updateText', '')]))
