@@ -244,6 +244,7 @@ public:
 private:
     void hideDockIcon();
     std::shared_ptr<QDTrashFileNode> shownRecordAt(qsizetype row) const;
+    std::shared_ptr<QDTrashFileNode> clickedRecord() const; // the row under the row menu
     void openFolderRecord(const std::shared_ptr<QDTrashFileNode> &record);
     void showList(std::shared_ptr<QDTrashFileNodeList> list);
 

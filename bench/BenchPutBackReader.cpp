@@ -82,7 +82,7 @@ void BM_PutBackListFromRecordFilePath(benchmark::State &state)
     const RecordFile &file = recordFile();
     for (auto _ : state) {
         const PutBackList list = PutBackList::fromRecordFilePath(file.path);
-        if (list.entries().size() != Items)
+        if (list.size() != Items)
             state.SkipWithError("the reader lost records");
         benchmark::DoNotOptimize(list);
     }

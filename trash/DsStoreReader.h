@@ -45,13 +45,13 @@ struct DsStoreRecord
 class DsStoreReader
 {
 public:
-    explicit DsStoreReader(QByteArrayView file);
+    using Visitor = std::function<void(const DsStoreRecord &)>;
 
     // The same walk without collecting: calls `visit` for each record in file order and returns
     // true, or returns false for a malformed file, whose records visited so far are to be dropped.
-    using Visitor = std::function<void(const DsStoreRecord &)>;
     static bool forEachRecord(QByteArrayView file, const Visitor &visit);
 
+    explicit DsStoreReader(QByteArrayView file);
     bool isValid() const { return m_valid; }
     // The records in file order; empty when the file is malformed.
     const std::vector<DsStoreRecord> &records() const { return m_records; }

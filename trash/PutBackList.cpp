@@ -1,87 +1,71 @@
 #include "trash/PutBackList.h"
 
+#include <algorithm>
+
 #include <QFile>
+#include <QHashFunctions>
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include "trash/DsStoreReader.h"
 
 namespace {
 
+constexpr qsizetype MaxEntries = 1 << 30; // so that the table's indices fit in 32 bits
+
 quint16 unitAt(QByteArrayView units, qsizetype i)
 {
     return qFromBigEndian<quint16>(units.data() + 2 * i);
 }
 
-void decodeUnits(QByteArrayView units, qsizetype count, QChar *out)
+// Seeded per process, so that a crafted file cannot know which names collide.
+quint32 nameHash(QByteArrayView units)
 {
-    const auto *bytes = reinterpret_cast<const uchar *>(units.data());
-    for (qsizetype i = 0; i < count; ++i)
-        out[i] = QChar(ushort((bytes[2 * i] << 8) | bytes[2 * i + 1]));
+    return quint32(qHashBits(units.data(), size_t(units.size()), QHashSeed::globalSeed()));
 }
-
-// A ptbL record, laid out as its entry: "/" + folder without its trailing "/" + "/" + name.
-struct EntryParts
-{
-    QByteArrayView folder; // UTF-16BE units, trailing "/" already dropped
-    QByteArrayView name;
-    bool leadingSlash = true;
-
-    explicit EntryParts(const DsStoreRecord &record)
-        : folder(record.value)
-        , name(record.name)
-    {
-        if (!folder.isEmpty() && unitAt(folder, folder.size() / 2 - 1) == '/')
-            folder.chop(2);
-        leadingSlash = folder.size() < 2 || unitAt(folder, 0) != '/';
-    }
-    qsizetype folderLength() const { return folder.size() / 2; }
-    qsizetype nameLength() const { return name.size() / 2; }
-    qsizetype length() const
-    {
-        return qsizetype(leadingSlash) + folderLength() + (folderLength() > 0) + nameLength();
-    }
-    void write(QChar *out) const
-    {
-        if (leadingSlash)
-            *out++ = QLatin1Char('/');
-        decodeUnits(folder, folderLength(), out);
-        out += folderLength();
-        if (folderLength() > 0)
-            *out++ = QLatin1Char('/');
-        decodeUnits(name, nameLength(), out);
-    }
-};
 
 } // namespace
 
-PutBackList PutBackList::fromRecordFile(QByteArrayView bytes)
+PutBackList PutBackList::fromRecordFile(const QByteArray &bytes)
 {
-    // Gather the ptbL records first (views into `bytes`), then decode them all into one block.
-    std::vector<EntryParts> parts;
-    qsizetype textLength = 0;
-    const bool valid = DsStoreReader::forEachRecord(bytes, [&](const DsStoreRecord &record) {
-        if (record.code == dsStoreCode("ptbL") && record.type == dsStoreCode("ustr")) {
-            parts.emplace_back(record);
-            textLength += parts.back().length();
-        }
+    PutBackList list;
+    list.m_bytes = bytes;
+    const bool valid = DsStoreReader::forEachRecord(list.m_bytes, [&](const DsStoreRecord &r) {
+        if (r.code != dsStoreCode("ptbL") || r.type != dsStoreCode("ustr"))
+            return;
+        Entry entry { r.value, r.name, nameHash(r.name) };
+        if (!entry.folder.isEmpty() && unitAt(entry.folder, entry.folder.size() / 2 - 1) == '/')
+            entry.folder.chop(2);
+        entry.leadingSlash = entry.folder.isEmpty() || unitAt(entry.folder, 0) != '/';
+        list.m_entries.push_back(entry);
     });
-    if (!valid || parts.empty())
+    if (!valid || list.m_entries.empty() || list.size() > MaxEntries)
         return {};
 
-    PutBackList list;
-    list.m_text = QString(textLength, Qt::Uninitialized);
-    list.m_spans.reserve(parts.size());
-    qsizetype at = 0;
-    for (const EntryParts &entry : parts) {
-        entry.write(list.m_text.data() + at);
-        list.m_spans.push_back({ at, entry.length() });
-        at += entry.length();
+    size_t slotCount = 2;
+    while (slotCount < size_t(list.size()) * 2)
+        slotCount *= 2;
+    list.m_firstEntryForName.assign(slotCount, -1);
+    const size_t mask = slotCount - 1;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Entry &entry = list.m_entries[i];
+        for (size_t slot = entry.nameHash & mask;; slot = (slot + 1) & mask) {
+            const qint32 taken = list.m_firstEntryForName[slot];
+            if (taken < 0) {
+                list.m_firstEntryForName[slot] = qint32(i);
+                break;
+            }
+            const Entry &first = list.m_entries[taken];
+            if (first.nameHash == entry.nameHash && first.name == entry.name)
+                break; // an earlier record names the same item
+        }
     }
-    // Backwards, so that the first entry of a name is the one that stays.
-    list.m_firstEntryForName.reserve(qsizetype(parts.size()));
-    for (qsizetype i = qsizetype(parts.size()) - 1; i >= 0; --i)
-        list.m_firstEntryForName.insert(list.entryAt(i).last(parts[i].nameLength()), i);
     return list;
+}
+
+PutBackList PutBackList::fromRecordFile(QByteArrayView bytes)
+{
+    return fromRecordFile(bytes.toByteArray());
 }
 
 PutBackList PutBackList::fromRecordFilePath(const QString &path)
@@ -92,21 +76,33 @@ PutBackList PutBackList::fromRecordFilePath(const QString &path)
     const qint64 size = file.size();
     if (size <= 0 || size > MaxFileSize)
         return {};
-    const QByteArray bytes = file.read(size);
-    return fromRecordFile(bytes);
+    return fromRecordFile(file.read(size));
 }
 
-QStringView PutBackList::entryAt(qsizetype index) const
+QString PutBackList::text(const Entry &entry, const QString &prefix)
 {
-    return QStringView(m_text).sliced(m_spans[index].start, m_spans[index].length);
+    const qsizetype folderLength = entry.folder.size() / 2;
+    const qsizetype nameLength = entry.name.size() / 2;
+    QString out(prefix.size() + qsizetype(entry.leadingSlash) + folderLength + (folderLength > 0)
+            + nameLength,
+        Qt::Uninitialized);
+    QChar *at = std::copy(prefix.cbegin(), prefix.cend(), out.data());
+    if (entry.leadingSlash)
+        *at++ = QLatin1Char('/');
+    qFromBigEndian<quint16>(entry.folder.data(), folderLength, at);
+    at += folderLength;
+    if (folderLength > 0)
+        *at++ = QLatin1Char('/');
+    qFromBigEndian<quint16>(entry.name.data(), nameLength, at);
+    return out;
 }
 
 QStringList PutBackList::entries() const
 {
     QStringList out;
     out.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        out.append(entryAt(i).toString());
+    for (const Entry &entry : m_entries)
+        out.append(text(entry, QString()));
     return out;
 }
 
@@ -114,13 +110,24 @@ QString PutBackList::locationFor(const QString &name, const QString &systemRoot)
 {
     if (name.isEmpty())
         return QStringLiteral("--");
-    const auto it = m_firstEntryForName.constFind(QStringView(name));
-    if (it == m_firstEntryForName.constEnd())
-        return QStringLiteral("--");
-    const QStringView entry = entryAt(it.value());
-    QString location;
-    location.reserve(systemRoot.size() + entry.size());
-    location.append(systemRoot);
-    location.append(entry);
-    return location;
+    QVarLengthArray<char, 512> units(name.size() * 2);
+    qToBigEndian<quint16>(name.utf16(), name.size(), units.data());
+    const QByteArrayView key(units.data(), units.size());
+    const qsizetype index = find(key, nameHash(key));
+    return index < 0 ? QStringLiteral("--") : text(m_entries[index], systemRoot);
+}
+
+qsizetype PutBackList::find(QByteArrayView nameUnits, quint32 hash) const
+{
+    if (m_firstEntryForName.empty())
+        return -1;
+    const size_t mask = m_firstEntryForName.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const qint32 index = m_firstEntryForName[slot];
+        if (index < 0)
+            return -1;
+        const Entry &entry = m_entries[index];
+        if (entry.nameHash == hash && entry.name == nameUnits)
+            return index;
+    }
 }

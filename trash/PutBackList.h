@@ -2,11 +2,10 @@
 
 #include <vector>
 
+#include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
 // The put-back records of the home Trash's .DS_Store, and where each item of the Trash came from.
 //
@@ -15,13 +14,17 @@
 // already begins with "/" gets no second one; an empty folder gives "/" + name. The ptbN record
 // (the name before trashing) is not needed: the Finder puts an item back under its Trash name.
 //
-// Immutable once built, so any number of threads may look up in it at once.
+// The list keeps the file's bytes and decodes an entry only when it is asked for, so that reading
+// a large Trash costs little more than reading its file. Immutable once built: any number of
+// threads may look up in it at once, and copies share the bytes.
 class PutBackList
 {
 public:
     PutBackList() = default;
 
-    // An empty list for a malformed or foreign file.
+    // An empty list for a malformed or foreign file. The first form shares `bytes` (which must own
+    // their data: not QByteArray::fromRawData), the second copies them.
+    static PutBackList fromRecordFile(const QByteArray &bytes);
     static PutBackList fromRecordFile(QByteArrayView bytes);
     // Reads the file at `path`; a missing or unreadable file, or one larger than any real record
     // file (MaxFileSize), gives an empty list.
@@ -29,10 +32,10 @@ public:
 
     static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
 
-    // The entries in file order, made on each call: the list keeps them in one block of text.
+    // The entries in file order, decoded on each call.
     QStringList entries() const;
-    qsizetype size() const { return qsizetype(m_spans.size()); }
-    bool isEmpty() const { return m_spans.empty(); }
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
 
     // systemRoot + the first entry (in file order) whose name equals `name` exactly (no case
     // folding, no normalisation), or "--" when `name` is empty or no record names it. `systemRoot`
@@ -40,16 +43,21 @@ public:
     QString locationFor(const QString &name, const QString &systemRoot) const;
 
 private:
-    struct Span
+    // A ptbL record as views of its UTF-16BE units in m_bytes.
+    struct Entry
     {
-        qsizetype start = 0;
-        qsizetype length = 0;
+        QByteArrayView folder; // without its trailing "/"
+        QByteArrayView name;
+        quint32 nameHash = 0;
+        bool leadingSlash = true;
     };
-    QStringView entryAt(qsizetype index) const;
 
-    // All entries back to back; never changed once built, so that the spans and the hash's keys
-    // (views of the names at the ends of the entries) stay valid. Copies share the same text.
-    QString m_text;
-    std::vector<Span> m_spans;
-    QHash<QStringView, qsizetype> m_firstEntryForName;
+    qsizetype find(QByteArrayView nameUnits, quint32 hash) const;
+    static QString text(const Entry &entry, const QString &prefix);
+
+    QByteArray m_bytes; // never changed once built, so that the views stay valid
+    std::vector<Entry> m_entries;
+    // Name -> first entry: an open-addressing table of entry indices (-1 for a free slot), at
+    // most half full. A QHash<name, index> here took twice as long as reading the file itself.
+    std::vector<qint32> m_firstEntryForName;
 };

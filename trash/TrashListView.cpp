@@ -126,12 +126,15 @@ void AppDelegate::doubleclickAction(QObject *sender)
         openFolderRecord(record);
 }
 
+std::shared_ptr<QDTrashFileNode> AppDelegate::clickedRecord() const
+{
+    return theTableView ? shownRecordAt(theTableView->clickedRow()) : nullptr;
+}
+
 void AppDelegate::OpenMenuAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (!theTableView)
-        return;
-    const auto record = shownRecordAt(theTableView->clickedRow());
+    const auto record = clickedRecord();
     if (!record)
         return;
     if (record->bFile())
@@ -207,9 +210,7 @@ void AppDelegate::clickBackViewAction(QObject *sender)
 void AppDelegate::ShowinFinderAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (!theTableView)
-        return;
-    const auto record = shownRecordAt(theTableView->clickedRow());
+    const auto record = clickedRecord();
     if (!record)
         return;
     const QString path = record->theTrashPath();

@@ -11,6 +11,7 @@
 #include "tests/support/DsStoreWriter.h"
 #include "tests/support/TestEnvironment.h"
 #include "trash/DsStoreReader.h"
+#include "trash/PutBackList.h"
 
 using testsupport::DsStoreLayout;
 using testsupport::DsStoreValue;
@@ -118,7 +119,7 @@ private slots:
     void malformedFileGivesNoRecords_data();
     void malformedFileGivesNoRecords();
     void everyTruncationGivesNothingOrEverything();
-    void randomlyMutatedFilesNeverCrash();
+    void randomlyMutatedFilesNeverCrashTheReaders();
 };
 
 void TestDsStoreReader::readsEveryValueType()
@@ -410,7 +411,7 @@ void TestDsStoreReader::everyTruncationGivesNothingOrEverything()
         QCOMPARE(ExactRead(QByteArrayView(bytes).first(length)).reader.records().size(), all);
 }
 
-void TestDsStoreReader::randomlyMutatedFilesNeverCrash()
+void TestDsStoreReader::randomlyMutatedFilesNeverCrashTheReaders()
 {
     DsStoreLayout layout;
     const QByteArray original = putBacks(120, 512).toBytes(&layout);
@@ -434,14 +435,18 @@ void TestDsStoreReader::randomlyMutatedFilesNeverCrash()
         = [&](qint64 n) { return std::uniform_int_distribution<qint64>(0, n - 1)(random); };
     const char interesting[] = { 0, 1, 2, 0x1F, 0x20, 0x7F, char(0x80), char(0xFF) };
     int stillValid = 0;
-    for (int iteration = 0; iteration < 4000; ++iteration) {
+    for (int iteration = 0; iteration < 3000; ++iteration) {
         QByteArray bytes = original;
         for (int change = int(below(4)); change >= 0; --change) {
             const qint64 at
                 = below(2) ? structure[below(qint64(structure.size()))] : below(bytes.size());
             bytes[at] = below(2) ? interesting[below(sizeof interesting)] : char(below(256));
         }
-        stillValid += ExactRead(bytes).reader.isValid();
+        const ExactRead read(bytes);
+        stillValid += read.reader.isValid();
+        const PutBackList list = PutBackList::fromRecordFile(QByteArrayView(bytes));
+        QCOMPARE(list.isEmpty(), !read.reader.isValid());
+        list.locationFor(itemName(0), QString());
     }
     QVERIFY(stillValid > 0);
 }
