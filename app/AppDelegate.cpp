@@ -61,9 +61,9 @@ AppDelegate::AppDelegate()
 {
     nc = &platform::NotificationCenter::defaultCenter();
     nc->addObserver(this, QStringLiteral("WKLeftButtonMouseDown"),
-                    [this](const platform::Notification &n) { WKLeftTipButtonMouseDownHandle(n); });
+        [this](const platform::Notification &n) { WKLeftTipButtonMouseDownHandle(n); });
     nc->addObserver(this, QStringLiteral("JXLeftButtonMouseDown"),
-                    [this](const platform::Notification &n) { JXLeftButtonMouseDownDownHandle(n); });
+        [this](const platform::Notification &n) { JXLeftButtonMouseDownDownHandle(n); });
 
     s_sharedAppDelegate = this;
 
@@ -119,10 +119,9 @@ void AppDelegate::getSystemVersionMajor_minor_bugFix(qint32 *major, qint32 *mino
         versionMinor = (value >> 4) & 15;
         versionBugFix = value & 15;
     } else {
-        qint32 answers[3] = {0, 0, 0};
-        const platform::OSType selectors[3] = {platform::gestaltSystemVersionMajor,
-                                               platform::gestaltSystemVersionMinor,
-                                               platform::gestaltSystemVersionBugFix};
+        qint32 answers[3] = { 0, 0, 0 };
+        const platform::OSType selectors[3] = { platform::gestaltSystemVersionMajor,
+            platform::gestaltSystemVersionMinor, platform::gestaltSystemVersionBugFix };
         for (int i = 0; i < 3 && error == 0; ++i)
             error = platform::Gestalt(selectors[i], &answers[i]);
         if (error != 0) {
@@ -152,12 +151,13 @@ void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
     // Shell and windows.
     m_window = file.outlet<QWidget>(QStringLiteral("window"));
     baMenu = file.outlet<QMenu>(QStringLiteral("baMenu"));
-    thePopViewController = file.outlet<PPopoverviewConterller>(QStringLiteral("thePopViewController"));
+    thePopViewController
+        = file.outlet<PPopoverviewConterller>(QStringLiteral("thePopViewController"));
     protectViewController
-            = file.outlet<PPopoverWindowConterller>(QStringLiteral("protectViewController"));
+        = file.outlet<PPopoverWindowConterller>(QStringLiteral("protectViewController"));
     updateController = file.outlet<WKUpdateController>(QStringLiteral("updateController"));
     fileInfoViewController
-            = file.outlet<WKFileInfoPopViewController>(QStringLiteral("fileInfoViewController"));
+        = file.outlet<WKFileInfoPopViewController>(QStringLiteral("fileInfoViewController"));
     aboutWindow = file.outlet<QWidget>(QStringLiteral("aboutWindow"));
     perfereceWindow = file.outlet<QWidget>(QStringLiteral("perfereceWindow"));
     senvikWindow = file.outlet<QWidget>(QStringLiteral("senvikWindow"));
@@ -172,7 +172,8 @@ void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
     connectBtn = file.outlet<WKLeftTipButton>(QStringLiteral("connectBtn"));
     leftView = file.outlet<platform::ImageView>(QStringLiteral("leftView"));
     connectImageView = file.outlet<platform::ImageView>(QStringLiteral("connectImageView"));
-    connectWhiteImageView = file.outlet<platform::ImageView>(QStringLiteral("connectWhiteImageView"));
+    connectWhiteImageView
+        = file.outlet<platform::ImageView>(QStringLiteral("connectWhiteImageView"));
     startTidyImageView = file.outlet<platform::ImageView>(QStringLiteral("startTidyImageView"));
     tidyImageView = file.outlet<platform::ImageView>(QStringLiteral("tidyImageView"));
     autoLunchBtn = file.outlet<QAbstractButton>(QStringLiteral("autoLunchBtn"));
@@ -310,8 +311,8 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
     bookmarkFileURL = QUrl();
 
     const QVariant pelloryPath = defaults.objectForKey(QStringLiteral("PelloryPath"));
-    setStorelocationPath(pelloryPath.typeId() == QMetaType::QString ? pelloryPath.toString()
-                                                                    : QString());
+    setStorelocationPath(
+        pelloryPath.typeId() == QMetaType::QString ? pelloryPath.toString() : QString());
     if (pelloryPath.isValid() && StorePathlab)
         StorePathlab->setText(QStringLiteral("%1/com.Quarnix.Pellory").arg(pelloryPath.toString()));
 
@@ -337,15 +338,13 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
     if (lastCleanDate.isValid() && thePopViewController) {
         const QString dateText = lastCleanDateText(lastCleanDate.toDateTime());
         thePopViewController->ShowLastCleanUpInfo_FileDate(
-                defaults.objectForKey(QStringLiteral("LastsCleanTrashData")), dateText);
+            defaults.objectForKey(QStringLiteral("LastsCleanTrashData")), dateText);
     }
 
-    senvikTimer = platform::scheduledRepeatingTimer(21600.0, [this] {
-        CleanUpTimer_hander(senvikTimer.get());
-    });
-    autoTidyTimer = platform::scheduledRepeatingTimer(1.0, [this] {
-        BMakeModeTimer_hander(autoTidyTimer.get());
-    });
+    senvikTimer = platform::scheduledRepeatingTimer(
+        21600.0, [this] { CleanUpTimer_hander(senvikTimer.get()); });
+    autoTidyTimer = platform::scheduledRepeatingTimer(
+        1.0, [this] { BMakeModeTimer_hander(autoTidyTimer.get()); });
 
     if (updateController) {
         updateController->loadWindow();

@@ -102,9 +102,8 @@ public:
 
     // ---- trash list view
     qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;
-    std::shared_ptr<platform::TableCellView>
-    tableView_viewForTableColumn_row(platform::TableView *tableView, const QString &column,
-                                     qsizetype row) override;
+    std::shared_ptr<platform::TableCellView> tableView_viewForTableColumn_row(
+        platform::TableView *tableView, const QString &column, qsizetype row) override;
 
 public Q_SLOTS:
     void QuiteAppAction(QObject *sender);
@@ -250,7 +249,7 @@ private:
 
     QWidget *m_window = nullptr;
     bool m_shownIsListing = false; // the shown list holds a folder listing
-    bool m_lastIsListing = false;  // the previous-level list holds a folder listing
+    bool m_lastIsListing = false; // the previous-level list holds a folder listing
     QString m_StorelocationPath;
     QString m_currentScanFilePath;
     bool m_binaryCookie = false;

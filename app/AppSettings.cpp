@@ -14,7 +14,8 @@ bool settingEquals(const QVariant &value, const char *text)
 void fillInAbsentDefaults(platform::Defaults &defaults)
 {
     if (!defaults.objectForKey(QStringLiteral("TrashStorage")).isValid())
-        defaults.setObject(QVariant::fromValue<quint64>(500000000ULL), QStringLiteral("TrashStorage"));
+        defaults.setObject(
+            QVariant::fromValue<quint64>(500000000ULL), QStringLiteral("TrashStorage"));
     if (!defaults.objectForKey(QStringLiteral("BAutoTidy")).isValid())
         defaults.setObject(QStringLiteral("YES"), QStringLiteral("BAutoTidy"));
     if (!defaults.objectForKey(QStringLiteral("BShowWarning")).isValid())
@@ -31,12 +32,14 @@ void AppDelegate::readConfigfileInfo()
 {
     platform::Defaults &defaults = platform::Defaults::standard();
     if (autoLunchBtn)
-        autoLunchBtn->setChecked(settingEquals(defaults.objectForKey(QStringLiteral("BAutoLogin")), "YES"));
+        autoLunchBtn->setChecked(
+            settingEquals(defaults.objectForKey(QStringLiteral("BAutoLogin")), "YES"));
     if (autoCleanupSelectBtn) {
         const QVariant autoTidy = defaults.objectForKey(QStringLiteral("BAutoTidy"));
         autoCleanupSelectBtn->setChecked(!autoTidy.isValid() || settingEquals(autoTidy, "YES"));
     }
-    if (defaults.objectForKey(QStringLiteral("BHideAppInDock")).isValid() && !launchesAsAgent(defaults))
+    if (defaults.objectForKey(QStringLiteral("BHideAppInDock")).isValid()
+        && !launchesAsAgent(defaults))
         hideDockIcon();
 }
 

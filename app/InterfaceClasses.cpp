@@ -15,21 +15,26 @@ void registerDovrelInterfaceClasses()
 {
     using namespace platform;
     registerObjectClass(QStringLiteral("AppDelegate"), [] { return new AppDelegate; });
-    registerObjectClass(QStringLiteral("PPopoverviewConterller"),
-                        [] { return new PPopoverviewConterller; });
-    registerObjectClass(QStringLiteral("PPopoverWindowConterller"),
-                        [] { return new PPopoverWindowConterller; });
+    registerObjectClass(
+        QStringLiteral("PPopoverviewConterller"), [] { return new PPopoverviewConterller; });
+    registerObjectClass(
+        QStringLiteral("PPopoverWindowConterller"), [] { return new PPopoverWindowConterller; });
     registerObjectClass(QStringLiteral("WKFileInfoPopViewController"),
-                        [] { return new WKFileInfoPopViewController; });
-    registerObjectClass(QStringLiteral("WKUpdateController"), [] { return new WKUpdateController; });
+        [] { return new WKFileInfoPopViewController; });
+    registerObjectClass(
+        QStringLiteral("WKUpdateController"), [] { return new WKUpdateController; });
     registerObjectClass(QStringLiteral("QDViewController"), [] { return new QDViewController; });
 
-    registerWidgetClass(QStringLiteral("WKCustomeWindow"), [](QWidget *p) { return new WKCustomeWindow(p); });
-    registerWidgetClass(QStringLiteral("WKLeftTipButton"), [](QWidget *p) { return new WKLeftTipButton(p); });
-    registerWidgetClass(QStringLiteral("JXLeftButton"), [](QWidget *p) { return new JXLeftButton(p); });
-    registerWidgetClass(QStringLiteral("PBypeButton"), [](QWidget *p) { return new PBypeButton(p); });
+    registerWidgetClass(
+        QStringLiteral("WKCustomeWindow"), [](QWidget *p) { return new WKCustomeWindow(p); });
+    registerWidgetClass(
+        QStringLiteral("WKLeftTipButton"), [](QWidget *p) { return new WKLeftTipButton(p); });
+    registerWidgetClass(
+        QStringLiteral("JXLeftButton"), [](QWidget *p) { return new JXLeftButton(p); });
+    registerWidgetClass(
+        QStringLiteral("PBypeButton"), [](QWidget *p) { return new PBypeButton(p); });
     registerWidgetClass(QStringLiteral("ImageView"), [](QWidget *p) { return new ImageView(p); });
-    registerWidgetClass(QStringLiteral("ProgressIndicator"),
-                        [](QWidget *p) { return new ProgressIndicator(p); });
+    registerWidgetClass(
+        QStringLiteral("ProgressIndicator"), [](QWidget *p) { return new ProgressIndicator(p); });
     registerWidgetClass(QStringLiteral("TableView"), [](QWidget *p) { return new TableView(p); });
 }

@@ -2,5 +2,4 @@
 
 PPopoverWindowConterller::PPopoverWindowConterller()
     : platform::ViewController(QStringLiteral("PopWindowController"))
-{
-}
+{ }

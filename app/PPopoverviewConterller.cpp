@@ -6,8 +6,7 @@
 
 PPopoverviewConterller::PPopoverviewConterller()
     : platform::ViewController(QStringLiteral("PopoView"))
-{
-}
+{ }
 
 void PPopoverviewConterller::connectOutlets(const platform::InterfaceFile &file)
 {
@@ -16,10 +15,10 @@ void PPopoverviewConterller::connectOutlets(const platform::InterfaceFile &file)
     lastCleanupDatelab = file.outlet<QLabel>(QStringLiteral("lastCleanupDatelab"));
 }
 
-void PPopoverviewConterller::ShowLastCleanUpInfo_FileDate(const QVariant &sizeText,
-                                                         const QVariant &dateText)
+void PPopoverviewConterller::ShowLastCleanUpInfo_FileDate(
+    const QVariant &sizeText, const QVariant &dateText)
 {
-    for (QLabel *label : {lastCleanupInfolab, lastCleanupSizelab, lastCleanupDatelab}) {
+    for (QLabel *label : { lastCleanupInfolab, lastCleanupSizelab, lastCleanupDatelab }) {
         if (label)
             label->show();
     }

@@ -5,10 +5,13 @@
 
 QString makerServerHost()
 {
-    const QString configured = platform::Defaults::standard().stringForKey(QStringLiteral("ServerHost"));
+    const QString configured
+        = platform::Defaults::standard().stringForKey(QStringLiteral("ServerHost"));
     if (!configured.isEmpty())
         return configured;
-    return platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("ServerHost")).toString();
+    return platform::Bundle::main()
+        .objectForInfoDictionaryKey(QStringLiteral("ServerHost"))
+        .toString();
 }
 
 QUrl makerServerURL(const QString &path)

@@ -27,8 +27,8 @@ char *writeSizeText(quint64 count, int decimals, char *buffer)
         value = x / 1000.0f / 1000.0f / 1000.0f / 1000.0f;
         unit = "TB";
     }
-    std::snprintf(buffer, 100, decimals == 1 ? "%.1f%s" : "%.2f%s", static_cast<double>(value),
-                  unit);
+    std::snprintf(
+        buffer, 100, decimals == 1 ? "%.1f%s" : "%.2f%s", static_cast<double>(value), unit);
     return buffer;
 }
 
@@ -54,8 +54,8 @@ char *AppDelegate::size_to_unit_out_buffer(quint64 size, char *buffer)
     return writeSizeText(size, 2, buffer);
 }
 
-char *AppDelegate::getHexString_offset_longth_theChar(FILE *file, qint64 offset, qint32 n,
-                                                      char *buffer)
+char *AppDelegate::getHexString_offset_longth_theChar(
+    FILE *file, qint64 offset, qint32 n, char *buffer)
 {
     return readHexString(file, offset, n, buffer);
 }

@@ -2,5 +2,4 @@
 
 WKCustomeWindow::WKCustomeWindow(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }

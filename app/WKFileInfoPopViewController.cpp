@@ -2,5 +2,4 @@
 
 WKFileInfoPopViewController::WKFileInfoPopViewController()
     : platform::ViewController(QStringLiteral("FileView"))
-{
-}
+{ }

@@ -4,8 +4,7 @@
 
 WKLeftTipButton::WKLeftTipButton(QWidget *parent)
     : WKLeftTipButton(QStringLiteral("WKLeftButtonMouseDown"), parent)
-{
-}
+{ }
 
 WKLeftTipButton::WKLeftTipButton(const QString &notificationName, QWidget *parent)
     : QPushButton(parent)
@@ -17,10 +16,8 @@ WKLeftTipButton::WKLeftTipButton(const QString &notificationName, QWidget *paren
 
 JXLeftButton::JXLeftButton(QWidget *parent)
     : WKLeftTipButton(QStringLiteral("JXLeftButtonMouseDown"), parent)
-{
-}
+{ }
 
 PBypeButton::PBypeButton(QWidget *parent)
     : WKLeftTipButton(QStringLiteral("PBypeButtonMouseDown"), parent)
-{
-}
+{ }

@@ -5,8 +5,7 @@
 
 WKUpdateController::WKUpdateController()
     : platform::ViewController(QStringLiteral("UpdateWindow"))
-{
-}
+{ }
 
 void WKUpdateController::loadWindow()
 {
@@ -16,8 +15,8 @@ void WKUpdateController::loadWindow()
 void WKUpdateController::hidUpdateWindow()
 {
     currentVersion = platform::Bundle::main()
-                             .objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion"))
-                             .toString();
+                         .objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion"))
+                         .toString();
     platform::orderOut(window());
 }
 

@@ -25,7 +25,7 @@ struct SampleTrash
     {
         qputenv("DOVREL_SYSTEM_ROOT", QFile::encodeName(root.path()));
         const QString trash = root.path() + QStringLiteral("/Users/") + platform::loginName()
-                + QStringLiteral("/.Trash");
+            + QStringLiteral("/.Trash");
         QDir().mkpath(trash);
         for (int i = 0; i < 10000; ++i) {
             const QString path = trash + QStringLiteral("/item %1").arg(i);
@@ -65,8 +65,7 @@ void BM_SequentialDuOverFolders(benchmark::State &state)
         quint64 total = 0;
         for (const QString &folder : folders) {
             const auto result = platform::runTask(QStringLiteral("/usr/bin/du"),
-                                                  {QStringLiteral("-k"), QStringLiteral("-d"),
-                                                   QStringLiteral("0"), folder});
+                { QStringLiteral("-k"), QStringLiteral("-d"), QStringLiteral("0"), folder });
             total += quint64(result.standardOutput.size());
         }
         benchmark::DoNotOptimize(total);
@@ -88,8 +87,8 @@ void BM_TrashScan(benchmark::State &state)
     }
     // The scan's time as a share of the baseline's, measured just before in the same run.
     if (g_baselineSeconds > 0)
-        state.counters["vs_sequential_du"] = secondsSince(start) / double(state.iterations())
-                / g_baselineSeconds;
+        state.counters["vs_sequential_du"]
+            = secondsSince(start) / double(state.iterations()) / g_baselineSeconds;
 }
 BENCHMARK(BM_TrashScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -38,14 +38,15 @@ int Alert::runModal(QWidget *parent) const
     QMessageBox box(parent);
     box.setText(messageText);
     box.setInformativeText(informativeText);
-    box.setIcon(style == Critical ? QMessageBox::Critical
-                                  : (style == Informational ? QMessageBox::Information
-                                                            : QMessageBox::Warning));
+    box.setIcon(style == Critical
+            ? QMessageBox::Critical
+            : (style == Informational ? QMessageBox::Information : QMessageBox::Warning));
     QList<QAbstractButton *> buttons;
-    const QStringList titles = m_buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : m_buttons;
+    const QStringList titles
+        = m_buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : m_buttons;
     for (int i = 0; i < titles.size(); ++i)
-        buttons.append(box.addButton(titles.at(i), i == 0 ? QMessageBox::AcceptRole
-                                                          : QMessageBox::RejectRole));
+        buttons.append(box.addButton(
+            titles.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     box.exec();
     const int index = static_cast<int>(buttons.indexOf(box.clickedButton()));
     return FirstButtonReturn + (index < 0 ? 1 : index);

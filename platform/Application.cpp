@@ -89,7 +89,8 @@ void Application::resetForTesting()
 bool launchMainInterface(const QStringList &filesToOpen)
 {
     Application &app = Application::shared();
-    QString nibName = Bundle::main().objectForInfoDictionaryKey(QStringLiteral("NSMainNibFile")).toString();
+    QString nibName
+        = Bundle::main().objectForInfoDictionaryKey(QStringLiteral("NSMainNibFile")).toString();
     if (nibName.isEmpty())
         nibName = QStringLiteral("MainMenu");
     std::unique_ptr<InterfaceFile> file = InterfaceLoader::loadFile(nibName, nullptr);
@@ -161,8 +162,7 @@ void detachNewThread(std::function<void()> fn)
 
 Thread::Thread(std::function<void(Thread &)> body)
     : m_body(std::move(body))
-{
-}
+{ }
 
 Thread::~Thread()
 {

@@ -104,9 +104,9 @@ public:
 private:
     std::function<void(Thread &)> m_body;
     std::thread m_thread;
-    std::atomic<bool> m_started{false};
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_started { false };
+    std::atomic<bool> m_cancelled { false };
+    std::atomic<bool> m_finished { false };
 };
 
 // A repeating timer on the main loop. The first fire is one interval after scheduling.

@@ -9,8 +9,7 @@ namespace platform {
 
 ImageView::ImageView(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }
 
 void ImageView::setImage(const QImage &image)
 {
@@ -48,7 +47,7 @@ void ImageView::paintEvent(QPaintEvent *event)
 QImage imageNamed(const QString &name)
 {
     const QString resources = Bundle::main().resourcePath();
-    for (const QString &folder : {QStringLiteral("/images/"), QStringLiteral("/")}) {
+    for (const QString &folder : { QStringLiteral("/images/"), QStringLiteral("/") }) {
         const QString path = resources + folder + name;
         if (QFileInfo::exists(path)) {
             QImage image(path);

@@ -55,8 +55,7 @@ void connectAction(QObject *control, QObject *target, const QString &message)
 
 InterfaceObject::InterfaceObject(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 InterfaceObject::~InterfaceObject() = default;
 
@@ -114,11 +113,10 @@ void registerWidgetClass(const QString &className, WidgetFactory factory)
 
 InterfaceLoader::InterfaceLoader(QObject *parent)
     : QUiLoader(parent)
-{
-}
+{ }
 
-QWidget *InterfaceLoader::createWidget(const QString &className, QWidget *parent,
-                                       const QString &name)
+QWidget *InterfaceLoader::createWidget(
+    const QString &className, QWidget *parent, const QString &name)
 {
     WidgetFactory factory;
     {
@@ -134,14 +132,16 @@ QWidget *InterfaceLoader::createWidget(const QString &className, QWidget *parent
     return QUiLoader::createWidget(className, parent, name);
 }
 
-std::unique_ptr<InterfaceFile> InterfaceLoader::loadFile(const QString &name, InterfaceObject *owner)
+std::unique_ptr<InterfaceFile> InterfaceLoader::loadFile(
+    const QString &name, InterfaceObject *owner)
 {
-    const QString path = Bundle::main().resourcePath() + QStringLiteral("/ui/") + name
-            + QStringLiteral(".ui");
+    const QString path
+        = Bundle::main().resourcePath() + QStringLiteral("/ui/") + name + QStringLiteral(".ui");
     return loadPath(path, owner);
 }
 
-std::unique_ptr<InterfaceFile> InterfaceLoader::loadPath(const QString &path, InterfaceObject *owner)
+std::unique_ptr<InterfaceFile> InterfaceLoader::loadPath(
+    const QString &path, InterfaceObject *owner)
 {
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -151,7 +151,8 @@ std::unique_ptr<InterfaceFile> InterfaceLoader::loadPath(const QString &path, In
     InterfaceLoader loader;
     QWidget *root = loader.load(&source);
     if (!root) {
-        log(QStringLiteral("Could not load the interface file %1: %2").arg(path, loader.errorString()));
+        log(QStringLiteral("Could not load the interface file %1: %2")
+                .arg(path, loader.errorString()));
         return nullptr;
     }
 
@@ -194,8 +195,8 @@ std::unique_ptr<InterfaceFile> InterfaceLoader::loadPath(const QString &path, In
     }
 
     // Actions go to the named target, else the owner, else the first object.
-    QObject *defaultTarget = owner ? owner
-                                   : (file->m_objects.isEmpty() ? nullptr : file->m_objects.first());
+    QObject *defaultTarget
+        = owner ? owner : (file->m_objects.isEmpty() ? nullptr : file->m_objects.first());
     QList<QObject *> controls;
     auto collect = [&controls](QObject *top) {
         controls.append(top);
@@ -240,8 +241,8 @@ QByteArray methodNameForMessage(const QString &message)
 bool sendAction(QObject *target, const QString &message, QObject *sender)
 {
     const QByteArray method = methodNameForMessage(message);
-    const bool sent = QMetaObject::invokeMethod(target, method.constData(), Qt::DirectConnection,
-                                                Q_ARG(QObject *, sender));
+    const bool sent = QMetaObject::invokeMethod(
+        target, method.constData(), Qt::DirectConnection, Q_ARG(QObject *, sender));
     if (!sent)
         log(QStringLiteral("No action %1 on %2").arg(message, target->objectName()));
     return sent;

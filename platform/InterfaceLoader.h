@@ -26,7 +26,7 @@ public:
     ~InterfaceObject() override;
 
     virtual void connectOutlets(const InterfaceFile &file) { Q_UNUSED(file); }
-    virtual void awakeFromNib() {}
+    virtual void awakeFromNib() { }
 };
 
 // One loaded interface file. The file keeps its objects and windows alive: the main file is kept
@@ -44,7 +44,7 @@ public:
     ~InterfaceFile();
 
     QString name() const { return m_name; }
-    QWidget *view() const { return m_root; }          // the root widget (null for a container)
+    QWidget *view() const { return m_root; } // the root widget (null for a container)
     QList<QWidget *> windows() const { return m_windows; }
     QList<QObject *> objects() const { return m_objects; }
 
@@ -52,8 +52,7 @@ public:
     // the file leaves unconnected).
     QObject *objectNamed(const QString &name) const;
 
-    template<class T>
-    T *outlet(const QString &name) const
+    template <class T> T *outlet(const QString &name) const
     {
         return qobject_cast<T *>(objectNamed(name));
     }
@@ -87,7 +86,7 @@ public:
     static std::unique_ptr<InterfaceFile> loadPath(const QString &path, InterfaceObject *owner);
 
     QWidget *createWidget(const QString &className, QWidget *parent = nullptr,
-                          const QString &name = QString()) override;
+        const QString &name = QString()) override;
 };
 
 // "CheckTrashSourceAction:" -> "CheckTrashSourceAction", "tableView:row:" -> "tableView_row".

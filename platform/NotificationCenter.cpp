@@ -14,7 +14,7 @@ int NotificationCenter::addObserver(const void *observer, const QString &name, H
 {
     std::lock_guard lock(m_mutex);
     const int token = m_nextToken++;
-    m_entries.push_back({token, observer, name, std::move(handler)});
+    m_entries.push_back({ token, observer, name, std::move(handler) });
     return token;
 }
 
@@ -41,7 +41,7 @@ void NotificationCenter::post(const QString &name, QObject *object, const QVaria
                 handlers.push_back(e.handler);
         }
     }
-    const Notification notification{name, object, userInfo};
+    const Notification notification { name, object, userInfo };
     for (const Handler &handler : handlers)
         handler(notification);
 }

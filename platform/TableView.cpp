@@ -18,8 +18,7 @@ public:
     explicit Model(TableView *view)
         : QAbstractTableModel(view)
         , m_view(view)
-    {
-    }
+    { }
 
     int rowCount(const QModelIndex &parent) const override
     {
@@ -74,8 +73,8 @@ public:
         auto it = m_cells.constFind(key);
         if (it != m_cells.constEnd())
             return *it;
-        auto cell = m_view->m_dataSource->tableView_viewForTableColumn_row(m_view,
-                                                                          identifiers.at(column), row);
+        auto cell = m_view->m_dataSource->tableView_viewForTableColumn_row(
+            m_view, identifiers.at(column), row);
         m_cells.insert(key, cell);
         return cell;
     }
@@ -156,8 +155,8 @@ void TableView::registerCellClass(const QString &identifier, CellFactory factory
     m_cellFactories.insert(identifier, std::move(factory));
 }
 
-std::shared_ptr<TableCellView> TableView::makeViewWithIdentifier(const QString &identifier,
-                                                                 QObject *owner) const
+std::shared_ptr<TableCellView> TableView::makeViewWithIdentifier(
+    const QString &identifier, QObject *owner) const
 {
     Q_UNUSED(owner);
     const CellFactory factory = m_cellFactories.value(identifier);
@@ -222,8 +221,8 @@ void TableView::selectRow(qsizetype row, bool extend)
 
 void TableView::setAllowsMultipleSelection(bool allows)
 {
-    setSelectionMode(allows ? QAbstractItemView::ExtendedSelection
-                            : QAbstractItemView::SingleSelection);
+    setSelectionMode(
+        allows ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
 void TableView::setHeaderViewHidden(bool hidden)

@@ -37,10 +37,9 @@ class TableViewDataSource
 public:
     virtual ~TableViewDataSource() = default;
     virtual qsizetype numberOfRowsInTableView(TableView *tableView) = 0;
-    virtual std::shared_ptr<TableCellView> tableView_viewForTableColumn_row(TableView *tableView,
-                                                                           const QString &column,
-                                                                           qsizetype row)
-            = 0;
+    virtual std::shared_ptr<TableCellView> tableView_viewForTableColumn_row(
+        TableView *tableView, const QString &column, qsizetype row)
+        = 0;
 };
 
 // A table whose rows come from a data source, by column identifier. The identifiers come from the
@@ -62,17 +61,20 @@ public:
     QStringList columnIdentifiers() const;
 
     void registerCellClass(const QString &identifier, CellFactory factory);
-    std::shared_ptr<TableCellView> makeViewWithIdentifier(const QString &identifier,
-                                                          QObject *owner) const;
+    std::shared_ptr<TableCellView> makeViewWithIdentifier(
+        const QString &identifier, QObject *owner) const;
 
     void reloadData();
     void deselectAll(QObject *sender);
     void setNeedsDisplay(bool flag);
 
-    qsizetype selectedRow() const;          // -1 without a selection
+    qsizetype selectedRow() const; // -1 without a selection
     QList<qsizetype> selectedRowIndexes() const;
-    qsizetype clickedRow() const { return m_clickedRow; } // the row last clicked, double-clicked or
-                                                          // under the row menu; -1 outside rows
+    qsizetype clickedRow() const
+    {
+        return m_clickedRow;
+    } // the row last clicked, double-clicked or
+      // under the row menu; -1 outside rows
     void selectRow(qsizetype row, bool extend = false);
 
     void setTarget(QObject *target) { m_target = target; }

@@ -5,8 +5,7 @@ namespace platform {
 ViewController::ViewController(const QString &nibName, QObject *parent)
     : InterfaceObject(parent)
     , m_nibName(nibName)
-{
-}
+{ }
 
 ViewController::~ViewController() = default;
 

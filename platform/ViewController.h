@@ -20,7 +20,7 @@ public:
 
     QString nibName() const { return m_nibName; }
     bool isViewLoaded() const { return m_loaded; }
-    QWidget *view();                           // the file's root widget, or its first window
+    QWidget *view(); // the file's root widget, or its first window
     const InterfaceFile *interfaceFile() const { return m_file.get(); }
 
 protected:

@@ -60,11 +60,14 @@ int main(int argc, char **argv)
     writeFile(trash + QStringLiteral("/download.dmg"), QByteArray(64 * 1024, 'd'));
 
     testsupport::DsStoreWriter records;
-    records.addPutBack(QStringLiteral("Quarterly report.txt"), userFolder + QStringLiteral("Documents/"));
-    records.addPutBack(QStringLiteral("holiday photo.png"), userFolder + QStringLiteral("Desktop/"));
-    records.addPutBack(QStringLiteral("Old Project"), userFolder + QStringLiteral("Documents/Work/"));
-    records.addPutBack(QStringLiteral("notes 10.51.04 AM.txt"), userFolder + QStringLiteral("Desktop/"),
-                       QStringLiteral("notes.txt"));
+    records.addPutBack(
+        QStringLiteral("Quarterly report.txt"), userFolder + QStringLiteral("Documents/"));
+    records.addPutBack(
+        QStringLiteral("holiday photo.png"), userFolder + QStringLiteral("Desktop/"));
+    records.addPutBack(
+        QStringLiteral("Old Project"), userFolder + QStringLiteral("Documents/Work/"));
+    records.addPutBack(QStringLiteral("notes 10.51.04 AM.txt"),
+        userFolder + QStringLiteral("Desktop/"), QStringLiteral("notes.txt"));
     records.add(QStringLiteral("."), "vSrn", testsupport::DsStoreValue::longValue(1));
     records.setNodeSize(512);
     records.writeFile(trash + QStringLiteral("/.DS_Store"));
@@ -85,8 +88,8 @@ int main(int argc, char **argv)
     version.insert(QStringLiteral("ProductName"), QStringLiteral("Mac OS X"));
     version.insert(QStringLiteral("ProductVersion"), QStringLiteral("10.15.7"));
     QDir().mkpath(root + QStringLiteral("/System/Library/CoreServices"));
-    platform::writePropertyListFile(root + QStringLiteral("/System/Library/CoreServices/SystemVersion.plist"),
-                                    version);
+    platform::writePropertyListFile(
+        root + QStringLiteral("/System/Library/CoreServices/SystemVersion.plist"), version);
     std::printf("Sample Mac root made at %s\n", qPrintable(root));
     return 0;
 }

@@ -2,8 +2,7 @@
 
 QDViewController::QDViewController(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void QDViewController::setContent(std::shared_ptr<QDTrashFileNodeList> content)
 {

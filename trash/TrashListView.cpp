@@ -21,17 +21,18 @@ QSizeF scaledIconSize(const QSizeF &imageSize, qreal longerSide)
     const qreal width = imageSize.width();
     const qreal height = imageSize.height();
     if (width <= 0 || height <= 0)
-        return {longerSide, longerSide};
+        return { longerSide, longerSide };
     if (width > height)
-        return {longerSide, height * longerSide / width};
-    return {width * longerSide / height, longerSide};
+        return { longerSide, height * longerSide / width };
+    return { width * longerSide / height, longerSide };
 }
 
 QImage trashItemIcon(const QString &path, qreal longerSide)
 {
     QImage image;
     bool isDirectory = false;
-    if (platform::FileManager::defaultManager().fileExistsAtPath(path, &isDirectory) && !isDirectory) {
+    if (platform::FileManager::defaultManager().fileExistsAtPath(path, &isDirectory)
+        && !isDirectory) {
         QImageReader reader(path);
         image = reader.read();
     }
@@ -60,9 +61,8 @@ qsizetype AppDelegate::numberOfRowsInTableView(platform::TableView *tableView)
     return 0;
 }
 
-std::shared_ptr<platform::TableCellView>
-AppDelegate::tableView_viewForTableColumn_row(platform::TableView *tableView, const QString &column,
-                                              qsizetype row)
+std::shared_ptr<platform::TableCellView> AppDelegate::tableView_viewForTableColumn_row(
+    platform::TableView *tableView, const QString &column, qsizetype row)
 {
     if (tableView && tableView == theTableView) {
         auto cell = tableView->makeViewWithIdentifier(column, this);
@@ -168,8 +168,8 @@ void AppDelegate::openFolderRecord(const std::shared_ptr<QDTrashFileNode> &folde
 
     // The previous level keeps what was shown, copied before it is replaced, so that opening a
     // folder from the previous-level list itself keeps its records.
-    const QDTrashFileNodeList shown = ViewArrayController ? *ViewArrayController->content()
-                                                          : QDTrashFileNodeList();
+    const QDTrashFileNodeList shown
+        = ViewArrayController ? *ViewArrayController->content() : QDTrashFileNodeList();
     *lastItemsArray = shown;
     m_lastIsListing = m_shownIsListing;
     showList(listing);
@@ -192,7 +192,8 @@ void AppDelegate::showList(std::shared_ptr<QDTrashFileNodeList> list)
 void AppDelegate::clickBackViewAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    const bool previousLevelShown = ViewArrayController && ViewArrayController->content() == lastItemsArray;
+    const bool previousLevelShown
+        = ViewArrayController && ViewArrayController->content() == lastItemsArray;
     if (previousLevelShown || lastItemsArray->empty()) {
         showList(trashItemsArray);
         m_shownIsListing = false;

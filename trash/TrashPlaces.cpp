@@ -12,7 +12,8 @@ QString homeTrashPath()
 
 QString homeTrashRecordFilePath()
 {
-    return platform::rootedPath(QStringLiteral("/Users/%1/.Trash/.DS_Store").arg(platform::loginName()));
+    return platform::rootedPath(
+        QStringLiteral("/Users/%1/.Trash/.DS_Store").arg(platform::loginName()));
 }
 
 QStringList trashVolumePaths(const QStringList &mountedVolumes)
@@ -32,8 +33,8 @@ QStringList trashVolumePaths()
 
 QStringList volumeTrashFolders(const QString &volumePath)
 {
-    return {QStringLiteral("%1/.Trashes/501").arg(volumePath),
-            QStringLiteral("%1/.Trashes/502").arg(volumePath)};
+    return { QStringLiteral("%1/.Trashes/501").arg(volumePath),
+        QStringLiteral("%1/.Trashes/502").arg(volumePath) };
 }
 
 quint64 duOutputToBytes(const QByteArray &output)
@@ -58,9 +59,8 @@ quint64 measurePathSize(const QString &path)
     bool isDirectory = false;
     if (files.fileExistsAtPath(path, &isDirectory) && isDirectory) {
         // The tool's exit status is not looked at: whatever total it printed counts.
-        const platform::TaskResult result = platform::runTask(
-                QStringLiteral("/usr/bin/du"),
-                {QStringLiteral("-k"), QStringLiteral("-d"), QStringLiteral("0"), path});
+        const platform::TaskResult result = platform::runTask(QStringLiteral("/usr/bin/du"),
+            { QStringLiteral("-k"), QStringLiteral("-d"), QStringLiteral("0"), path });
         return duOutputToBytes(result.standardOutput);
     }
     const auto attributes = files.attributesOfItemAtPath(path);

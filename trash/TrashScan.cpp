@@ -27,15 +27,16 @@ QString sizeTextOf(quint64 size)
 
 } // namespace
 
-std::shared_ptr<QDTrashFileNode> newTrashRecord(const QString &path, const QString &name,
-                                                bool isDirectory)
+std::shared_ptr<QDTrashFileNode> newTrashRecord(
+    const QString &path, const QString &name, bool isDirectory)
 {
     auto record = std::make_shared<QDTrashFileNode>();
     record->setTheTrashPath(path);
     const auto attributes = platform::FileManager::defaultManager().attributesOfItemAtPath(path);
     if (attributes) {
         record->setLastModifiedDate(attributes->modificationDate);
-        record->setTheFilePermission(permissionText(attributes->permissions, attributes->isDirectory));
+        record->setTheFilePermission(
+            permissionText(attributes->permissions, attributes->isDirectory));
     }
     record->setTheFileName(name.startsWith(QLatin1Char('.')) ? name.mid(1) : name);
     record->setBFile(!isDirectory);
@@ -49,7 +50,7 @@ std::vector<TrashEntry> listTrashFolder(const QString &folder)
     const QStringList names = files.contentsOfDirectoryAtPath(folder);
     entries.reserve(size_t(names.size()));
     for (const QString &name : names) {
-        TrashEntry entry{name, QStringLiteral("%1/%2").arg(folder, name), false};
+        TrashEntry entry { name, QStringLiteral("%1/%2").arg(folder, name), false };
         if (files.fileExistsAtPath(entry.path, &entry.isDirectory))
             entries.push_back(std::move(entry));
     }
@@ -61,8 +62,9 @@ void measureInParallel(size_t count, const std::function<void(size_t)> &measure)
     if (count == 0)
         return;
     // Each folder costs one measuring process, so the threads mostly wait on the tool.
-    const size_t threads = std::min<size_t>(count, std::clamp(std::thread::hardware_concurrency(), 2u, 16u));
-    std::atomic<size_t> next{0};
+    const size_t threads
+        = std::min<size_t>(count, std::clamp(std::thread::hardware_concurrency(), 2u, 16u));
+    std::atomic<size_t> next { 0 };
     auto work = [&] {
         for (size_t i = next++; i < count; i = next++)
             measure(i);
@@ -107,7 +109,7 @@ void AppDelegate::ScanUserTrashFileThreader(QObject *object)
     ScanUserTrashDSStoreFilePath();
     TrashScanResult result = ScanUserTrashItems();
     platform::performOnMainThreadAndWait(
-            [this, &result] { ScanUserTrashFileThreaderToMainThread(std::move(result)); });
+        [this, &result] { ScanUserTrashFileThreaderToMainThread(std::move(result)); });
 }
 
 TrashScanResult AppDelegate::ScanUserTrashItems()
@@ -136,8 +138,8 @@ TrashScanResult AppDelegate::ScanUserTrashItems()
         if (!entry.isDirectory)
             sizes[i] = fastFolderSizeAtFilePath(entry.path);
         record->setTheOrignalpath(entry.name.startsWith(QLatin1Char('.'))
-                                          ? QStringLiteral("--")
-                                          : getOrigFilePath(entry.name));
+                ? QStringLiteral("--")
+                : getOrigFilePath(entry.name));
         homeRecords.push_back(std::move(record));
     }
     measurer.join();
@@ -161,9 +163,8 @@ TrashScanResult AppDelegate::ScanUserTrashItems()
                     record->setFilesize(size);
                     record->setTheFileSize(sizeTextOf(size));
                 }
-                record->setTheOrignalpath(entry.name.startsWith(QLatin1Char('.'))
-                                                  ? QStringLiteral("--")
-                                                  : volume);
+                record->setTheOrignalpath(
+                    entry.name.startsWith(QLatin1Char('.')) ? QStringLiteral("--") : volume);
                 result.records.push_back(std::move(record));
             }
         }
@@ -190,5 +191,6 @@ void AppDelegate::ScanUserTrashFileThreaderToMainThread(TrashScanResult result)
         theTableView->setNeedsDisplay(true);
     }
     if (trashStoragelab)
-        trashStoragelab->setText(QStringLiteral("Trash Storage - - %1").arg(sizeTextOf(trashFileSize)));
+        trashStoragelab->setText(
+            QStringLiteral("Trash Storage - - %1").arg(sizeTextOf(trashFileSize)));
 }

@@ -23,28 +23,28 @@ namespace {
 // Answers the version selectors as a Mac of the given version would.
 void answerVersion(qint32 sysv, qint32 major, qint32 minor, qint32 bugFix, qint16 failOn = 0)
 {
-    platform::setGestaltAnswersForTesting([=](platform::OSType selector, qint32 *response) -> qint16 {
-        qint32 value = 0;
-        if (selector == platform::gestaltSystemVersion)
-            value = sysv;
-        else if (selector == platform::gestaltSystemVersionMajor)
-            value = major;
-        else if (selector == platform::gestaltSystemVersionMinor)
-            value = minor;
-        else if (selector == platform::gestaltSystemVersionBugFix)
-            value = bugFix;
-        if (failOn && selector == platform::gestaltSystemVersionMinor)
-            return failOn;
-        *response = value;
-        return 0;
-    });
+    platform::setGestaltAnswersForTesting(
+        [=](platform::OSType selector, qint32 *response) -> qint16 {
+            qint32 value = 0;
+            if (selector == platform::gestaltSystemVersion)
+                value = sysv;
+            else if (selector == platform::gestaltSystemVersionMajor)
+                value = major;
+            else if (selector == platform::gestaltSystemVersionMinor)
+                value = minor;
+            else if (selector == platform::gestaltSystemVersionBugFix)
+                value = bugFix;
+            if (failOn && selector == platform::gestaltSystemVersionMinor)
+                return failOn;
+            *response = value;
+            return 0;
+        });
 }
 
 QVariantMap storedDefaults(const AppHarness &harness)
 {
-    return platform::readPropertyListFile(
-                   const_cast<AppHarness &>(harness).defaultsFilePath())
-            .toMap();
+    return platform::readPropertyListFile(const_cast<AppHarness &>(harness).defaultsFilePath())
+        .toMap();
 }
 
 } // namespace
@@ -73,8 +73,9 @@ private Q_SLOTS:
         QCOMPARE(AppDelegate::GetAppControllor(), app);
 
         const QVariantMap stored = storedDefaults(harness);
-        QCOMPARE(stored.keys(), QStringList({"BAutoTidy", "BShowWarning", "FirstLauch", "LastCleanDate",
-                                             "TrashStorage"}));
+        QCOMPARE(stored.keys(),
+            QStringList(
+                { "BAutoTidy", "BShowWarning", "FirstLauch", "LastCleanDate", "TrashStorage" }));
         QCOMPARE(stored.value("TrashStorage").typeId(), QMetaType::ULongLong);
         QCOMPARE(stored.value("TrashStorage").toULongLong(), 500000000ULL);
         QCOMPARE(stored.value("BAutoTidy"), QVariant(QStringLiteral("YES")));
@@ -92,7 +93,7 @@ private Q_SLOTS:
         // The popover shows the launch day, in UTC, as the last emptying.
         QVERIFY(app->thePopViewController->lastCleanupDatelab);
         QCOMPARE(app->thePopViewController->lastCleanupDatelab->text(),
-                 QStringLiteral("(%1)").arg(QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd")));
+            QStringLiteral("(%1)").arg(QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd")));
 
         // A second launch opens no page, hides the guide and changes nothing stored.
         harness.quit();
@@ -141,18 +142,19 @@ private Q_SLOTS:
         const QVariant absent;
         const QVariant yes = QStringLiteral("YES");
         const QVariant no = QStringLiteral("NO");
-        QTest::newRow("all absent") << absent << absent << absent << absent << false << true << false;
+        QTest::newRow("all absent")
+            << absent << absent << absent << absent << false << true << false;
         QTest::newRow("YES and YES") << yes << yes << absent << absent << true << true << false;
         QTest::newRow("NO") << no << no << absent << absent << false << false << false;
-        QTest::newRow("lower-case yes and no") << QVariant(QStringLiteral("yes"))
-                                               << QVariant(QStringLiteral("no")) << absent << absent
-                                               << false << false << false;
-        QTest::newRow("booleans under yes/no keys") << QVariant(true) << QVariant(true) << absent
-                                                    << absent << false << false << false;
-        QTest::newRow("hidden dock stored as NO still hides") << absent << absent << no << absent
-                                                              << false << true << true;
-        QTest::newRow("agent keeps the dock icon") << absent << absent << yes << QVariant(true)
-                                                   << false << true << false;
+        QTest::newRow("lower-case yes and no")
+            << QVariant(QStringLiteral("yes")) << QVariant(QStringLiteral("no")) << absent << absent
+            << false << false << false;
+        QTest::newRow("booleans under yes/no keys")
+            << QVariant(true) << QVariant(true) << absent << absent << false << false << false;
+        QTest::newRow("hidden dock stored as NO still hides")
+            << absent << absent << no << absent << false << true << true;
+        QTest::newRow("agent keeps the dock icon")
+            << absent << absent << yes << QVariant(true) << false << true << false;
     }
 
     void settingsReadersFollowTheirOwnRules()
@@ -168,10 +170,9 @@ private Q_SLOTS:
         TempMacRoot root;
         AppHarness harness;
         platform::Defaults &defaults = platform::Defaults::standard();
-        const QList<QPair<QString, QVariant>> values = {{"BAutoLogin", autoLogin},
-                                                       {"BAutoTidy", autoTidy},
-                                                       {"BHideAppInDock", hideInDock},
-                                                       {"LaunchAsAgentApp", agent}};
+        const QList<QPair<QString, QVariant>> values
+            = { { "BAutoLogin", autoLogin }, { "BAutoTidy", autoTidy },
+                  { "BHideAppInDock", hideInDock }, { "LaunchAsAgentApp", agent } };
         for (const auto &[key, value] : values) {
             if (value.isValid())
                 defaults.setObject(value, key);
@@ -182,8 +183,9 @@ private Q_SLOTS:
         AppDelegate *app = harness.app();
         QCOMPARE(app->autoLunchBtn->isChecked(), loginBox);
         QCOMPARE(app->autoCleanupSelectBtn->isChecked(), tidyBox);
-        QCOMPARE(platform::Application::shared().activationPolicy() == platform::ActivationPolicy::Accessory,
-                 dockHidden);
+        QCOMPARE(platform::Application::shared().activationPolicy()
+                == platform::ActivationPolicy::Accessory,
+            dockHidden);
     }
 
     void hidingTheDockIconIsStoredUnlessAgent()
@@ -192,7 +194,8 @@ private Q_SLOTS:
         AppHarness harness;
         QVERIFY(harness.launch());
         harness.app()->HideAppIConDockAction(nullptr);
-        QCOMPARE(platform::Application::shared().activationPolicy(), platform::ActivationPolicy::Accessory);
+        QCOMPARE(platform::Application::shared().activationPolicy(),
+            platform::ActivationPolicy::Accessory);
         QCOMPARE(platform::Application::shared().presentationOptions(), 0);
         QVERIFY(platform::Application::shared().menuBarVisible());
         QCOMPARE(storedDefaults(harness).value("BHideAppInDock"), QVariant(QStringLiteral("YES")));
@@ -203,7 +206,8 @@ private Q_SLOTS:
         platform::Defaults::standard().synchronize();
         QVERIFY(harness.launch());
         harness.app()->HideAppIConDockAction(nullptr);
-        QCOMPARE(platform::Application::shared().activationPolicy(), platform::ActivationPolicy::Regular);
+        QCOMPARE(platform::Application::shared().activationPolicy(),
+            platform::ActivationPolicy::Regular);
         QVERIFY(!storedDefaults(harness).contains("BHideAppInDock"));
     }
 
@@ -214,9 +218,12 @@ private Q_SLOTS:
         QTest::addColumn<qint16>("failure");
         QTest::addColumn<qint32>("expectedMinor");
         QTest::newRow("10.3.9 in binary-coded decimal") << qint32(0x1039) << 3 << qint16(0) << 3;
-        QTest::newRow("10.9.5 through the three selectors") << qint32(0x1095) << 9 << qint16(0) << 9;
-        QTest::newRow("10.15 through the three selectors") << qint32(0x10F7) << 15 << qint16(0) << 15;
-        QTest::newRow("a failing selector gives 10.0.0") << qint32(0x10F7) << 15 << qint16(-5551) << 0;
+        QTest::newRow("10.9.5 through the three selectors")
+            << qint32(0x1095) << 9 << qint16(0) << 9;
+        QTest::newRow("10.15 through the three selectors")
+            << qint32(0x10F7) << 15 << qint16(0) << 15;
+        QTest::newRow("a failing selector gives 10.0.0")
+            << qint32(0x10F7) << 15 << qint16(-5551) << 0;
     }
 
     void versionIsReadThroughEitherPath()
@@ -233,13 +240,13 @@ private Q_SLOTS:
         app.getSystemVersionMajor_minor_bugFix(&major, nullptr, nullptr);
         QCOMPARE(major, 10);
         QCOMPARE(log.lines().contains(QStringLiteral("Unable to obtain system version: -5551")),
-                 failure != 0);
+            failure != 0);
     }
 
     void noVersionAtAllLogsAndGivesZero()
     {
         platform::setGestaltAnswersForTesting(
-                [](platform::OSType, qint32 *) -> qint16 { return platform::gestaltUndefSelectorErr; });
+            [](platform::OSType, qint32 *) -> qint16 { return platform::gestaltUndefSelectorErr; });
         platform::LogCapture log;
         AppDelegate app;
         QCOMPARE(app.macOsVer, 0);
@@ -264,7 +271,8 @@ private Q_SLOTS:
         answerVersion(minor >= 10 ? 0x10F7 : 0x1095, 10, minor, 1);
         TempMacRoot root;
         if (recordFile)
-            root.writeFile(QStringLiteral("Users/%1/.Trash/.DS_Store").arg(platform::loginName()), "x");
+            root.writeFile(
+                QStringLiteral("Users/%1/.Trash/.DS_Store").arg(platform::loginName()), "x");
         AppHarness harness;
         QVERIFY(harness.launch());
         QCOMPARE(harness.app()->fulldiskWindow->isVisible(), shown);

@@ -31,20 +31,34 @@ private Q_SLOTS:
         QTest::addColumn<quint64>("count");
         QTest::addColumn<QString>("twoDecimals");
         QTest::addColumn<QString>("oneDecimal");
-        QTest::newRow("0") << quint64(0) << "0.00bytes" << "0.0bytes";
-        QTest::newRow("999") << quint64(999) << "999.00bytes" << "999.0bytes";
-        QTest::newRow("1000") << quint64(1000) << "1.00KB" << "1.0KB";
-        QTest::newRow("1024") << quint64(1024) << "1.02KB" << "1.0KB";
-        QTest::newRow("999,995") << quint64(999995) << "999.99KB" << "1000.0KB";
-        QTest::newRow("999,999") << quint64(999999) << "1000.00KB" << "1000.0KB";
-        QTest::newRow("1,000,000") << quint64(1000000) << "1.00MB" << "1.0MB";
-        QTest::newRow("100,000,000") << quint64(100000000) << "100.00MB" << "100.0MB";
-        QTest::newRow("500,000,000") << quint64(500000000) << "500.00MB" << "500.0MB";
-        QTest::newRow("999,999,999") << quint64(999999999) << "1000.00MB" << "1000.0MB";
-        QTest::newRow("1,234,567,890") << quint64(1234567890) << "1.23GB" << "1.2GB";
-        QTest::newRow("999,999,999,999") << quint64(999999999999ULL) << "1000.00GB" << "1000.0GB";
-        QTest::newRow("1,000,000,000,000") << quint64(1000000000000ULL) << "1.00TB" << "1.0TB";
-        QTest::newRow("2^64-1") << ~quint64(0) << "18446744.00TB" << "18446744.0TB";
+        QTest::newRow("0") << quint64(0) << "0.00bytes"
+                           << "0.0bytes";
+        QTest::newRow("999") << quint64(999) << "999.00bytes"
+                             << "999.0bytes";
+        QTest::newRow("1000") << quint64(1000) << "1.00KB"
+                              << "1.0KB";
+        QTest::newRow("1024") << quint64(1024) << "1.02KB"
+                              << "1.0KB";
+        QTest::newRow("999,995") << quint64(999995) << "999.99KB"
+                                 << "1000.0KB";
+        QTest::newRow("999,999") << quint64(999999) << "1000.00KB"
+                                 << "1000.0KB";
+        QTest::newRow("1,000,000") << quint64(1000000) << "1.00MB"
+                                   << "1.0MB";
+        QTest::newRow("100,000,000") << quint64(100000000) << "100.00MB"
+                                     << "100.0MB";
+        QTest::newRow("500,000,000") << quint64(500000000) << "500.00MB"
+                                     << "500.0MB";
+        QTest::newRow("999,999,999") << quint64(999999999) << "1000.00MB"
+                                     << "1000.0MB";
+        QTest::newRow("1,234,567,890") << quint64(1234567890) << "1.23GB"
+                                       << "1.2GB";
+        QTest::newRow("999,999,999,999") << quint64(999999999999ULL) << "1000.00GB"
+                                         << "1000.0GB";
+        QTest::newRow("1,000,000,000,000") << quint64(1000000000000ULL) << "1.00TB"
+                                           << "1.0TB";
+        QTest::newRow("2^64-1") << ~quint64(0) << "18446744.00TB"
+                                << "18446744.0TB";
     }
 
     void sizeTextMatchesTheTable()
@@ -58,7 +72,8 @@ private Q_SLOTS:
         QCOMPARE(QString::fromLatin1(buffer), twoDecimals);
 
         char classBuffer[100] = {};
-        QCOMPARE(PPopoverviewConterller::class_size_to_unit_out_buffer(count, classBuffer), classBuffer);
+        QCOMPARE(
+            PPopoverviewConterller::class_size_to_unit_out_buffer(count, classBuffer), classBuffer);
         QCOMPARE(QString::fromLatin1(classBuffer), oneDecimal);
 
         PPopoverviewConterller popover;
@@ -73,10 +88,11 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("kind at offset 4") << QByteArray("\0\0\0\1Bud1xx", 10) << qint64(4) << 4
-                                          << "42756431";
+        QTest::newRow("kind at offset 4")
+            << QByteArray("\0\0\0\1Bud1xx", 10) << qint64(4) << 4 << "42756431";
         QTest::newRow("high bytes") << QByteArray("\x80\xff", 2) << qint64(0) << 2 << "80ff";
-        QTest::newRow("small byte keeps its zero") << QByteArray("\x05", 1) << qint64(0) << 1 << "05";
+        QTest::newRow("small byte keeps its zero")
+            << QByteArray("\x05", 1) << qint64(0) << 1 << "05";
         QTest::newRow("past the end reads zeros") << QByteArray("0123456789") << qint64(7) << 8
                                                   << "373839" + QString(10, QLatin1Char('0'));
     }
@@ -92,7 +108,8 @@ private Q_SLOTS:
         QVERIFY(file);
         AppDelegate app;
         std::vector<char> buffer(size_t(2 * count + 1), 0);
-        QCOMPARE(app.getHexString_offset_longth_theChar(file, offset, count, buffer.data()), buffer.data());
+        QCOMPARE(app.getHexString_offset_longth_theChar(file, offset, count, buffer.data()),
+            buffer.data());
         QCOMPARE(QString::fromLatin1(buffer.data()), expected);
         std::fclose(file);
     }
@@ -100,7 +117,7 @@ private Q_SLOTS:
     void hexReadingWithoutFileOrCountGivesNothing()
     {
         AppDelegate app;
-        char buffer[8] = {'x', 0};
+        char buffer[8] = { 'x', 0 };
         QCOMPARE(app.getHexString_offset_longth_theChar(nullptr, 0, 2, buffer), nullptr);
         FILE *file = openWith("abc");
         QVERIFY(file);

@@ -39,8 +39,14 @@ public:
     Controller *helper = nullptr;
 
 public Q_SLOTS:
-    void GoAction(QObject *sender) { received.append(QStringLiteral("go:") + sender->objectName()); }
-    void tableView_row(QObject *sender) { received.append(QStringLiteral("row:") + sender->objectName()); }
+    void GoAction(QObject *sender)
+    {
+        received.append(QStringLiteral("go:") + sender->objectName());
+    }
+    void tableView_row(QObject *sender)
+    {
+        received.append(QStringLiteral("row:") + sender->objectName());
+    }
 };
 
 const char *const kFile = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -75,8 +81,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         platform::registerObjectClass(QStringLiteral("Controller"), [] { return new Controller; });
-        platform::registerWidgetClass(QStringLiteral("TableView"),
-                                      [](QWidget *p) { return new platform::TableView(p); });
+        platform::registerWidgetClass(
+            QStringLiteral("TableView"), [](QWidget *p) { return new platform::TableView(p); });
     }
 
     void loadsObjectsWindowsOutletsAndActions()
@@ -92,7 +98,7 @@ private Q_SLOTS:
         auto *controller = qobject_cast<Controller *>(file->objects().at(0));
         QVERIFY(controller);
         QCOMPARE(controller->objectName(), QStringLiteral("Controller"));
-        QCOMPARE(controller->steps, QStringList({"outlets", "awake"}));
+        QCOMPARE(controller->steps, QStringList({ "outlets", "awake" }));
         QCOMPARE(controller->helper, file->objects().at(1));
 
         // Each child of a container becomes a hidden top-level window.
@@ -108,8 +114,8 @@ private Q_SLOTS:
         file->outlet<QPushButton>(QStringLiteral("helperButton"))->click();
         file->outlet<QPushButton>(QStringLiteral("strayButton"))->click(); // logged, nothing else
         file->outlet<QAction>(QStringLiteral("rowAction"))->trigger();
-        QCOMPARE(controller->received, QStringList({"go:goButton", "row:rowAction"}));
-        QCOMPARE(controller->helper->received, QStringList({"go:helperButton"}));
+        QCOMPARE(controller->received, QStringList({ "go:goButton", "row:rowAction" }));
+        QCOMPARE(controller->helper->received, QStringList({ "go:helperButton" }));
     }
 
     void missingFileLoadsNothing()
@@ -121,7 +127,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QByteArray>("method");
-        QTest::newRow("one part") << "CheckTrashSourceAction:" << QByteArray("CheckTrashSourceAction");
+        QTest::newRow("one part") << "CheckTrashSourceAction:"
+                                  << QByteArray("CheckTrashSourceAction");
         QTest::newRow("keywords") << "tableView:viewForTableColumn:row:"
                                   << QByteArray("tableView_viewForTableColumn_row");
         QTest::newRow("no argument") << "ScanUserTrashFile" << QByteArray("ScanUserTrashFile");
@@ -136,8 +143,8 @@ private Q_SLOTS:
 
     void workerHandsOverToTheMainThreadAndWaits()
     {
-        std::atomic<bool> ranOnMain{false};
-        std::atomic<bool> workerSawResult{false};
+        std::atomic<bool> ranOnMain { false };
+        std::atomic<bool> workerSawResult { false };
         int value = 0;
         std::thread worker([&] {
             platform::performOnMainThreadAndWait([&] {
@@ -162,14 +169,14 @@ private Q_SLOTS:
         QStringList seen;
         int observer = 0;
         center.addObserver(&observer, QStringLiteral("WKLeftButtonMouseDown"),
-                           [&](const platform::Notification &n) { seen.append(n.object->objectName()); });
+            [&](const platform::Notification &n) { seen.append(n.object->objectName()); });
         QObject sender;
         sender.setObjectName(QStringLiteral("button"));
         center.post(QStringLiteral("WKLeftButtonMouseDown"), &sender);
         center.post(QStringLiteral("JXLeftButtonMouseDown"), &sender);
         center.removeObserver(&observer);
         center.post(QStringLiteral("WKLeftButtonMouseDown"), &sender);
-        QCOMPARE(seen, QStringList({"button"}));
+        QCOMPARE(seen, QStringList({ "button" }));
     }
 
     void repeatingTimerFiresAfterEachInterval()

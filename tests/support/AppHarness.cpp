@@ -13,7 +13,8 @@
 namespace testsupport {
 
 AppHarness::AppHarness()
-    : m_config(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-config-XXXXXX")))
+    : m_config(
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-config-XXXXXX")))
     , m_previousConfig(qgetenv("XDG_CONFIG_HOME"))
 {
     static bool registered = false;
@@ -64,8 +65,8 @@ bool AppHarness::waitForTrashScan(int timeoutMs) const
     AppDelegate *delegate = app();
     if (!delegate || !delegate->theIndProcesser)
         return true;
-    return QTest::qWaitFor([delegate] { return !delegate->theIndProcesser->isAnimating(); },
-                           timeoutMs);
+    return QTest::qWaitFor(
+        [delegate] { return !delegate->theIndProcesser->isAnimating(); }, timeoutMs);
 }
 
 } // namespace testsupport

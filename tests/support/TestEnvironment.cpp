@@ -31,11 +31,12 @@ void prepareTestProcess()
 }
 
 TempMacRoot::TempMacRoot()
-    : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-root-XXXXXX")))
+    : m_dir(
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-root-XXXXXX")))
     , m_previousRoot(qgetenv("DOVREL_SYSTEM_ROOT"))
 {
     qputenv("DOVREL_SYSTEM_ROOT", QFile::encodeName(m_dir->path()));
-    for (const char *folder : {".Trash", "Desktop", "Documents", "Downloads"})
+    for (const char *folder : { ".Trash", "Desktop", "Documents", "Downloads" })
         QDir().mkpath(homePath() + QLatin1Char('/') + QLatin1String(folder));
     QDir().mkpath(path() + QStringLiteral("/Volumes"));
 }

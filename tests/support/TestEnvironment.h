@@ -21,10 +21,10 @@ public:
     TempMacRoot();
     ~TempMacRoot();
 
-    QString path() const;                    // the root itself
-    QString homePath() const;                // <root>/Users/<login>
-    QString trashPath() const;               // <root>/Users/<login>/.Trash
-    QString addVolume(const QString &name);  // makes <root>/Volumes/NAME, returns its path
+    QString path() const; // the root itself
+    QString homePath() const; // <root>/Users/<login>
+    QString trashPath() const; // <root>/Users/<login>/.Trash
+    QString addVolume(const QString &name); // makes <root>/Volumes/NAME, returns its path
 
     // Writes a file (creating folders above it) and returns its full path.
     QString writeFile(const QString &relativePath, const QByteArray &bytes = {});
@@ -35,7 +35,7 @@ private:
     QByteArray m_previousRoot;
 };
 
-QString buildDir();   // the build folder, for build/screens and the like
+QString buildDir(); // the build folder, for build/screens and the like
 QString screensDir(); // build/screens, created on demand
 
 } // namespace testsupport

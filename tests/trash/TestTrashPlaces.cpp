@@ -26,30 +26,34 @@ private Q_SLOTS:
         QCOMPARE(homeTrashPath(), root.path() + "/Users/" + platform::loginName() + "/.Trash");
         QCOMPARE(homeTrashRecordFilePath(), homeTrashPath() + "/.DS_Store");
         QCOMPARE(volumeTrashFolders("/Volumes/Data"),
-                 QStringList({"/Volumes/Data/.Trashes/501", "/Volumes/Data/.Trashes/502"}));
+            QStringList({ "/Volumes/Data/.Trashes/501", "/Volumes/Data/.Trashes/502" }));
     }
 
     void onlyVolumesUnderAVolumesFolderCount()
     {
-        const QStringList mounted = {"/", "/Volumes/Data", "/volumes/usb", "/mnt/Other",
-                                     "/media/Volumes", "/x/VOLUMES/Disk"};
-        QCOMPARE(trashVolumePaths(mounted), QStringList({"/Volumes/Data", "/volumes/usb", "/x/VOLUMES/Disk"}));
+        const QStringList mounted = { "/", "/Volumes/Data", "/volumes/usb", "/mnt/Other",
+            "/media/Volumes", "/x/VOLUMES/Disk" };
+        QCOMPARE(trashVolumePaths(mounted),
+            QStringList({ "/Volumes/Data", "/volumes/usb", "/x/VOLUMES/Disk" }));
 
         TempMacRoot root;
         const QString data = root.addVolume("Data");
-        QCOMPARE(trashVolumePaths(), QStringList({data}));
+        QCOMPARE(trashVolumePaths(), QStringList({ data }));
     }
 
     void measuringToolOutputGivesBytes_data()
     {
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<quint64>("bytes");
-        QTest::newRow("number, tab and path") << QByteArray("1234\t/Users/u/.Trash/A\n") << quint64(1263616);
+        QTest::newRow("number, tab and path")
+            << QByteArray("1234\t/Users/u/.Trash/A\n") << quint64(1263616);
         QTest::newRow("path with blanks") << QByteArray("8\t/a b c\n") << quint64(8192);
-        QTest::newRow("non-ASCII path") << QByteArray("2\t/\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0\n") << quint64(2048);
+        QTest::newRow("non-ASCII path")
+            << QByteArray("2\t/\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0\n") << quint64(2048);
         QTest::newRow("no digits first") << QByteArray("du: cannot read\n") << quint64(0);
         QTest::newRow("nothing printed") << QByteArray() << quint64(0);
-        QTest::newRow("too long saturates") << QByteArray("99999999999999999999999\t/x") << ~quint64(0);
+        QTest::newRow("too long saturates")
+            << QByteArray("99999999999999999999999\t/x") << ~quint64(0);
     }
 
     void measuringToolOutputGivesBytes()
@@ -126,7 +130,7 @@ private Q_SLOTS:
     {
         QDTrashFileNode node;
         QVERIFY(!node.bSelected() && !node.bFile() && node.filesize() == 0);
-        QDTrashFileNodeList list{std::make_shared<QDTrashFileNode>()};
+        QDTrashFileNodeList list { std::make_shared<QDTrashFileNode>() };
         node.setChildren(list);
         list.push_back(std::make_shared<QDTrashFileNode>());
         QCOMPARE(node.children().size(), size_t(1));

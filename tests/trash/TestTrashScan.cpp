@@ -134,7 +134,8 @@ private Q_SLOTS:
         QCOMPARE(app->trashFileSize, total);
         char buffer[100] = {};
         QCOMPARE(app->trashStoragelab->text(),
-                 QStringLiteral("Trash Storage - - ") + AppDelegate::size_to_unit_out_buffer(total, buffer));
+            QStringLiteral("Trash Storage - - ")
+                + AppDelegate::size_to_unit_out_buffer(total, buffer));
 
         const auto ds = recordNamed(app, "DS_Store");
         QCOMPARE(ds->theOrignalpath(), QStringLiteral("--"));
@@ -182,18 +183,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<bool>("backShown");
-        const QStringList root = {"A", "top.txt"};
-        const QStringList inA = {"B", "C", "f.txt"};
+        const QStringList root = { "A", "top.txt" };
+        const QStringList inA = { "B", "C", "f.txt" };
         QTest::newRow("root") << QStringList() << root << false;
-        QTest::newRow("open A") << QStringList{"A"} << inA << true;
-        QTest::newRow("open A, back") << QStringList{"A", "back"} << root << false;
-        QTest::newRow("open A, open B, back") << QStringList{"A", "B", "back"} << inA << true;
-        QTest::newRow("open A, open B, back, back") << QStringList{"A", "B", "back", "back"} << root << false;
+        QTest::newRow("open A") << QStringList { "A" } << inA << true;
+        QTest::newRow("open A, back") << QStringList { "A", "back" } << root << false;
+        QTest::newRow("open A, open B, back") << QStringList { "A", "B", "back" } << inA << true;
+        QTest::newRow("open A, open B, back, back")
+            << QStringList { "A", "B", "back", "back" } << root << false;
         QTest::newRow("open A, open B, back, open C, back")
-                << QStringList{"A", "B", "back", "C", "back"} << inA << true;
-        QTest::newRow("... and back again") << QStringList{"A", "B", "back", "C", "back", "back"} << root
-                                            << false;
-        QTest::newRow("double click on a file does nothing") << QStringList{"top.txt"} << root << false;
+            << QStringList { "A", "B", "back", "C", "back" } << inA << true;
+        QTest::newRow("... and back again")
+            << QStringList { "A", "B", "back", "C", "back", "back" } << root << false;
+        QTest::newRow("double click on a file does nothing")
+            << QStringList { "top.txt" } << root << false;
     }
 
     void navigationRemembersOneLevel()
@@ -257,7 +260,8 @@ private Q_SLOTS:
         QVERIFY(m_harness->recorder().openedFiles.isEmpty());
         app->theTableView->simulateRowMenu(row);
         app->OpenMenuAction(nullptr);
-        QCOMPARE(m_harness->recorder().openedFiles, QStringList({m_root->trashPath() + "/doc.txt"}));
+        QCOMPARE(
+            m_harness->recorder().openedFiles, QStringList({ m_root->trashPath() + "/doc.txt" }));
         app->ShowinFinderAction(nullptr);
         QCOMPARE(m_harness->recorder().revealed.size(), 1);
         QCOMPARE(m_harness->recorder().revealed.first().first, m_root->trashPath() + "/doc.txt");
@@ -273,10 +277,8 @@ private Q_SLOTS:
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         const auto record = app->ViewArrayController->objectAt(0);
-        for (const auto &[origin, text] : {std::pair<QString, QString>{"/", "--"},
-                                           {"--", "--"},
-                                           {"", "--"},
-                                           {"/Users/u/Desktop/x", "/Users/u/Desktop/x"}}) {
+        for (const auto &[origin, text] : { std::pair<QString, QString> { "/", "--" },
+                 { "--", "--" }, { "", "--" }, { "/Users/u/Desktop/x", "/Users/u/Desktop/x" } }) {
             record->setTheOrignalpath(origin);
             app->theTableView->reloadData();
             QCOMPARE(cellText(app, 0, "Path"), text);
@@ -284,7 +286,7 @@ private Q_SLOTS:
         record->setLastModifiedDate(QDateTime(QDate(2017, 5, 12), QTime(10, 11, 12), Qt::UTC));
         QCOMPARE(cellText(app, 0, "Date"), QStringLiteral("2017-05-12 10:11:12"));
         QCOMPARE(standardDateDescription(record->lastModifiedDate()),
-                 QStringLiteral("2017-05-12 10:11:12 +0000"));
+            QStringLiteral("2017-05-12 10:11:12 +0000"));
         QCOMPARE(cellText(app, 0, "Name"), QStringLiteral("x"));
         QCOMPARE(cellText(app, 0, "Size"), QStringLiteral("1.00bytes"));
         QVERIFY(cellText(app, 0, "Permisson").endsWith(')'));
@@ -318,8 +320,8 @@ private Q_SLOTS:
         QCOMPARE(cell->image.size(), at18);
 
         // The confirm table draws the same record at 32.
-        app->protectTabController->setContent(
-                std::make_shared<QDTrashFileNodeList>(QDTrashFileNodeList{app->trashItemsArray->at(0)}));
+        app->protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(
+            QDTrashFileNodeList { app->trashItemsArray->at(0) }));
         auto confirm = app->tableView_viewForTableColumn_row(app->protectTableView, "Name", 0);
         QCOMPARE(confirm->image.size(), at32);
         // A folder falls back to the workspace icon.
@@ -334,7 +336,8 @@ private Q_SLOTS:
         record->setTheFileName("r.txt");
         record->setTheOrignalpath("/Users/u/r.txt");
         record->setBSelected(true);
-        app->protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(QDTrashFileNodeList{record}));
+        app->protectTabController->setContent(
+            std::make_shared<QDTrashFileNodeList>(QDTrashFileNodeList { record }));
         QCOMPARE(app->numberOfRowsInTableView(app->protectTableView), 1);
         QCOMPARE(app->tableView_viewForTableColumn_row(app->protectTableView, "Size", 0), nullptr);
         auto cell = app->tableView_viewForTableColumn_row(app->protectTableView, "Name", 0);
