@@ -10,12 +10,14 @@ def button(name, text, act=None, cls='QPushButton', **p):
     return W(cls, name, d)
 def img(name, h=None):
     d = {}
-    if h: d['minimumSize'] = ('size', 0, h)
+    if h:
+        d['minimumSize'] = ('size', 0, h)
+        d['maximumSize'] = ('size', 16777215, h)
     return W('ImageView', name, d)
 
 main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 760, 480)}, layout='hbox', children=[
     W('QWidget', 'leftPane', {'maximumSize': ('size', 200, 16777215)}, children=[
-        img('leftView', 40),
+        img('leftView', 56),
         button('trashSourceBtn', 'Trash', 'CheckTrashSourceAction:'),
         button('currentDesktopBtn', 'Desktop', cls='JXLeftButton'),
         button('pictureBtn', 'Pictures', cls='JXLeftButton'),
@@ -25,18 +27,22 @@ main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 
         button('otherBtn', 'Others', cls='JXLeftButton'),
         button('tidybutton', 'Storage Location', cls='WKLeftTipButton'),
         label('StorePathlab', ''),
+        Spacer('leftStretch'),
     ]),
     W('QWidget', 'centerPane', children=[
+        label('centerTitle', 'Desktop'),
         W('QListView', 'theBroswerView'),
     ]),
     W('QWidget', 'rightView', {'minimumSize': ('size', 260, 0)}, layout=None, children=[
         W('QWidget', 'openView', children=[
             img('opeImageView', 20),
+            label('cookieTitle', 'Cookies'),
             button('safariCookieBtn', 'Safari', cls='WKLeftTipButton'),
             button('chromeCookieBtn', 'Chrome', cls='WKLeftTipButton'),
             button('firefoxCookieBtn', 'Firefox', cls='WKLeftTipButton'),
             button('openCookieBtn', 'Open Cookie File', cls='WKLeftTipButton'),
             button('newCookieBtn', 'New', cls='WKLeftTipButton'),
+            Spacer('openStretch'),
         ]),
         W('QWidget', 'theConentView', children=[
             img('tableHeadImageView', 20),

@@ -47,6 +47,14 @@ class W:
         out.append(ind + '</widget>')
         return '\n'.join(out)
 
+class Spacer:
+    """A stretch in a layout, vertical by default."""
+    def __init__(self, name, horizontal=False):
+        self.name, self.horizontal = name, horizontal
+    def xml(self, ind=''):
+        return (ind + '<spacer name="%s">%s</spacer>'
+                % (self.name, prop('orientation', ('enum', 'Qt::Horizontal' if self.horizontal else 'Qt::Vertical'))))
+
 def action(name, text, message, target=None):
     p = [prop('text', text), prop('action', message, False)]
     if target: p.append(prop('target', target, False))
