@@ -6,7 +6,7 @@
 #include <QThread>
 #include <QWidget>
 
-#include <future>
+#include <algorithm>
 
 #include "platform/Bundle.h"
 #include "platform/InterfaceLoader.h"
@@ -29,21 +29,22 @@ void Application::terminate(QObject *sender)
 
 void Application::activateIgnoringOtherApps(bool flag)
 {
+    // The desktop decides what activation means; the nearest is raising our front window.
     Q_UNUSED(flag);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
     QWidget *window = QApplication::activeWindow();
     if (!window) {
-        const auto windows = QApplication::topLevelWidgets();
-        for (QWidget *w : windows) {
-            if (w->isVisible()) {
-                window = w;
-                break;
-            }
-        }
+        const QWidgetList topLevels = QApplication::topLevelWidgets();
+        const auto visible = std::find_if(topLevels.begin(), topLevels.end(),
+            [](QWidget *w) { return w->isWindow() && w->isVisible(); });
+        if (visible == topLevels.end())
+            return;
+        window = *visible;
     }
-    if (window) {
-        window->raise();
-        window->activateWindow();
-    }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
 }
 
 void Application::setActivationPolicy(ActivationPolicy policy)

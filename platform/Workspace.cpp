@@ -300,24 +300,6 @@ QStringList Workspace::runningApplicationBundleIdentifiers() const
     return identifiers;
 }
 
-void Workspace::activateIgnoringOtherApps()
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return;
-    QWidget *window = QApplication::activeWindow();
-    if (!window) {
-        const QWidgetList topLevels = QApplication::topLevelWidgets();
-        const auto visible = std::find_if(topLevels.begin(), topLevels.end(),
-            [](QWidget *w) { return w->isWindow() && w->isVisible(); });
-        if (visible == topLevels.end())
-            return;
-        window = *visible;
-    }
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->raise();
-    window->activateWindow();
-}
-
 void Workspace::setRecorder(Recorder *recorder)
 {
     std::lock_guard lock(m_mutex);

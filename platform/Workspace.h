@@ -49,8 +49,6 @@ public:
     // Bundle identifiers (CFBundleIdentifier of Contents/Info.plist) of the running processes
     // whose executables lie in an ".app/Contents/MacOS/" folder; each once, in process order.
     QStringList runningApplicationBundleIdentifiers() const;
-    // Raises and activates the active window, else the first visible top-level window.
-    void activateIgnoringOtherApps();
 
     // While a recorder is set, openURL, openFile and selectFile record what they were asked
     // (and return true) instead of launching anything.

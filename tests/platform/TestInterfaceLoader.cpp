@@ -179,6 +179,17 @@ private Q_SLOTS:
         QCOMPARE(seen, QStringList({ "button" }));
     }
 
+    void activationRaisesTheFirstVisibleWindow()
+    {
+        QWidget hidden;
+        QWidget shown;
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        platform::Application::shared().activateIgnoringOtherApps(true);
+        QTRY_COMPARE(QApplication::activeWindow(), &shown);
+        QVERIFY(!hidden.isVisible());
+    }
+
     void repeatingTimerFiresAfterEachInterval()
     {
         int fired = 0;

@@ -92,7 +92,6 @@ private slots:
     void iconForFileIsNeverEmpty();
 
     void runningApplicationsNameBundlesRunFromAppFolders();
-    void activateRaisesTheFirstVisibleWindow();
 
 private:
     std::unique_ptr<testsupport::TempMacRoot> m_root;
@@ -322,17 +321,6 @@ void TestWorkspace::runningApplicationsNameBundlesRunFromAppFolders()
     secondInstance.stop();
     QVERIFY(
         !ws.runningApplicationBundleIdentifiers().contains(QStringLiteral("com.example.sleepy")));
-}
-
-void TestWorkspace::activateRaisesTheFirstVisibleWindow()
-{
-    QWidget hidden;
-    QWidget shown;
-    shown.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shown));
-    ws.activateIgnoringOtherApps();
-    QTRY_COMPARE(QApplication::activeWindow(), &shown);
-    QVERIFY(!hidden.isVisible());
 }
 
 DOVREL_TEST_MAIN(TestWorkspace)
