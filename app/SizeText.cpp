@@ -32,6 +32,12 @@ char *writeSizeText(quint64 count, int decimals, char *buffer)
     return buffer;
 }
 
+QString sizeTextString(quint64 count)
+{
+    char buffer[100] = {};
+    return QString::fromLatin1(AppDelegate::size_to_unit_out_buffer(count, buffer));
+}
+
 char *readHexString(FILE *file, qint64 offset, qint32 n, char *buffer)
 {
     if (!file || n <= 0)

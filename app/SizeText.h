@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 #include <cstdio>
 
@@ -9,6 +9,9 @@
 // written with `decimals` decimals ("%.2fKB"). Writes the text and its terminator into buffer,
 // which must hold 100 characters; returns buffer.
 char *writeSizeText(quint64 count, int decimals, char *buffer);
+
+// The two-decimal size text as a string, written through a zeroed 100-character buffer.
+QString sizeTextString(quint64 count);
 
 // Reads n bytes at offset of file and writes them into buffer as 2n lower-case hex digits, without
 // a terminator. Null for no file or n <= 0 (buffer untouched); buffer unchanged when the seek

@@ -154,10 +154,9 @@ void AppDelegate::openFolderRecord(const std::shared_ptr<QDTrashFileNode> &folde
             record->setTheFileSize(QStringLiteral("--"));
             record->setFilesize(0);
         } else {
-            char buffer[100] = {};
             const quint64 size = fastFolderSizeAtFilePath(entry.path);
             record->setFilesize(size);
-            record->setTheFileSize(QString::fromLatin1(size_to_unit_out_buffer(size, buffer)));
+            record->setTheFileSize(sizeTextString(size));
         }
         if (entry.name.startsWith(QLatin1Char('.')) || folderOrigin == QLatin1String("--"))
             record->setTheOrignalpath(QStringLiteral("--"));

@@ -17,16 +17,6 @@
 #include "trash/TrashPermission.h"
 #include "trash/TrashPlaces.h"
 
-namespace {
-
-QString sizeTextOf(quint64 size)
-{
-    char buffer[100] = {};
-    return QString::fromLatin1(AppDelegate::size_to_unit_out_buffer(size, buffer));
-}
-
-} // namespace
-
 std::shared_ptr<QDTrashFileNode> newTrashRecord(
     const QString &path, const QString &name, bool isDirectory)
 {
@@ -145,7 +135,7 @@ TrashScanResult AppDelegate::ScanUserTrashItems()
     measurer.join();
     for (size_t i = 0; i < homeRecords.size(); ++i) {
         homeRecords[i]->setFilesize(sizes[i]);
-        homeRecords[i]->setTheFileSize(sizeTextOf(sizes[i]));
+        homeRecords[i]->setTheFileSize(sizeTextString(sizes[i]));
         result.totalSize += sizes[i];
         result.records.push_back(std::move(homeRecords[i]));
     }
@@ -161,7 +151,7 @@ TrashScanResult AppDelegate::ScanUserTrashItems()
                 } else {
                     const quint64 size = fastFolderSizeAtFilePath(entry.path);
                     record->setFilesize(size);
-                    record->setTheFileSize(sizeTextOf(size));
+                    record->setTheFileSize(sizeTextString(size));
                 }
                 record->setTheOrignalpath(
                     entry.name.startsWith(QLatin1Char('.')) ? QStringLiteral("--") : volume);
@@ -192,5 +182,5 @@ void AppDelegate::ScanUserTrashFileThreaderToMainThread(TrashScanResult result)
     }
     if (trashStoragelab)
         trashStoragelab->setText(
-            QStringLiteral("Trash Storage - - %1").arg(sizeTextOf(trashFileSize)));
+            QStringLiteral("Trash Storage - - %1").arg(sizeTextString(trashFileSize)));
 }
