@@ -382,12 +382,6 @@ void AppDelegate::CleanUpTimer_hander(QObject *timer)
     Q_UNUSED(timer);
 }
 
-void AppDelegate::WKLeftTipButtonMouseDownHandle(const platform::Notification &notification)
-{
-    // The cookie-source, connect and window buttons answer here with their features.
-    Q_UNUSED(notification);
-}
-
 void AppDelegate::JXLeftButtonMouseDownDownHandle(const platform::Notification &notification)
 {
     // The desktop category buttons answer here with the desktop tidy.

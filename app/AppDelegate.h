@@ -18,7 +18,6 @@
 #include "trash/QDTrashFileNode.h"
 
 class QAbstractButton;
-class QFileDialog;
 class QLabel;
 class QListView;
 class QMenu;
@@ -40,6 +39,7 @@ class WKUpdateController;
 namespace platform {
 class ImageView;
 class NotificationCenter;
+class OpenPanel;
 class ProgressIndicator;
 class TableView;
 struct Notification;
@@ -77,8 +77,14 @@ public:
     // ---- settings
     void readConfigfileInfo();
 
-    // ---- status item and windows (their own behaviour comes with the status item)
+    // ---- status item and windows
     void initStateBannerView();
+    void openPanelDidEnd_returnCode_contextInfo(
+        platform::OpenPanel *panel, int returnCode, void *contextInfo);
+
+    // ---- start at login
+    void addAppAsLoginItem();
+    void deleteAppFromLoginItem();
 
     // ---- size text and hex reading
     char *getHexString_offset_longth_theChar(FILE *file, qint64 offset, qint32 n, char *buffer);
@@ -108,6 +114,8 @@ public:
 public Q_SLOTS:
     void QuiteAppAction(QObject *sender);
     void HideAppIConDockAction(QObject *sender);
+    void clickConnectHomeAction(QObject *sender);
+    void ClickPelloryOnLogin(QObject *sender);
     void BMakeModeTimer_hander(QObject *timer);
     void CleanUpTimer_hander(QObject *timer);
     void CheckTrashSourceAction(QObject *sender);
@@ -149,7 +157,7 @@ public:
     QWidget *connectView = nullptr;
     QWidget *startTidyView = nullptr;
     WKLeftTipButton *connectBtn = nullptr;
-    QPointer<QFileDialog> openHomePanel;
+    std::shared_ptr<platform::OpenPanel> openHomePanel;
     platform::ImageView *leftView = nullptr;
     platform::ImageView *connectImageView = nullptr;
     platform::ImageView *connectWhiteImageView = nullptr;
@@ -178,7 +186,7 @@ public:
     QLabel *trashStoragelab = nullptr;
     platform::ProgressIndicator *theIndProcesser = nullptr;
     std::unique_ptr<platform::Thread> eraseThreader;
-    QPointer<QFileDialog> openDeleteFilePanel;
+    std::shared_ptr<platform::OpenPanel> openDeleteFilePanel;
     QStringList protectItemArray;
     std::shared_ptr<QDTrashFileNodeList> protectTabArray;
     QDViewController *protectTabController = nullptr;
@@ -234,7 +242,7 @@ public:
     WKLeftTipButton *firefoxCookieBtn = nullptr;
     WKLeftTipButton *newCookieBtn = nullptr;
     QUrl bookmarkFileURL;
-    QPointer<QFileDialog> openCookiePanel;
+    std::shared_ptr<platform::OpenPanel> openCookiePanel;
     bool bSafariCookie = false;
     bool bOpenCookie = false;
     bool bFireFoxCookie = false;

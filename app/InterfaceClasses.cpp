@@ -32,7 +32,7 @@ void registerDovrelInterfaceClasses()
     registerWidgetClass(
         QStringLiteral("JXLeftButton"), [](QWidget *p) { return new JXLeftButton(p); });
     registerWidgetClass(
-        QStringLiteral("PBypeButton"), [](QWidget *p) { return new PBypeButton(p); });
+        QStringLiteral("JXTypeButton"), [](QWidget *p) { return new JXTypeButton(p); });
     registerWidgetClass(QStringLiteral("ImageView"), [](QWidget *p) { return new ImageView(p); });
     registerWidgetClass(
         QStringLiteral("ProgressIndicator"), [](QWidget *p) { return new ProgressIndicator(p); });

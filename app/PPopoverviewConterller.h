@@ -3,28 +3,112 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+#include <vector>
+
 #include "platform/ViewController.h"
 
+class QAbstractButton;
+class QAbstractScrollArea;
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
+class QSlider;
 
-// The settings popover and the desktop list (interface file "PopoView"). Its view is placed in the
-// automatic-emptying window and is the status popover's content.
+class JXFileNode;
+class JXTypeButton;
+
+namespace platform {
+class NotificationCenter;
+class TableView;
+struct Notification;
+} // namespace platform
+
+// The controller of the interface file "PopoView". Its one view carries the automatic-emptying
+// settings, the desktop list and the start-at-login box; it is placed in the automatic-emptying
+// window and is the status popover's content. The settings half is defined in autoempty/, the
+// start-at-login box in app/, the desktop list in desktop/.
 class PPopoverviewConterller : public platform::ViewController
 {
     Q_OBJECT
 public:
+    using JXFileNodeList = std::vector<std::shared_ptr<JXFileNode>>;
+
     PPopoverviewConterller(); // init
+    ~PPopoverviewConterller() override;
 
+    // Outlets come from "PopoView" alone; the main interface file that creates the controller
+    // binds none of them.
     void connectOutlets(const platform::InterfaceFile &file) override;
+    void viewDidLoad() override;
+    void awakeFromNib() override;
 
-    // Shows the last-emptying labels; a size or date that is not given leaves its label as it is.
+    // ---- automatic-emptying settings
     void ShowLastCleanUpInfo_FileDate(const QVariant &sizeText, const QVariant &dateText);
+    QString getTimeFrequency() const;
+    bool BCheckDate() const;
+    bool BCheckStorage() const;
+    void readConfigfileInfo();
+
+    // ---- start at login
+    void addSenvikAppAsLoginItem();
+    void deleteSenvikAppFromLoginItem();
+
+    // ---- desktop list: the handlers of the type buttons and of the reject buttons
+    void PBypeButtonMouseEnteredHandle(const platform::Notification &notification);
+    void PBypeButtonMouseExitedHandle(const platform::Notification &notification);
+    void PBypeButtonMouseDownHandle(const platform::Notification &notification);
+    void WKRejectButtonMouseEnteredHandle(const platform::Notification &notification);
+    void WKRejectButtonMouseExitedHandle(const platform::Notification &notification);
+    void WKRejectButtonMouseDownHandle(const platform::Notification &notification);
 
     // The one-decimal size text: a new string, also left in buffer.
     QString size_to_unit_out_buffer(quint64 size, char *buffer);
     static char *class_size_to_unit_out_buffer(quint64 size, char *buffer);
 
+public Q_SLOTS:
+    void ChangeTheTrashTime(QObject *sender);
+    void CheckSenvikTimeAction(QObject *sender);
+    void CheckShowWarningAction(QObject *sender);
+    void CheckTheStorageAction(QObject *sender);
+    void TragTheStorageAction(QObject *sender);
+    void ClickSenvikOnLogin(QObject *sender);
+
+public:
+    // ---- desktop list
+    QAbstractScrollArea *theScrollView = nullptr;
+    platform::TableView *theTableView = nullptr;
+    platform::NotificationCenter *nc = nullptr;
+    QComboBox *thepBtn = nullptr;
+    std::shared_ptr<JXFileNodeList> tableArray;
+    JXTypeButton *allBtn = nullptr;
+    JXTypeButton *imageBtn = nullptr;
+    JXTypeButton *docuBtn = nullptr;
+    JXTypeButton *folderBtn = nullptr;
+    JXTypeButton *zipBtn = nullptr;
+    JXTypeButton *otherBtn = nullptr;
+    JXTypeButton *tidyBtn = nullptr;
+    JXTypeButton *refreshBtn = nullptr;
+    JXTypeButton *setBtn = nullptr;
+    QMenu *setMenu = nullptr;
+    QLineEdit *thesearchField = nullptr;
+    std::shared_ptr<JXFileNodeList> filterArray;
+    std::shared_ptr<JXFileNodeList> backupArray;
+    qint64 sourceIndex = 0;
+
+    // ---- automatic-emptying settings and start at login
+    QAbstractButton *cleanTimeCheckBtn = nullptr;
+    QAbstractButton *cleanStorageCheckBtn = nullptr;
+    QAbstractButton *autoLunchBtn = nullptr;
+    QComboBox *theTimeBtn = nullptr;
+    QSlider *storageSlider = nullptr;
+    QLabel *storagelab = nullptr;
     QLabel *lastCleanupInfolab = nullptr;
     QLabel *lastCleanupSizelab = nullptr;
     QLabel *lastCleanupDatelab = nullptr;
+    QAbstractButton *showwarningCheckBtn = nullptr;
+
+private:
+    void setUpPanel(); // the steps that awakeFromNib and viewDidLoad share
 };

@@ -13,6 +13,8 @@
 #include <QMutex>
 #include <QWidget>
 
+#include <memory>
+
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 
@@ -45,9 +47,21 @@ void connectAction(QObject *control, QObject *target, const QString &message)
         QObject::connect(button, &QAbstractButton::clicked, target, fire);
     else if (auto *combo = qobject_cast<QComboBox *>(control))
         QObject::connect(combo, &QComboBox::activated, target, fire);
-    else if (auto *slider = qobject_cast<QAbstractSlider *>(control))
-        QObject::connect(slider, &QAbstractSlider::valueChanged, target, fire);
-    else if (auto *edit = qobject_cast<QLineEdit *>(control))
+    else if (auto *slider = qobject_cast<QAbstractSlider *>(control)) {
+        // The action follows the user's moves only, with the new value; a value that the program
+        // sets sends nothing. A user's step announces itself before the value changes.
+        auto moved = std::make_shared<bool>(false);
+        QObject::connect(slider, &QAbstractSlider::actionTriggered, target,
+            [moved](int action) { *moved = action != QAbstractSlider::SliderNoAction; });
+        QObject::connect(slider, &QAbstractSlider::valueChanged, target, [moved, fire] {
+            if (!*moved)
+                return;
+            *moved = false;
+            fire();
+        });
+        QObject::connect(
+            slider, &QAbstractSlider::sliderReleased, target, [moved] { *moved = false; });
+    } else if (auto *edit = qobject_cast<QLineEdit *>(control))
         QObject::connect(edit, &QLineEdit::returnPressed, target, fire);
 }
 
@@ -61,8 +75,12 @@ InterfaceObject::~InterfaceObject() = default;
 
 InterfaceFile::~InterfaceFile()
 {
+    // A window may have become another's child (a sheet), which deletes it with its parent.
+    QList<QPointer<QWidget>> windows;
     for (QWidget *window : std::as_const(m_windows))
-        delete window;
+        windows.append(window);
+    for (const QPointer<QWidget> &window : std::as_const(windows))
+        delete window.data();
     delete m_container;
     for (QObject *object : std::as_const(m_objects))
         delete object;

@@ -15,6 +15,8 @@ void ViewController::loadInterfaceIfNeeded()
         return;
     m_loaded = true;
     m_file = InterfaceLoader::loadFile(m_nibName, this);
+    if (m_file)
+        viewDidLoad();
 }
 
 QWidget *ViewController::view()

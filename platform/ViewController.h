@@ -23,6 +23,9 @@ public:
     QWidget *view(); // the file's root widget, or its first window
     const InterfaceFile *interfaceFile() const { return m_file.get(); }
 
+    // Sent once the file's objects are connected and woken, after the view has loaded.
+    virtual void viewDidLoad() { }
+
 protected:
     void loadInterfaceIfNeeded();
 

@@ -41,4 +41,34 @@ bool isVisible(const QWidget *window)
     return window && window->isVisible();
 }
 
+void beginSheet(QWidget *sheet, QWidget *parent)
+{
+    if (!sheet)
+        return;
+    if (!parent) {
+        makeKeyAndOrderFront(sheet);
+        return;
+    }
+    QWidget *window = parent->window();
+    if (sheet->parentWidget() != window) {
+        const QString title = sheet->windowTitle();
+        sheet->setParent(window, Qt::Dialog);
+        sheet->setWindowTitle(title);
+    }
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->adjustSize();
+    const QRect frame = window->geometry();
+    sheet->move(frame.left() + (frame.width() - sheet->width()) / 2, frame.top());
+    sheet->show();
+    sheet->raise();
+    sheet->activateWindow();
+}
+
+QWidget *sheetParent(const QWidget *sheet)
+{
+    if (!sheet || !sheet->isWindow())
+        return nullptr;
+    return sheet->windowModality() == Qt::WindowModal ? sheet->parentWidget() : nullptr;
+}
+
 } // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/Defaults.h"
+#include "platform/OpenPanel.h"
 #include "platform/ProgressIndicator.h"
 
 namespace testsupport {
@@ -27,6 +28,8 @@ AppHarness::AppHarness()
     platform::Workspace::shared().setRecorder(&m_recorder);
     platform::AlertResponder::setScripted(true);
     platform::AlertResponder::reset();
+    platform::OpenPanelResponder::setScripted(true);
+    platform::OpenPanelResponder::reset();
 }
 
 AppHarness::~AppHarness()

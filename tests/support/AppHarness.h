@@ -12,8 +12,8 @@ class AppDelegate;
 namespace testsupport {
 
 // Runs Dovrel's start-up against a fresh, empty defaults domain, with the workspace recording
-// what it is asked to open instead of opening it and alerts answered from a script. The main
-// interface file and its objects live as long as the harness.
+// what it is asked to open instead of opening it, and alerts and open panels answered from a
+// script. The main interface file and its objects live as long as the harness.
 class AppHarness
 {
 public:

@@ -76,7 +76,7 @@ about = W('QWidget', 'aboutWindow', {'windowTitle': 'About Dovrel'}, children=[
     label('aboutTitle', 'Dovrel'), label('aboutText', 'A Trash manager.'),
 ])
 prefs = W('QWidget', 'perfereceWindow', {'windowTitle': 'Preferences'}, children=[
-    W('QCheckBox', 'autoLunchBtn', {'text': 'Start Dovrel at login'}),
+    W('QCheckBox', 'autoLunchBtn', {'text': 'Start Dovrel at login', 'action': 'ClickPelloryOnLogin:'}),
     W('QCheckBox', 'autoCleanupSelectBtn', {'text': 'Follow the dark appearance'}),
     button('hideDockBtn', 'Hide Dock Icon', 'HideAppIConDockAction:'),
 ])
@@ -93,7 +93,7 @@ fulldisk = W('WKCustomeWindow', 'fulldiskWindow', {'windowTitle': 'Full Disk Acc
 connect = W('QWidget', 'connectWindow', {'windowTitle': 'Connect'}, layout=None, children=[
     W('QWidget', 'connectView', children=[
         img('connectImageView', 20), img('connectWhiteImageView', 20),
-        button('connectBtn', 'Connect', cls='WKLeftTipButton'),
+        button('connectBtn', 'Connect', cls='WKLeftTipButton', imageName='connectnombtn.png'),
     ]),
     W('QWidget', 'startTidyView', children=[
         img('startTidyImageView', 20), img('tidyImageView', 20),
@@ -120,8 +120,28 @@ open(out, 'w').write(document(root, acts))
 
 def simple(name, root):
     open(out.replace('MainMenu', name), 'w').write(document(root))
-simple('PopoView', W('QWidget', 'PopoView', {}, children=[
-    label('lastCleanupInfolab', 'Last emptied:'), label('lastCleanupSizelab', ''), label('lastCleanupDatelab', '')]))
+# PopoView: the desktop list above, the automatic-emptying settings and the start-at-login box below.
+popo_desktop_list = [
+]
+popo_settings = [
+    W('QCheckBox', 'cleanTimeCheckBtn', {'text': 'Empty the Trash automatically', 'action': 'CheckSenvikTimeAction:'}),
+    W('QComboBox', 'theTimeBtn', {'action': 'ChangeTheTrashTime:'}),
+    W('QCheckBox', 'cleanStorageCheckBtn', {'text': 'Empty the Trash when it grows larger than', 'action': 'CheckTheStorageAction:'}),
+    W('QWidget', 'storageRow', layout='hbox', children=[
+        W('QSlider', 'storageSlider', {'orientation': ('enum', 'Qt::Horizontal'), 'minimum': 0, 'maximum': 100,
+                                       'action': 'TragTheStorageAction:'}),
+        label('storagelab', '100MB', minimumSize=('size', 64, 0)),
+    ]),
+    W('QCheckBox', 'showwarningCheckBtn', {'text': 'Warn me before emptying the Trash', 'action': 'CheckShowWarningAction:'}),
+    W('QCheckBox', 'autoLunchBtn', {'text': 'Start Dovrel at login', 'action': 'ClickSenvikOnLogin:'}),
+    W('QWidget', 'lastCleanupRow', layout='hbox', children=[
+        label('lastCleanupInfolab', 'Last emptied:'), label('lastCleanupSizelab', ''), label('lastCleanupDatelab', ''),
+        Spacer('lastCleanupStretch', horizontal=True),
+    ]),
+]
+simple('PopoView', W('QWidget', 'PopoView', {'minimumSize': ('size', 340, 0)}, children=
+    ([W('QWidget', 'desktopListPane', children=popo_desktop_list)] if popo_desktop_list else [])
+    + [W('QWidget', 'settingsPane', children=popo_settings)]))
 simple('PopWindowController', W('QWidget', 'PopWindowController', {}, children=[label('protectTitle', 'Protected extensions and folders')]))
 simple('FileView', W('QWidget', 'FileView', {}, children=[label('fileInfoTitle', '')]))
 simple('UpdateWindow', W('QWidget', 'UpdateWindow', {'windowTitle': 'Software Update'}, children=[label('updateText', '')]))

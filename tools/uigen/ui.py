@@ -20,7 +20,7 @@ def prop(name, value, std=True):
         v = '<string>%s</string>' % esc(value)
     return '<property name="%s"%s>%s</property>' % (name, s, v)
 
-DYN = {'action', 'target', 'columns', 'columnTitles', 'columnWidths', 'objects', 'container'}
+DYN = {'action', 'target', 'columns', 'columnTitles', 'columnWidths', 'objects', 'container', 'imageName'}
 
 class W:
     def __init__(self, cls, name, props=None, children=None, layout='vbox', actions=None):
@@ -61,7 +61,7 @@ def action(name, text, message, target=None):
     return '<action name="%s">%s</action>' % (name, ''.join(p))
 
 CUSTOM = [('WKCustomeWindow', 'QWidget'), ('WKLeftTipButton', 'QPushButton'), ('JXLeftButton', 'QPushButton'),
-          ('PBypeButton', 'QPushButton'), ('ImageView', 'QWidget'), ('ProgressIndicator', 'QProgressBar'),
+          ('JXTypeButton', 'QPushButton'), ('ImageView', 'QWidget'), ('ProgressIndicator', 'QProgressBar'),
           ('TableView', 'QTableView')]
 
 def document(root, actions=()):

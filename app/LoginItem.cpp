@@ -1,0 +1,70 @@
+#include "app/LoginItem.h"
+
+#include <QCheckBox>
+
+#include "app/AppDelegate.h"
+#include "app/PPopoverviewConterller.h"
+#include "platform/Bundle.h"
+#include "platform/Defaults.h"
+#include "platform/LoginItems.h"
+
+void addBundleAsLoginItem()
+{
+    platform::LoginItems::insertBundle(platform::Bundle::main().bundlePath());
+}
+
+void removeBundleFromLoginItems()
+{
+    const QString bundlePath = platform::Bundle::main().bundlePath();
+    const QList<platform::LoginItems::Item> items = platform::LoginItems::snapshot();
+    for (const platform::LoginItems::Item &item : items) {
+        if (!item.resolvedPath.isEmpty() && item.resolvedPath == bundlePath)
+            platform::LoginItems::removeItem(item);
+    }
+}
+
+void switchLoginItemForBox(const QAbstractButton *box)
+{
+    const auto *check = qobject_cast<const QCheckBox *>(box);
+    const bool on = check ? check->checkState() == Qt::Checked : (box && box->isChecked());
+    if (on)
+        addBundleAsLoginItem();
+    else
+        removeBundleFromLoginItems();
+    platform::Defaults &defaults = platform::Defaults::standard();
+    defaults.setObject(
+        on ? QStringLiteral("YES") : QStringLiteral("NO"), QStringLiteral("BAutoLogin"));
+    defaults.synchronize();
+}
+
+void AppDelegate::ClickPelloryOnLogin(QObject *sender)
+{
+    Q_UNUSED(sender);
+    switchLoginItemForBox(autoLunchBtn);
+}
+
+void AppDelegate::addAppAsLoginItem()
+{
+    addBundleAsLoginItem();
+}
+
+void AppDelegate::deleteAppFromLoginItem()
+{
+    removeBundleFromLoginItems();
+}
+
+void PPopoverviewConterller::ClickSenvikOnLogin(QObject *sender)
+{
+    Q_UNUSED(sender);
+    switchLoginItemForBox(autoLunchBtn);
+}
+
+void PPopoverviewConterller::addSenvikAppAsLoginItem()
+{
+    addBundleAsLoginItem();
+}
+
+void PPopoverviewConterller::deleteSenvikAppFromLoginItem()
+{
+    removeBundleFromLoginItems();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+class QAbstractButton;
+
+// Start at login: the session's login items are the only record of the choice; BAutoLogin only
+// restores the check boxes.
+
+// Adds the running bundle to the session's login items.
+void addBundleAsLoginItem();
+// Removes every login item that resolves to the running bundle's path exactly; items of other
+// copies and items that cannot be resolved stay.
+void removeBundleFromLoginItems();
+// A start-at-login box was switched: exactly on adds and stores "YES" under BAutoLogin, anything
+// else removes and stores "NO"; then the defaults are synchronised.
+void switchLoginItemForBox(const QAbstractButton *box);

@@ -1,0 +1,229 @@
+#include "platform/LoginItems.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "platform/Bundle.h"
+
+namespace platform {
+
+namespace {
+
+QString unescapeStringValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar next = value.at(++i);
+        switch (next.unicode()) {
+        case 's':
+            out.append(QLatin1Char(' '));
+            break;
+        case 'n':
+            out.append(QLatin1Char('\n'));
+            break;
+        case 't':
+            out.append(QLatin1Char('\t'));
+            break;
+        case 'r':
+            out.append(QLatin1Char('\r'));
+            break;
+        default:
+            out.append(next); // "\\" and any other escaped character stand for themselves
+        }
+    }
+    return out;
+}
+
+// The Exec value of the [Desktop Entry] group; null when there is none.
+QString execValueOf(const QByteArray &entry)
+{
+    bool inMainGroup = false;
+    const QList<QByteArray> lines = entry.split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            inMainGroup = trimmed == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup || trimmed.startsWith('#'))
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0 || line.left(equals).trimmed() != "Exec")
+            continue;
+        return unescapeStringValue(QString::fromUtf8(line.mid(equals + 1)).trimmed());
+    }
+    return {};
+}
+
+// The bundle folder around a program in <bundle>/Contents/MacOS, else the program itself.
+QString bundleOfProgram(const QString &program)
+{
+    const QString marker = QStringLiteral("/Contents/MacOS/");
+    const qsizetype at = program.lastIndexOf(marker);
+    if (at > 0 && !program.mid(at + marker.size()).contains(QLatin1Char('/')))
+        return program.left(at);
+    return program;
+}
+
+bool isValidUtf16(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 == text.size() || !text.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString desktopEntryExecValue(const QString &programPath)
+{
+    if (programPath.isEmpty())
+        return {};
+    // Inside double quotes: \ " ` $ each take a backslash; % is doubled for field codes.
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : programPath) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('`')
+            || c == QLatin1Char('$'))
+            quoted.append(QLatin1Char('\\'));
+        if (c == QLatin1Char('%'))
+            quoted.append(QLatin1Char('%'));
+        quoted.append(c);
+    }
+    quoted.append(QLatin1Char('"'));
+    // Then the string-value escapes of the file format.
+    QString value;
+    for (const QChar c : std::as_const(quoted)) {
+        switch (c.unicode()) {
+        case '\\':
+            value.append(QStringLiteral("\\\\"));
+            break;
+        case '\n':
+            value.append(QStringLiteral("\\n"));
+            break;
+        case '\t':
+            value.append(QStringLiteral("\\t"));
+            break;
+        case '\r':
+            value.append(QStringLiteral("\\r"));
+            break;
+        default:
+            value.append(c);
+        }
+    }
+    return value;
+}
+
+QString programOfDesktopEntryExec(const QString &execValue)
+{
+    QString program;
+    qsizetype i = 0;
+    while (i < execValue.size() && execValue.at(i) == QLatin1Char(' '))
+        ++i;
+    if (i == execValue.size())
+        return {};
+    if (execValue.at(i) == QLatin1Char('"')) {
+        for (++i;; ++i) {
+            if (i == execValue.size())
+                return {}; // no closing quote
+            const QChar c = execValue.at(i);
+            if (c == QLatin1Char('"'))
+                break;
+            if (c == QLatin1Char('\\')) {
+                if (++i == execValue.size())
+                    return {};
+                program.append(execValue.at(i));
+                continue;
+            }
+            program.append(c);
+        }
+    } else {
+        while (i < execValue.size() && execValue.at(i) != QLatin1Char(' '))
+            program.append(execValue.at(i++));
+    }
+    program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return program;
+}
+
+QString LoginItems::autostartFolder()
+{
+    QString config = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+    if (config.isEmpty() || !config.startsWith(QLatin1Char('/')))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/autostart");
+}
+
+bool LoginItems::insertBundle(const QString &bundlePath)
+{
+    Bundle bundle(bundlePath);
+    const QString identifier = bundle.bundleIdentifier();
+    const QString program = bundle.executablePath();
+    if (identifier.isEmpty() || identifier.contains(QLatin1Char('/')) || program.isEmpty()
+        || !isValidUtf16(program))
+        return false;
+    QString name = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();
+    if (name.isEmpty())
+        name = identifier;
+    name.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+
+    const QString folder = autostartFolder();
+    if (!QDir().mkpath(folder))
+        return false;
+    QSaveFile file(folder + QLatin1Char('/') + identifier + QStringLiteral(".desktop"));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=%1\n"
+                                         "Exec=%2\n"
+                                         "X-GNOME-Autostart-enabled=true\n")
+                              .arg(name, desktopEntryExecValue(program));
+    file.write(entry.toUtf8());
+    return file.commit();
+}
+
+QList<LoginItems::Item> LoginItems::snapshot()
+{
+    QList<Item> items;
+    const QDir folder(autostartFolder());
+    const QFileInfoList entries
+        = folder.entryInfoList({ QStringLiteral("*.desktop") }, QDir::Files, QDir::Name);
+    for (const QFileInfo &info : entries) {
+        Item item;
+        item.entryPath = info.filePath();
+        QFile file(item.entryPath);
+        // Only a regular file is opened: a FIFO named like an entry would block the read.
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+            items.append(item);
+            continue;
+        }
+        const QString program = programOfDesktopEntryExec(execValueOf(file.read(1 << 20)));
+        if (program.startsWith(QLatin1Char('/')))
+            item.resolvedPath = bundleOfProgram(QDir::cleanPath(program));
+        items.append(item);
+    }
+    return items;
+}
+
+bool LoginItems::removeItem(const Item &item)
+{
+    return QFile::remove(item.entryPath);
+}
+
+} // namespace platform

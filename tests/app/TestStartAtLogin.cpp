@@ -1,0 +1,129 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "app/AppDelegate.h"
+#include "app/PPopoverviewConterller.h"
+#include "platform/Bundle.h"
+#include "platform/Defaults.h"
+#include "platform/LoginItems.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/TestEnvironment.h"
+
+using platform::LoginItems;
+using testsupport::AppHarness;
+using testsupport::TempMacRoot;
+
+namespace {
+
+QString entryFile()
+{
+    return LoginItems::autostartFolder() + QStringLiteral("/com.Quarnix.Dovrel.desktop");
+}
+
+QString writeEntry(const QString &name, const QByteArray &text)
+{
+    QDir().mkpath(LoginItems::autostartFolder());
+    const QString path = LoginItems::autostartFolder() + QLatin1Char('/') + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    return path;
+}
+
+// Switches a start-at-login box as the user does: the box changes, then its action runs.
+void toggle(QAbstractButton *box)
+{
+    QVERIFY(box);
+    box->click();
+}
+
+} // namespace
+
+class TestStartAtLogin : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void bothBoxesAddAndRemoveThisBundlesEntry_data()
+    {
+        QTest::addColumn<bool>("popover");
+        QTest::newRow("preferences box") << false;
+        QTest::newRow("popover box") << true;
+    }
+
+    // On writes an entry that starts this bundle's program; on again leaves one entry; off removes
+    // it and leaves another copy's entry and one that cannot be resolved.
+    void bothBoxesAddAndRemoveThisBundlesEntry()
+    {
+        QFETCH(bool, popover);
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        QAbstractButton *box
+            = popover ? app->thePopViewController->autoLunchBtn : app->autoLunchBtn;
+        const QString otherCopy = writeEntry(QStringLiteral("dovrel-copy.desktop"),
+            "[Desktop "
+            "Entry]\nType=Application\nExec=\"/opt/Other/Dovrel.app/Contents/MacOS/Dovrel\"\n");
+        const QString malformed = writeEntry(
+            QStringLiteral("broken.desktop"), "[Desktop Entry]\nExec=\"/opt/Dovrel.app\n");
+
+        toggle(box);
+        QVERIFY(box->isChecked());
+        QFile entry(entryFile());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        QVERIFY(text.contains(
+            "Exec=\"" + QFile::encodeName(platform::Bundle::main().executablePath()) + "\"\n"));
+        QCOMPARE(platform::Defaults::standard().stringForKey("BAutoLogin"), QStringLiteral("YES"));
+
+        // Switching on again (off, on without the action in between) writes the entry once more.
+        box->setChecked(false);
+        toggle(box);
+        const auto ours = [] {
+            int n = 0;
+            for (const LoginItems::Item &item : LoginItems::snapshot())
+                n += item.resolvedPath == platform::Bundle::main().bundlePath();
+            return n;
+        };
+        QCOMPARE(ours(), 1);
+
+        toggle(box);
+        QVERIFY(!box->isChecked());
+        QVERIFY(!QFile::exists(entryFile()));
+        QVERIFY(QFile::exists(otherCopy));
+        QVERIFY(QFile::exists(malformed));
+        QCOMPARE(platform::Defaults::standard().stringForKey("BAutoLogin"), QStringLiteral("NO"));
+
+        // Off with no entry present removes nothing and stores NO.
+        box->setChecked(true);
+        toggle(box);
+        QCOMPARE(LoginItems::snapshot().size(), 2);
+        QCOMPARE(platform::Defaults::standard().stringForKey("BAutoLogin"), QStringLiteral("NO"));
+    }
+
+    // The other box follows only at its next reading of the settings.
+    void otherBoxFollowsAtItsNextReading()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        toggle(app->thePopViewController->autoLunchBtn);
+        QVERIFY(QFile::exists(entryFile()));
+        QVERIFY(!app->autoLunchBtn->isChecked());
+        app->readConfigfileInfo();
+        QVERIFY(app->autoLunchBtn->isChecked());
+
+        toggle(app->autoLunchBtn);
+        QVERIFY(app->thePopViewController->autoLunchBtn->isChecked());
+        app->thePopViewController->readConfigfileInfo();
+        QVERIFY(!app->thePopViewController->autoLunchBtn->isChecked());
+    }
+};
+
+DOVREL_TEST_MAIN(TestStartAtLogin)
+#include "TestStartAtLogin.moc"
