@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -14,13 +15,19 @@
 
 #include <QFile>
 
+#include "platform/PathCodec.h"
+
 namespace platform {
 
 namespace {
 
-QByteArray encoded(const QString &path)
+// The system form of a path; false for one that has none (empty, or holding U+0000).
+bool systemForm(const QString &path, QByteArray *bytes)
 {
-    return QFile::encodeName(path);
+    if (!isSystemPath(path))
+        return false;
+    *bytes = encodePath(path);
+    return true;
 }
 
 // The name of the user with this uid, empty when the password database does not know it.
@@ -40,7 +47,7 @@ QString userNameForUid(uid_t uid)
         }
         if (error != 0 || result == nullptr || result->pw_name == nullptr)
             return {};
-        return QFile::decodeName(result->pw_name);
+        return decodePath(result->pw_name);
     }
 }
 
@@ -285,7 +292,7 @@ bool isExistingDirectory(const QByteArray &path)
 
 QString systemRoot()
 {
-    QString root = QFile::decodeName(qgetenv("DOVREL_SYSTEM_ROOT"));
+    QString root = decodePath(qgetenv("DOVREL_SYSTEM_ROOT"));
     while (root.endsWith(QLatin1Char('/')))
         root.chop(1);
     return root;
@@ -308,7 +315,7 @@ QString loginName()
     const uid_t uid = getuid();
     QString name = userNameForUid(uid);
     if (name.isEmpty())
-        name = QFile::decodeName(qgetenv("USER"));
+        name = decodePath(qgetenv("USER"));
     if (name.isEmpty())
         name = QString::number(uid);
     return name;
@@ -322,10 +329,11 @@ FileManager &FileManager::defaultManager()
 
 bool FileManager::fileExistsAtPath(const QString &path, bool *isDirectory) const
 {
+    QByteArray bytes;
     struct stat st
     {
     };
-    const bool exists = !path.isEmpty() && ::stat(encoded(path).constData(), &st) == 0;
+    const bool exists = systemForm(path, &bytes) && ::stat(bytes.constData(), &st) == 0;
     if (isDirectory)
         *isDirectory = exists && S_ISDIR(st.st_mode);
     return exists;
@@ -333,14 +341,16 @@ bool FileManager::fileExistsAtPath(const QString &path, bool *isDirectory) const
 
 std::optional<FileAttributes> FileManager::attributesOfItemAtPath(const QString &path) const
 {
+    QByteArray bytes;
     struct stat st
     {
     };
-    if (path.isEmpty() || ::lstat(encoded(path).constData(), &st) != 0)
+    if (!systemForm(path, &bytes) || ::lstat(bytes.constData(), &st) != 0)
         return std::nullopt;
     FileAttributes attributes;
     attributes.isDirectory = S_ISDIR(st.st_mode);
     attributes.isSymbolicLink = S_ISLNK(st.st_mode);
+    attributes.isRegularFile = S_ISREG(st.st_mode);
     attributes.size = static_cast<quint64>(st.st_size);
     attributes.permissions = st.st_mode & 07777;
     attributes.modificationDate = QDateTime::fromMSecsSinceEpoch(
@@ -352,9 +362,10 @@ std::optional<FileAttributes> FileManager::attributesOfItemAtPath(const QString 
 QStringList FileManager::contentsOfDirectoryAtPath(const QString &path, bool *ok) const
 {
     std::vector<QByteArray> names;
-    const int fd = path.isEmpty()
-        ? -1
-        : ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QByteArray bytes;
+    const int fd = systemForm(path, &bytes)
+        ? ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+        : -1;
     const bool read = fd >= 0 && readEntries(fd, &names);
     if (ok)
         *ok = read;
@@ -363,15 +374,15 @@ QStringList FileManager::contentsOfDirectoryAtPath(const QString &path, bool *ok
         return result;
     result.reserve(static_cast<qsizetype>(names.size()));
     for (const QByteArray &name : names)
-        result.append(QFile::decodeName(name));
+        result.append(decodePath(name));
     return result;
 }
 
 bool FileManager::createDirectoryAtPath(const QString &path, bool withIntermediateDirectories) const
 {
-    if (path.isEmpty())
+    QByteArray target;
+    if (!systemForm(path, &target))
         return false;
-    const QByteArray target = encoded(path);
     if (!withIntermediateDirectories)
         return ::mkdir(target.constData(), 0777) == 0;
 
@@ -391,10 +402,9 @@ bool FileManager::createDirectoryAtPath(const QString &path, bool withIntermedia
 
 bool FileManager::moveItemAtPath(const QString &from, const QString &to) const
 {
-    if (from.isEmpty() || to.isEmpty())
+    QByteArray source, destination;
+    if (!systemForm(from, &source) || !systemForm(to, &destination))
         return false;
-    const QByteArray source = encoded(from);
-    const QByteArray destination = encoded(to);
     if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE)
         == 0)
         return true;
@@ -427,22 +437,74 @@ bool FileManager::moveItemAtPath(const QString &from, const QString &to) const
 
 bool FileManager::removeItemAtPath(const QString &path) const
 {
-    if (path.isEmpty())
-        return false;
-    return removeAt(AT_FDCWD, encoded(path).constData());
+    QByteArray bytes;
+    return systemForm(path, &bytes) && removeAt(AT_FDCWD, bytes.constData());
 }
 
 bool FileManager::copyItemAtPath(const QString &from, const QString &to) const
 {
-    if (from.isEmpty() || to.isEmpty())
+    QByteArray source, destination;
+    if (!systemForm(from, &source) || !systemForm(to, &destination))
         return false;
     bool created = false;
-    return copyItem(encoded(from), encoded(to), &created);
+    return copyItem(source, destination, &created);
 }
 
 bool FileManager::isReadableFileAtPath(const QString &path) const
 {
-    return !path.isEmpty() && ::access(encoded(path).constData(), R_OK) == 0;
+    QByteArray bytes;
+    return systemForm(path, &bytes) && ::access(bytes.constData(), R_OK) == 0;
+}
+
+std::unique_ptr<QFile> FileManager::openRegularFileForReading(const QString &path) const
+{
+    QByteArray bytes;
+    struct stat st
+    {
+    };
+    // Looked at before it is opened: opening a FIFO waits for a writer, and opening a device can
+    // act on it. O_NONBLOCK and the second look close the gap in which the item could be swapped.
+    if (!systemForm(path, &bytes) || ::stat(bytes.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
+std::optional<QByteArray> FileManager::contentsOfRegularFileAtPath(
+    const QString &path, qint64 limit) const
+{
+    const std::unique_ptr<QFile> file = openRegularFileForReading(path);
+    if (!file)
+        return std::nullopt;
+    // Read to the end rather than to the size seen at opening: the file may change meanwhile.
+    const qint64 cap = limit < 0 ? std::numeric_limits<qint64>::max() : limit;
+    QByteArray bytes;
+    bytes.reserve(qMin(file->size(), cap));
+    for (;;) {
+        const qint64 want = qMin(cap - bytes.size(), qint64(1) << 24);
+        if (want <= 0)
+            return bytes;
+        const qsizetype had = bytes.size();
+        bytes.resize(had + want);
+        const qint64 count = file->read(bytes.data() + had, want);
+        bytes.resize(had + qMax<qint64>(count, 0));
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            return bytes;
+    }
 }
 
 } // namespace platform

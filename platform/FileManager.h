@@ -1,17 +1,22 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <sys/types.h>
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 #include <QStringList>
+
+#include "platform/PathCodec.h"
 
 namespace platform {
 
 // The folder where the Mac's file system lies: the value of DOVREL_SYSTEM_ROOT (read on each
-// call, without a trailing "/"); empty when unset, which means the real root.
+// call, decoded with decodePath, without a trailing "/"); empty when unset, the real root.
 QString systemRoot();
 
 // systemRoot() + macPath; macPath starts with "/".
@@ -26,14 +31,17 @@ struct FileAttributes
 {
     bool isDirectory = false;
     bool isSymbolicLink = false;
+    bool isRegularFile = false; // not a folder, link, FIFO, socket or device
     quint64 size = 0; // st_size
     quint32 permissions = 0; // st_mode & 07777
     QDateTime modificationDate; // UTC, sub-second precision
     uid_t owner = 0;
 };
 
-// The Mac's default file manager over POSIX calls. Paths are QStrings converted with
-// QFile::encodeName, so names holding any bytes round-trip. Nothing throws; failures are returns.
+// The Mac's default file manager over POSIX calls. Paths go to the system through encodePath and
+// names come back through decodePath (platform/PathCodec.h), so a name holding bytes that are not
+// UTF-8 lists, opens, moves and removes like any other; a path holding U+0000 fails every call.
+// Nothing throws; failures are returns.
 class FileManager
 {
 public:
@@ -54,6 +62,16 @@ public:
     // Recursive; symbolic links are copied as links. Never replaces an existing destination.
     bool copyItemAtPath(const QString &from, const QString &to) const;
     bool isReadableFileAtPath(const QString &path) const;
+
+    // Opens the item for reading only when it is a regular file (a link to one counts). A FIFO,
+    // socket, device, folder, dangling link or link loop gives nullptr without being opened, so
+    // nothing blocks and no device is touched. Use it wherever a file's bytes are read for an
+    // icon, a preview or a kind test; QImageReader and the like take the QFile as their device.
+    std::unique_ptr<QFile> openRegularFileForReading(const QString &path) const;
+    // The bytes of a regular file, at most `limit` of them (the first ones) when limit >= 0;
+    // nullopt when it is not a regular file or cannot be read.
+    std::optional<QByteArray> contentsOfRegularFileAtPath(
+        const QString &path, qint64 limit = -1) const;
 };
 
 } // namespace platform

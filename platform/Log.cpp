@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include "platform/PathCodec.h"
+
 namespace platform {
 
 namespace {
@@ -27,7 +29,8 @@ void openSystemLog()
 
 void log(const QString &line)
 {
-    const QByteArray utf8 = line.toUtf8();
+    // Through encodePath, so that a path in the line shows the name's real bytes.
+    const QByteArray utf8 = encodePath(line);
     std::fprintf(stderr, "%s\n", utf8.constData());
     {
         QMutexLocker lock(&captureMutex);

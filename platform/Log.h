@@ -7,7 +7,8 @@
 namespace platform {
 
 // One line to the system log (syslog(3) at LOG_NOTICE, ident = the application's name) and to
-// standard error. Thread-safe. While a LogCapture lives, the line goes to it instead of syslog.
+// standard error, in UTF-8 except that a path's bytes that are not UTF-8 go out as they are
+// (encodePath). Thread-safe. While a LogCapture lives, the line goes to it instead of syslog.
 void log(const QString &line);
 
 // Collects the lines logged while it lives (tests). One at a time.

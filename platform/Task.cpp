@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QFile>
+#include "platform/PathCodec.h"
 
 extern char **environ;
 
@@ -19,26 +19,32 @@ namespace platform {
 
 namespace {
 
-// The argument vector of a launch: argv[0] is the launch path as given.
+// The argument vector of a launch: argv[0] is the launch path as given. Each argument goes out
+// through encodePath, so a path argument carries the name's real bytes. An argument holding U+0000
+// would reach the tool cut short: such a vector is not valid and nothing is launched.
 class ArgumentVector
 {
 public:
     ArgumentVector(const QString &launchPath, const QStringList &arguments)
     {
         m_storage.reserve(static_cast<size_t>(arguments.size()) + 1);
-        m_storage.push_back(QFile::encodeName(launchPath));
+        m_storage.push_back(encodePath(launchPath));
         for (const QString &argument : arguments)
-            m_storage.push_back(QFile::encodeName(argument));
-        for (QByteArray &argument : m_storage)
+            m_storage.push_back(encodePath(argument));
+        for (QByteArray &argument : m_storage) {
+            m_valid = m_valid && !argument.contains('\0');
             m_pointers.push_back(argument.data());
+        }
         m_pointers.push_back(nullptr);
     }
+    bool isValid() const { return m_valid; }
     const char *path() const { return m_storage.front().constData(); }
     char *const *argv() { return m_pointers.data(); }
 
 private:
     std::vector<QByteArray> m_storage;
     std::vector<char *> m_pointers;
+    bool m_valid = true;
 };
 
 // Spawn attributes that give the tool default signal handling and an empty signal mask,
@@ -88,6 +94,8 @@ int spawn(pid_t *pid, ArgumentVector &argv, posix_spawn_file_actions_t *actions,
 {
     if (launchPath.isEmpty())
         return ENOENT;
+    if (!argv.isValid())
+        return EINVAL;
     if (launchPath.contains(QLatin1Char('/')))
         return posix_spawn(pid, argv.path(), actions, attributes.get(), argv.argv(), environ);
     return posix_spawnp(pid, argv.path(), actions, attributes.get(), argv.argv(), environ);

@@ -15,7 +15,9 @@ struct TaskResult
 };
 
 // Runs a system tool with an argument vector, never through a shell, and waits for it to end. A
-// launch path containing "/" is used as it is; a bare name is looked up on PATH. Standard output
+// launch path containing "/" is used as it is; a bare name is looked up on PATH. The launch path
+// and every argument go out through encodePath (platform/PathCodec.h), so paths keep their real
+// bytes; a vector with U+0000 in any argument is not launched. Standard output
 // and standard error are collected in full while the tool runs, so a chatty tool cannot block on
 // a full pipe; standard input is /dev/null. Safe to call from many threads at once.
 TaskResult runTask(const QString &launchPath, const QStringList &arguments);

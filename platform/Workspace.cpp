@@ -14,12 +14,13 @@
 #include <QDBusMessage>
 #include <QFile>
 #include <QFileIconProvider>
-#include <QFileInfo>
 #include <QHash>
+#include <QMimeType>
 #include <QVariantMap>
 #include <QWidget>
 
 #include "platform/FileManager.h"
+#include "platform/PathCodec.h"
 #include "platform/PropertyList.h"
 #include "platform/Task.h"
 
@@ -57,7 +58,8 @@ bool isDirectoryNotLink(const QString &path)
     struct stat st
     {
     };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return isSystemPath(path) && ::lstat(encodePath(path).constData(), &st) == 0
+        && S_ISDIR(st.st_mode);
 }
 
 bool isDirectory(const QString &path)
@@ -105,7 +107,7 @@ QString readExecutableLink(const QByteArray &link)
         if (length < 0)
             return {};
         if (static_cast<size_t>(length) < buffer.size()) {
-            QString path = QFile::decodeName(QByteArray(buffer.data(), length));
+            QString path = decodePath(QByteArrayView(buffer.data(), length));
             // An executable replaced while it runs reads "<path> (deleted)".
             static const QString deleted = QStringLiteral(" (deleted)");
             if (path.endsWith(deleted))
@@ -116,6 +118,14 @@ QString readExecutableLink(const QByteArray &link)
             return {};
         buffer.resize(buffer.size() * 2);
     }
+}
+
+// A file URL of the path's real bytes, percent-encoded (QUrl would encode the text as UTF-8 and
+// lose the bytes of a name that is not).
+QString fileURLText(const QString &path)
+{
+    return QStringLiteral("file://")
+        + QString::fromLatin1(QUrl::toPercentEncoding(encodePath(path), "/"));
 }
 
 bool revealOverDBus(const QString &path)
@@ -133,9 +143,18 @@ bool revealOverDBus(const QString &path)
     QDBusMessage message = QDBusMessage::createMethodCall(kFileManagerService,
         QStringLiteral("/org/freedesktop/FileManager1"), kFileManagerService,
         QStringLiteral("ShowItems"));
-    message << QStringList { QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) } << QString();
+    message << QStringList { fileURLText(path) } << QString();
     const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// The path without its last component, by text alone ("/" for an item at the top).
+QString parentFolder(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 bool xdgOpen(const QString &target)
@@ -175,7 +194,7 @@ QStringList parseMountInfo(const QByteArray &mountInfo)
         const QString type = QString::fromUtf8(fields.at(separator + 1));
         if (!isLocalFileSystemType(type))
             continue;
-        const QString point = QFile::decodeName(unescapeMountPath(fields.at(4)));
+        const QString point = decodePath(unescapeMountPath(fields.at(4)));
         if (point.startsWith(QLatin1Char('/')) && !points.contains(point))
             points.append(point);
     }
@@ -252,16 +271,50 @@ bool Workspace::selectFile(const QString &path, const QString &rootFolder)
         return !rootFolder.isEmpty() && xdgOpen(rootFolder);
     if (revealOverDBus(path))
         return true;
-    const QString folder = rootFolder.isEmpty() ? QFileInfo(path).absolutePath() : rootFolder;
+    const QString folder = rootFolder.isEmpty() ? parentFolder(path) : rootFolder;
     return xdgOpen(folder);
 }
 
 QIcon Workspace::iconForFile(const QString &path) const
 {
-    // A missing item gets the generic document icon, as on the Mac.
+    // Told from what the item is and from its name alone: the item is never opened (a FIFO would
+    // block, a device could act) and no byte of a file is read, so a large Trash costs no reading.
+    QString key; // a MIME type's name, whose icon the theme has
+    struct stat st
+    {
+    };
+    if (!isSystemPath(path) || ::stat(encodePath(path).constData(), &st) != 0) {
+        key = QStringLiteral("application/octet-stream"); // missing, dangling or a loop
+    } else if (S_ISDIR(st.st_mode)) {
+        key = QStringLiteral("inode/directory");
+    } else if (S_ISREG(st.st_mode)) {
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        const QList<QMimeType> types = m_mimeDatabase.mimeTypesForFileName(name);
+        key = types.isEmpty() ? QStringLiteral("application/octet-stream") : types.first().name();
+    } else if (S_ISFIFO(st.st_mode)) {
+        key = QStringLiteral("inode/fifo");
+    } else if (S_ISSOCK(st.st_mode)) {
+        key = QStringLiteral("inode/socket");
+    } else if (S_ISBLK(st.st_mode)) {
+        key = QStringLiteral("inode/blockdevice");
+    } else {
+        key = QStringLiteral("inode/chardevice");
+    }
+
+    std::lock_guard lock(m_mutex);
+    auto known = m_icons.constFind(key);
+    if (known != m_icons.constEnd())
+        return *known;
     QFileIconProvider provider;
-    const QIcon icon = provider.icon(QFileInfo(path));
-    return icon.isNull() ? provider.icon(QAbstractFileIconProvider::File) : icon;
+    const bool folder = key == QLatin1String("inode/directory");
+    const QIcon generic = provider.icon(
+        folder ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+    const QMimeType type = m_mimeDatabase.mimeTypeForName(key);
+    QIcon icon
+        = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), generic));
+    if (icon.isNull())
+        icon = generic;
+    return *m_icons.insert(key, icon);
 }
 
 QStringList Workspace::runningApplicationBundleIdentifiers() const

@@ -5,8 +5,10 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QMimeDatabase>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -43,7 +45,9 @@ public:
     // without one, opens rootFolder, or the item's parent folder when rootFolder is empty. An
     // empty path opens rootFolder.
     bool selectFile(const QString &path, const QString &rootFolder);
-    // The file manager's icon for the item; the generic document icon for a missing one.
+    // The icon of the item's kind: a folder's, that of its MIME type by name for a file, that of
+    // a FIFO, socket or device, the generic document icon for a missing item. The item is never
+    // opened. One QIcon per kind, shared by every item of that kind (same cacheKey). Main thread.
     QIcon iconForFile(const QString &path) const;
 
     // Bundle identifiers (CFBundleIdentifier of Contents/Info.plist) of the running processes
@@ -67,6 +71,8 @@ private:
     mutable std::mutex m_mutex;
     std::optional<QStringList> m_volumesOverride;
     Recorder *m_recorder = nullptr;
+    QMimeDatabase m_mimeDatabase;
+    mutable QHash<QString, QIcon> m_icons; // by MIME type name
 };
 
 } // namespace platform

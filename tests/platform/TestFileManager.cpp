@@ -1,16 +1,23 @@
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include "platform/FileManager.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Watchdog.h"
 
 using platform::FileManager;
 
@@ -119,6 +126,12 @@ private slots:
     void copyIntoOwnSubfolderEnds();
     void readableReflectsAccess();
 
+    void namesThatAreNotUtf8ListMoveCopyAndRemove();
+    void pathsHoldingNulAreRefused();
+    void onlyRegularFilesAreOpenedForReading_data();
+    void onlyRegularFilesAreOpenedForReading();
+    void contentsOfRegularFileAreReadUpToTheLimit();
+
 private:
     std::unique_ptr<testsupport::TempMacRoot> m_root;
     QString m_base;
@@ -147,6 +160,8 @@ void TestFileManager::systemRootIsTheVariableWithoutTrailingSlash_data()
     QTest::newRow("the real root") << QByteArray("/") << QString();
     QTest::newRow("blank and accent")
         << QByteArray("/tmp/Mac HD \xc3\xa9") << QStringLiteral("/tmp/Mac HD \u00e9");
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("/tmp/caf\xe9/") << QStringLiteral("/tmp/caf") + QChar(char16_t(0xDCE9));
 }
 
 void TestFileManager::systemRootIsTheVariableWithoutTrailingSlash()
@@ -464,6 +479,145 @@ void TestFileManager::readableReflectsAccess()
     if (geteuid() == 0)
         QSKIP("the super-user reads files without read permission");
     QVERIFY(!fm.isReadableFileAtPath(file));
+}
+
+// Names as the system holds them, made and examined with POSIX calls on their bytes.
+void TestFileManager::namesThatAreNotUtf8ListMoveCopyAndRemove()
+{
+    const QByteArray base = QFile::encodeName(m_base);
+    const QByteArray latin = base + "/caf\xe9.txt"; // Latin-1, as another system wrote it
+    const QByteArray folder = base + "/D\xff";
+    QVERIFY(mkdir(folder.constData(), 0755) == 0);
+    const int fd = ::open(latin.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "12345", 5), ssize_t(5));
+    ::close(fd);
+    QVERIFY(::close(::open((folder + "/in\x80side").constData(), O_WRONLY | O_CREAT, 0644)) == 0);
+
+    QStringList names = fm.contentsOfDirectoryAtPath(m_base);
+    names.sort();
+    const QString latinName = platform::decodePath("caf\xe9.txt");
+    const QString folderName = platform::decodePath("D\xff");
+    QCOMPARE(names, QStringList({ folderName, latinName }));
+    QCOMPARE(platform::displayName(latinName), QStringLiteral("caf\ufffd.txt"));
+
+    const QString latinPath = m_base + "/" + latinName;
+    bool isDirectory = true;
+    QVERIFY(fm.fileExistsAtPath(latinPath, &isDirectory));
+    QVERIFY(!isDirectory);
+    QCOMPARE(fm.attributesOfItemAtPath(latinPath)->size, quint64(5));
+    QCOMPARE(fm.contentsOfRegularFileAtPath(latinPath), std::optional<QByteArray>("12345"));
+    const QString folderPath = m_base + "/" + folderName;
+    QCOMPARE(fm.contentsOfDirectoryAtPath(folderPath),
+        QStringList { platform::decodePath("in\x80side") });
+
+    // Moved into the folder under another such name, copied back, removed: each on the real bytes.
+    const QString moved = folderPath + "/" + platform::decodePath("\xfe\xfd");
+    QVERIFY(fm.moveItemAtPath(latinPath, moved));
+    struct stat st
+    {
+    };
+    QVERIFY(lstat((folder + "/\xfe\xfd").constData(), &st) == 0);
+    QVERIFY(lstat(latin.constData(), &st) != 0);
+    QVERIFY(fm.copyItemAtPath(moved, latinPath));
+    QVERIFY(lstat(latin.constData(), &st) == 0 && st.st_size == 5);
+    QVERIFY(fm.createDirectoryAtPath(folderPath + "/"
+            + platform::decodePath("n\xe9"
+                                   "w/s\xfc"
+                                   "b"),
+        true));
+    QVERIFY(lstat((folder
+                      + "/n\xe9"
+                        "w/s\xfc"
+                        "b")
+                      .constData(),
+                &st)
+            == 0
+        && S_ISDIR(st.st_mode));
+    QVERIFY(fm.removeItemAtPath(folderPath));
+    QVERIFY(lstat(folder.constData(), &st) != 0);
+    QVERIFY(fm.isReadableFileAtPath(latinPath));
+}
+
+void TestFileManager::pathsHoldingNulAreRefused()
+{
+    // The system would see the path cut at the U+0000, here the folder itself.
+    const QString file = m_root->writeFile(QStringLiteral("work/keep"), "k");
+    const QString cut = m_base + QChar(u'\0') + "/keep";
+    QVERIFY(!fm.fileExistsAtPath(cut));
+    QVERIFY(!fm.attributesOfItemAtPath(cut));
+    QVERIFY(!fm.removeItemAtPath(cut));
+    QVERIFY(!fm.moveItemAtPath(file, cut));
+    QVERIFY(!fm.copyItemAtPath(file, cut));
+    QVERIFY(!fm.createDirectoryAtPath(cut, true));
+    bool ok = true;
+    fm.contentsOfDirectoryAtPath(cut, &ok);
+    QVERIFY(!ok);
+    QVERIFY(!fm.openRegularFileForReading(file + QChar(u'\0')));
+    QVERIFY(QFile::exists(file) && QFileInfo(m_base).isDir());
+}
+
+void TestFileManager::onlyRegularFilesAreOpenedForReading_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("regular file") << "file" << true;
+    QTest::newRow("link to a regular file") << "link-to-file" << true;
+    QTest::newRow("empty regular file") << "empty" << true;
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("link to a FIFO") << "link-to-fifo" << false;
+    QTest::newRow("socket") << "socket" << false;
+    QTest::newRow("character device") << "link-to-device" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("dangling link") << "dangling" << false;
+    QTest::newRow("link loop") << "loop" << false;
+    QTest::newRow("missing") << "missing" << false;
+}
+
+void TestFileManager::onlyRegularFilesAreOpenedForReading()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, opens);
+    m_root->writeFile(QStringLiteral("work/file"), "bytes");
+    m_root->writeFile(QStringLiteral("work/empty"));
+    m_root->makeFolder(QStringLiteral("work/folder"));
+    const QByteArray base = QFile::encodeName(m_base);
+    QVERIFY(mkfifo(base + "/fifo", 0644) == 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = base + "/socket";
+    QVERIFY(size_t(socketPath.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    QVERIFY(bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(makeLink("file", m_base + "/link-to-file"));
+    QVERIFY(makeLink("fifo", m_base + "/link-to-fifo"));
+    QVERIFY(makeLink("/dev/null", m_base + "/link-to-device"));
+    QVERIFY(makeLink("nowhere", m_base + "/dangling"));
+    QVERIFY(makeLink("loop", m_base + "/loop"));
+
+    const QString path = m_base + "/" + name;
+    {
+        testsupport::Watchdog watchdog("opening " + name.toStdString());
+        const std::unique_ptr<QFile> file = fm.openRegularFileForReading(path);
+        QCOMPARE(bool(file), opens);
+        if (file)
+            QCOMPARE(file->readAll(), name == QLatin1String("empty") ? QByteArray() : "bytes");
+        QCOMPARE(fm.contentsOfRegularFileAtPath(path).has_value(), opens);
+    }
+    ::close(sock);
+}
+
+void TestFileManager::contentsOfRegularFileAreReadUpToTheLimit()
+{
+    QByteArray large(3 << 20, 'a');
+    for (qsizetype i = 0; i < large.size(); i += 4093)
+        large[i] = char(i % 251);
+    const QString path = m_root->writeFile(QStringLiteral("work/large"), large);
+    QCOMPARE(fm.contentsOfRegularFileAtPath(path), std::optional<QByteArray>(large));
+    QCOMPARE(
+        fm.contentsOfRegularFileAtPath(path, 1000), std::optional<QByteArray>(large.left(1000)));
+    QCOMPARE(fm.contentsOfRegularFileAtPath(path, 0), std::optional<QByteArray>(QByteArray()));
 }
 
 DOVREL_TEST_MAIN(TestFileManager)

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include <unistd.h>
 
+#include "platform/PathCodec.h"
 #include "platform/Task.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -41,7 +43,7 @@ QStringList splitOnNul(const QByteArray &bytes)
 {
     QStringList parts;
     for (const QByteArray &part : bytes.split('\0'))
-        parts.append(QString::fromUtf8(part));
+        parts.append(platform::decodePath(part));
     parts.removeLast(); // after the last terminator
     return parts;
 }
@@ -60,6 +62,8 @@ private slots:
     void runGivesEmptyStandardInput();
     void argumentsArriveUnchanged_data();
     void argumentsArriveUnchanged();
+    void pathArgumentCarriesTheNamesRealBytes();
+    void argumentHoldingNulIsNotLaunched();
     void largeOutputOnBothPipesDoesNotBlock();
     void unlaunchableToolIsNotLaunched_data();
     void unlaunchableToolIsNotLaunched();
@@ -120,6 +124,11 @@ void TestTask::argumentsArriveUnchanged_data()
     QTest::newRow("empty argument") << QStringList { "", "after empty", "" };
     QTest::newRow("options and newlines") << QStringList { "-n", "--", "line\nbreak" };
     QTest::newRow("unicode") << QStringList { "caf\u00e9", "\u65e5\u672c", "\U0001F600" };
+    QTest::newRow("names that are not UTF-8")
+        << QStringList { platform::decodePath("/Trash/caf\xe9.txt"),
+               platform::decodePath("\xff\xfe"),
+               platform::decodePath("x\xc0\xaf"
+                                    "y") };
 }
 
 void TestTask::argumentsArriveUnchanged()
@@ -130,6 +139,37 @@ void TestTask::argumentsArriveUnchanged()
     const TaskResult result = runTask(stub, arguments);
     QVERIFY(result.launched);
     QCOMPARE(splitOnNul(result.standardOutput), arguments);
+}
+
+void TestTask::pathArgumentCarriesTheNamesRealBytes()
+{
+    // A file whose name is not UTF-8, measured by a real tool: with any other bytes than the
+    // name's own it would find nothing.
+    const QByteArray name = QFile::encodeName(m_dir->path()) + "/caf\xe9.txt";
+    FILE *file = std::fopen(name.constData(), "wb");
+    QVERIFY(file);
+    std::fputs("twelve bytes", file);
+    std::fclose(file);
+    const QString path = platform::decodePath(name);
+    const TaskResult result = runTask(QStringLiteral("wc"), { QStringLiteral("-c"), path });
+    QCOMPARE(result.exitStatus, 0);
+    QCOMPARE(result.standardOutput, QByteArray("12 ") + name + "\n");
+    QVERIFY(::unlink(name.constData()) == 0); // QTemporaryDir cannot remove such a name
+}
+
+void TestTask::argumentHoldingNulIsNotLaunched()
+{
+    // The tool would see the argument cut at the U+0000: "/tmp" for "/tmp<NUL>/x".
+    const QString marker = m_dir->path() + "/ran";
+    const QString stub = writeScript(m_dir->path() + "/touch", "touch '" + marker.toUtf8() + "'\n");
+    const QString cut = m_dir->path() + QChar(u'\0') + "/x";
+    QVERIFY(!runTask(stub, { cut }).launched);
+    QVERIFY(!platform::launchDetached(stub, { cut }));
+    QVERIFY(runTask(stub, { "fine" }).launched);
+    QVERIFY(QFile::exists(marker));
+    QFile::remove(marker);
+    QVERIFY(!runTask(stub + QChar(u'\0'), {}).launched);
+    QVERIFY(!QFile::exists(marker));
 }
 
 void TestTask::largeOutputOnBothPipesDoesNotBlock()

@@ -6,11 +6,14 @@
 #include <QTest>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/FileManager.h"
 #include "platform/Workspace.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Watchdog.h"
 
 using platform::Workspace;
 
@@ -90,6 +93,7 @@ private slots:
     void openAndRevealWithoutRecorderRunXdgOpen();
     void openFileOfMissingPathFails();
     void iconForFileIsNeverEmpty();
+    void iconOfSpecialItemsIsTheirKindsWithoutOpeningThem();
 
     void runningApplicationsNameBundlesRunFromAppFolders();
 
@@ -214,6 +218,12 @@ void TestWorkspace::parseMountInfo_data()
               "51 22 8:34 / /media/tab\\011in\\134name rw - ext4 /dev/sdd2 rw\n"
               "52 22 8:35 / /media/not\\escape\\04 rw - ext4 /dev/sdd3 rw\n"
         << QStringList { "/", "/media/My Disk", "/media/tab\tin\\name", "/media/not\\escape\\04" };
+    QTest::newRow("bytes that are not UTF-8, raw and escaped")
+        << root
+            + "53 22 8:36 / /media/caf\xe9 rw - ext4 /dev/sdd4 rw\n"
+              "54 22 8:37 / /media/D\\377 rw - ext4 /dev/sdd5 rw\n"
+        << QStringList { "/", platform::decodePath("/media/caf\xe9"),
+               platform::decodePath("/media/D\xff") };
     QTest::newRow("repeated mount point listed once") << root
             + "60 22 8:1 / /boot rw - ext4 /dev/sda1 rw\n"
               "61 60 8:2 / /boot rw - xfs /dev/sda2 rw\n"
@@ -261,6 +271,12 @@ void TestWorkspace::openAndRevealWithoutRecorderRunXdgOpen()
     const QString log = m_tools->path() + "/xdg-open.log";
     const QString file = m_root->writeFile(QStringLiteral("Users/me/Desktop/a file.txt"), "x");
     const QString desktop = QFileInfo(file).absolutePath();
+    // A file in a folder whose names are not UTF-8: the tool gets the real bytes.
+    const QString latinFolder = m_root->path() + "/" + platform::decodePath("D\xff");
+    const QString latin = latinFolder + "/" + platform::decodePath("caf\xe9.txt");
+    QVERIFY(platform::FileManager::defaultManager().createDirectoryAtPath(latinFolder, false));
+    QVERIFY(
+        ::close(::open(platform::encodePath(latin).constData(), O_WRONLY | O_CREAT, 0644)) == 0);
 
     struct Case
     {
@@ -274,6 +290,8 @@ void TestWorkspace::openAndRevealWithoutRecorderRunXdgOpen()
         { [&] { return ws.openURL(QUrl::fromLocalFile(file)); }, QFile::encodeName(file) },
         { [&] { return ws.selectFile(file, QString()); }, QFile::encodeName(desktop) },
         { [&] { return ws.selectFile(file, m_root->path()); }, QFile::encodeName(m_root->path()) },
+        { [&] { return ws.openFile(latin); }, platform::encodePath(latin) },
+        { [&] { return ws.selectFile(latin, QString()); }, platform::encodePath(latinFolder) },
     };
     for (const Case &c : cases) {
         QFile::remove(log);
@@ -292,6 +310,31 @@ void TestWorkspace::iconForFileIsNeverEmpty()
     const QString file = m_root->writeFile(QStringLiteral("doc.txt"), "x");
     for (const QString &path : { file, m_root->path(), m_root->path() + "/missing" })
         QVERIFY2(!ws.iconForFile(path).isNull(), qPrintable(path));
+}
+
+void TestWorkspace::iconOfSpecialItemsIsTheirKindsWithoutOpeningThem()
+{
+    const QByteArray base = QFile::encodeName(m_root->path());
+    QVERIFY(mkfifo(base + "/fifo", 0644) == 0);
+    QVERIFY(symlink("loop", base + "/loop") == 0);
+    QVERIFY(symlink("fifo", base + "/link-to-fifo") == 0);
+    QVERIFY(symlink("/dev/null", base + "/link-to-device") == 0);
+    QVERIFY(symlink("nowhere", base + "/dangling") == 0);
+    const QString first = m_root->writeFile(QStringLiteral("first.txt"), "1");
+    const QString second = m_root->writeFile(QStringLiteral("second.txt"), "2");
+    const QString folder = m_root->makeFolder(QStringLiteral("folder"));
+    const QString latin = m_root->path() + "/" + platform::decodePath("caf\xe9.txt");
+    QVERIFY(
+        ::close(::open(platform::encodePath(latin).constData(), O_WRONLY | O_CREAT, 0644)) == 0);
+
+    testsupport::Watchdog watchdog("the icons of special items");
+    for (const char *name : { "fifo", "loop", "link-to-fifo", "link-to-device", "dangling" })
+        QVERIFY2(!ws.iconForFile(m_root->path() + "/" + name).isNull(), name);
+    // One icon per kind: items of the same kind share it, a folder's is another.
+    QCOMPARE(ws.iconForFile(first).cacheKey(), ws.iconForFile(second).cacheKey());
+    QCOMPARE(ws.iconForFile(latin).cacheKey(), ws.iconForFile(first).cacheKey());
+    QCOMPARE(ws.iconForFile(folder).cacheKey(), ws.iconForFile(m_root->path()).cacheKey());
+    QVERIFY(ws.iconForFile(folder).cacheKey() != ws.iconForFile(first).cacheKey());
 }
 
 void TestWorkspace::runningApplicationsNameBundlesRunFromAppFolders()

@@ -44,6 +44,9 @@ TempMacRoot::TempMacRoot()
 TempMacRoot::~TempMacRoot()
 {
     qputenv("DOVREL_SYSTEM_ROOT", m_previousRoot);
+    // QTemporaryDir lists names through QFile::decodeName, which cannot remove one that is not
+    // UTF-8; the platform's own removal can.
+    platform::FileManager::defaultManager().removeItemAtPath(m_dir->path());
 }
 
 QString TempMacRoot::path() const
