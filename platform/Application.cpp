@@ -7,12 +7,20 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/Bundle.h"
 #include "platform/InterfaceLoader.h"
 #include "platform/Log.h"
 
 namespace platform {
+
+namespace {
+std::atomic<int> s_detachedThreads { 0 }; // started by detachNewThread and not yet ended
+std::atomic<int> s_waitingForMainThread { 0 }; // in performOnMainThreadAndWait
+} // namespace
 
 Application &Application::shared()
 {
@@ -126,8 +134,11 @@ int applicationMain(int argc, char **argv)
     if (!launchMainInterface(files))
         return 1;
     const int status = QApplication::exec();
-    Application::shared().resetForTesting();
-    return status;
+    // The application object and its lists live until the process ends: a detached worker (a
+    // trash scan, an emptying) may still be using them, so nothing is destroyed. The process ends
+    // here, without running destructors; every setting was written when it was set.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 bool isMainThread()
@@ -143,7 +154,14 @@ void performOnMainThreadAndWait(const std::function<void()> &fn)
         fn();
         return;
     }
+    ++s_waitingForMainThread;
     QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    --s_waitingForMainThread;
+}
+
+int threadsWaitingForMainThread()
+{
+    return s_waitingForMainThread.load();
 }
 
 void performOnMainThread(std::function<void()> fn)
@@ -158,7 +176,22 @@ void performOnMainThread(std::function<void()> fn)
 
 void detachNewThread(std::function<void()> fn)
 {
-    std::thread(std::move(fn)).detach();
+    ++s_detachedThreads;
+    try {
+        std::thread([fn = std::move(fn)]() mutable {
+            fn();
+            fn = nullptr; // what the body holds goes before the thread counts as ended
+            --s_detachedThreads;
+        }).detach();
+    } catch (...) {
+        --s_detachedThreads;
+        throw;
+    }
+}
+
+int runningDetachedThreads()
+{
+    return s_detachedThreads.load();
 }
 
 Thread::Thread(std::function<void(Thread &)> body)

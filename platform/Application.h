@@ -58,6 +58,8 @@ public:
     InterfaceFile *mainInterface() const { return m_mainInterface.get(); }
     void setMainInterface(std::unique_ptr<InterfaceFile> file);
 
+    // Drops the interface file and with it the application object. Only for tests, and only once
+    // no worker runs (runningDetachedThreads() == 0); the program itself never does it.
     void resetForTesting();
 
 private:
@@ -70,7 +72,10 @@ private:
 
 // The application runner: makes the QApplication, loads the main interface file that Info.plist
 // names (NSMainNibFile), wakes its objects, hands files given on the command line to the delegate's
-// open-files request, tells the delegate that the launch finished, and runs the event loop.
+// open-files request, tells the delegate that the launch finished, and runs the event loop. When
+// the loop ends (terminate), the process ends with its status at once: the application object and
+// everything the interface file made are never destroyed, so a worker still running never meets
+// freed memory. Returns (1) only when the main interface file cannot be loaded.
 int applicationMain(int argc, char **argv);
 
 // Loads and wakes the main interface file and finishes the launch, without the event loop; the
@@ -81,12 +86,19 @@ bool isMainThread();
 
 // Runs fn on the main thread and waits for it; a direct call when already there.
 void performOnMainThreadAndWait(const std::function<void()> &fn);
+// How many threads wait in performOnMainThreadAndWait for the main thread to take their call: a
+// test can tell that a worker has done its work and waits to hand it over.
+int threadsWaitingForMainThread();
 
 // Runs fn on the main thread later, without waiting.
 void performOnMainThread(std::function<void()> fn);
 
 // Starts fn on a new detached thread.
 void detachNewThread(std::function<void()> fn);
+// How many threads that detachNewThread started are still running. A test that drops an
+// application object first waits (processing events, since workers hand over on the main
+// thread) until none is.
+int runningDetachedThreads();
 
 // A worker thread that a field keeps: started once, asked to stop, and known to have ended.
 class Thread

@@ -47,8 +47,8 @@ bool AppHarness::launch()
 
 void AppHarness::quit()
 {
-    // A scan still running hands its result to an object that must still be there.
-    waitForTrashScan();
+    // A worker still running (a scan handing over its result) uses the object that goes here.
+    waitForWorkers();
     platform::Application::shared().resetForTesting();
     platform::Defaults::resetForTesting();
 }
@@ -61,6 +61,15 @@ AppDelegate *AppHarness::app() const
 QString AppHarness::defaultsFilePath() const
 {
     return m_config->path() + QStringLiteral("/com.Quarnix.Dovrel.plist");
+}
+
+bool AppHarness::waitForWorkers(int timeoutMs)
+{
+    const bool ended
+        = QTest::qWaitFor([] { return platform::runningDetachedThreads() == 0; }, timeoutMs);
+    if (!ended)
+        qFatal("a worker thread did not end; the application object cannot be dropped safely");
+    return ended;
 }
 
 bool AppHarness::waitForTrashScan(int timeoutMs) const

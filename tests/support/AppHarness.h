@@ -32,6 +32,9 @@ public:
 
     // Waits until the trash scan that is running has been shown.
     bool waitForTrashScan(int timeoutMs = 30000) const;
+    // Waits, processing events, until every detached worker has ended; a worker that outlives the
+    // timeout ends the test program (dropping the application object under it would be worse).
+    static bool waitForWorkers(int timeoutMs = 60000);
 
 private:
     std::unique_ptr<QTemporaryDir> m_config;
