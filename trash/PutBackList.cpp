@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include <QFile>
 #include <QHashFunctions>
 #include <QVarLengthArray>
 #include <QtEndian>
 
+#include "platform/FileManager.h"
 #include "trash/DsStoreReader.h"
 
 namespace {
@@ -70,13 +70,10 @@ PutBackList PutBackList::fromRecordFile(QByteArrayView bytes)
 
 PutBackList PutBackList::fromRecordFilePath(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return {};
-    const qint64 size = file.size();
-    if (size <= 0 || size > MaxFileSize)
-        return {};
-    return fromRecordFile(file.read(size));
+    const std::optional<QByteArray> bytes
+        = platform::FileManager::defaultManager().contentsOfRegularFileAtPath(
+            path, AddressableFileSize);
+    return bytes ? fromRecordFile(*bytes) : PutBackList();
 }
 
 QString PutBackList::text(const Entry &entry, const QString &prefix)

@@ -26,11 +26,13 @@ public:
     // their data: not QByteArray::fromRawData), the second copies them.
     static PutBackList fromRecordFile(const QByteArray &bytes);
     static PutBackList fromRecordFile(QByteArrayView bytes);
-    // Reads the file at `path`; a missing or unreadable file, or one larger than any real record
-    // file (MaxFileSize), gives an empty list.
+    // Reads the file at `path`, whatever its size; a missing or unreadable file, or one that is
+    // not a regular file (never opened, so a FIFO cannot block the reading), gives an empty list.
     static PutBackList fromRecordFilePath(const QString &path);
 
-    static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+    // The store's offsets are 32-bit and count from byte 4, and a block is at most 2^31 bytes:
+    // nothing past this many bytes can be part of a record file, so no more are read.
+    static constexpr qint64 AddressableFileSize = 4 + (qint64(1) << 32) + (qint64(1) << 31);
 
     // The entries in file order, decoded on each call.
     QStringList entries() const;

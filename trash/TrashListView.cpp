@@ -1,8 +1,6 @@
 #include "trash/TrashListView.h"
 
 #include <QAbstractButton>
-#include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 
@@ -30,10 +28,9 @@ QSizeF scaledIconSize(const QSizeF &imageSize, qreal longerSide)
 QImage trashItemIcon(const QString &path, qreal longerSide)
 {
     QImage image;
-    bool isDirectory = false;
-    if (platform::FileManager::defaultManager().fileExistsAtPath(path, &isDirectory)
-        && !isDirectory) {
-        QImageReader reader(path);
+    // Only a regular file is read: opening a FIFO or a terminal would block the main thread.
+    if (const auto file = platform::FileManager::defaultManager().openRegularFileForReading(path)) {
+        QImageReader reader(file.get());
         image = reader.read();
     }
     if (image.isNull()) {
@@ -49,7 +46,7 @@ QImage trashItemIcon(const QString &path, qreal longerSide)
 
 QString trashPathColumnText(const QString &originalPath)
 {
-    return originalPath.size() < 2 ? QStringLiteral("--") : originalPath;
+    return originalPath.size() < 2 ? QStringLiteral("--") : platform::displayName(originalPath);
 }
 
 qsizetype AppDelegate::numberOfRowsInTableView(platform::TableView *tableView)
@@ -71,7 +68,7 @@ std::shared_ptr<platform::TableCellView> AppDelegate::tableView_viewForTableColu
             return cell;
         if (column == QLatin1String("Name")) {
             if (!record->theFileName().isNull())
-                cell->text = record->theFileName();
+                cell->text = platform::displayName(record->theFileName());
             cell->image = trashItemIcon(record->theTrashPath(), 18);
         } else if (column == QLatin1String("Size")) {
             if (!record->theFileSize().isNull())
@@ -98,10 +95,11 @@ std::shared_ptr<platform::TableCellView> AppDelegate::tableView_viewForTableColu
             return cell;
         cell->fileNode = record;
         if (!record->theFileName().isNull())
-            cell->text = record->theFileName();
+            cell->text = platform::displayName(record->theFileName());
         cell->image = trashItemIcon(record->theTrashPath(), 32);
         if (!record->theOrignalpath().isNull())
-            cell->origFullPath = QStringLiteral("Source Path: %1").arg(record->theOrignalpath());
+            cell->origFullPath = QStringLiteral("Source Path: %1")
+                                     .arg(platform::displayName(record->theOrignalpath()));
         const QDateTime date = record->lastModifiedDate();
         if (date.isValid())
             cell->mDatelab = trashTableDateText(date);
@@ -214,5 +212,7 @@ void AppDelegate::ShowinFinderAction(QObject *sender)
     if (!record)
         return;
     const QString path = record->theTrashPath();
-    platform::Workspace::shared().selectFile(path, QFileInfo(path).path());
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    platform::Workspace::shared().selectFile(
+        path, slash > 0 ? path.left(slash) : QStringLiteral("/"));
 }

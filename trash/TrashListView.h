@@ -12,5 +12,6 @@ QSizeF scaledIconSize(const QSizeF &imageSize, qreal longerSide);
 // icon for it; scaled by scaledIconSize.
 QImage trashItemIcon(const QString &path, qreal longerSide);
 
-// The "Path" column's text: the put-back location, or "--" when it is shorter than 2 characters.
+// The "Path" column's text: the put-back location as shown (platform::displayName), or "--" when
+// it is shorter than 2 characters.
 QString trashPathColumnText(const QString &originalPath);

@@ -87,8 +87,8 @@ void AppDelegate::ScanUserTrashFile()
     }
     trashItemsArray->clear();
     lastItemsArray->clear();
-    m_shownIsListing = false;
-    m_lastIsListing = false;
+    m_lastIsListing = false; // it is empty now
+    // What is shown stays shown, and keeps its navigation, until the result is handed over.
     trashFileSize = 0;
     platform::detachNewThread([this] { ScanUserTrashFileThreader(nullptr); });
 }

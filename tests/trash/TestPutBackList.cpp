@@ -1,9 +1,14 @@
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include "tests/support/DsStoreWriter.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Watchdog.h"
 #include "trash/PutBackList.h"
 
 using testsupport::DsStoreValue;
@@ -36,6 +41,7 @@ private slots:
     void foreignOrDamagedFileGivesEmptyList_data();
     void foreignOrDamagedFileGivesEmptyList();
     void readsTheTrashRecordFileFromItsPath();
+    void recordFileOfAnySizeIsRead();
     void missingOrUnreadablePathGivesEmptyList();
     void everyItemOfALargeTrashIsFound();
 };
@@ -215,12 +221,33 @@ void TestPutBackList::readsTheTrashRecordFileFromItsPath()
         root.path() + "/Users/someone/Desktop/отчёт.txt");
 }
 
+void TestPutBackList::recordFileOfAnySizeIsRead()
+{
+    // 65 MB of an old record left in a free block make a file past any size cut.
+    testsupport::TempMacRoot root;
+    DsStoreWriter writer;
+    writer.addPutBack(QStringLiteral("a.txt"), Documents);
+    writer.setStaleFreeBlock(QByteArray(65 << 20, 'o'));
+    const QString path = root.trashPath() + QStringLiteral("/.DS_Store");
+    QVERIFY(writer.writeFile(path));
+    QVERIFY(QFileInfo(path).size() > (64 << 20));
+
+    const PutBackList list = PutBackList::fromRecordFilePath(path);
+    QCOMPARE(list.locationFor(QStringLiteral("a.txt"), root.path()),
+        root.path() + "/Users/someone/Documents/a.txt");
+}
+
 void TestPutBackList::missingOrUnreadablePathGivesEmptyList()
 {
     testsupport::TempMacRoot root;
     QVERIFY(PutBackList::fromRecordFilePath(root.trashPath() + "/.DS_Store").isEmpty());
     QVERIFY(PutBackList::fromRecordFilePath(root.trashPath()).isEmpty()); // a folder
     QVERIFY(PutBackList::fromRecordFilePath(QString()).isEmpty());
+    // A FIFO in the record file's place is not opened: reading it would wait for a writer.
+    const QString fifo = root.trashPath() + QStringLiteral("/.DS_Store");
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    testsupport::Watchdog watchdog("reading a FIFO as the record file");
+    QVERIFY(PutBackList::fromRecordFilePath(fifo).isEmpty());
 }
 
 void TestPutBackList::everyItemOfALargeTrashIsFound()

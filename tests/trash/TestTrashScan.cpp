@@ -4,14 +4,27 @@
 #include <QLabel>
 #include <QTest>
 
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "app/AppDelegate.h"
 #include "app/DateText.h"
+#include "platform/Application.h"
 #include "platform/FileManager.h"
 #include "platform/ProgressIndicator.h"
 #include "platform/TableView.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/DsStoreWriter.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Watchdog.h"
 #include "trash/QDViewController.h"
 #include "trash/TrashListView.h"
 
@@ -53,6 +66,45 @@ QString cellText(AppDelegate *app, qsizetype row, const QString &column)
 {
     auto cell = app->tableView_viewForTableColumn_row(app->theTableView, column, row);
     return cell && cell->text ? *cell->text : QString();
+}
+
+// Waits for a worker's state without processing events, so that no result is handed over meanwhile.
+bool waitWithoutEvents(const std::function<bool()> &condition)
+{
+    for (int i = 0; i < 60000; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Makes an item from its name's bytes, with POSIX calls, so that any name can be made.
+bool writeBytes(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+bool makeSocket(const QByteArray &path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(sock); // the socket file stays
+    return bound;
+}
+
+QString name(const QByteArray &bytes)
+{
+    return platform::decodePath(bytes);
 }
 
 } // namespace
@@ -169,13 +221,50 @@ private Q_SLOTS:
         QVERIFY(app);
         app->theTrashInfoWindow->move(37, 41);
         const QPoint place = app->theTrashInfoWindow->pos();
-        m_root->writeFile(trashRelative("two"), "2");
+
+        // Two scans of two different Trashes, each waiting to hand over its result, in turn.
+        const QString two = m_root->writeFile(trashRelative("two"), "2");
         app->ScanUserTrashFile();
+        QVERIFY(waitWithoutEvents([] { return platform::threadsWaitingForMainThread() == 1; }));
+        QVERIFY(QFile::remove(two));
+        m_root->writeFile(trashRelative("three"), "3");
         app->ScanUserTrashFile();
-        QVERIFY(m_harness->waitForTrashScan());
-        QTRY_COMPARE(app->numberOfRowsInTableView(app->theTableView), 2);
+        QVERIFY(waitWithoutEvents([] { return platform::threadsWaitingForMainThread() == 2; }));
+
+        QVERIFY(AppHarness::waitForWorkers());
+        QCOMPARE(shownNames(app), QStringList({ "one", "three" }));
         QCOMPARE(app->trashItemsArray->size(), size_t(2));
         QCOMPARE(app->theTrashInfoWindow->pos(), place);
+    }
+
+    void backButtonRuleHoldsWhileAScanResultIsPending()
+    {
+        m_root->writeFile(trashRelative("top.txt"), "t");
+        m_root->writeFile(trashRelative("A/f.txt"), "f");
+        m_root->writeFile(trashRelative("A/B/b.txt"), "b");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        app->theTableView->simulateDoubleClick(rowNamed(app, "A"));
+
+        // A scan starts in A's listing; until its result is handed over, B opens and back leads
+        // to A's listing, which keeps the way back.
+        app->ScanUserTrashFile();
+        QVERIFY(waitWithoutEvents([] { return platform::threadsWaitingForMainThread() == 1; }));
+        app->theTableView->simulateDoubleClick(rowNamed(app, "B"));
+        QCOMPARE(shownNames(app), QStringList { "b.txt" });
+        app->clickBackViewAction(nullptr);
+        QCOMPARE(shownNames(app), QStringList({ "B", "f.txt" }));
+        QVERIFY(app->backBtn->isVisible());
+
+        // The hand-over shows the new top list; the button keeps its state.
+        QVERIFY(m_harness->waitForTrashScan());
+        QCOMPARE(shownNames(app), QStringList({ "A", "top.txt" }));
+        QVERIFY(app->backBtn->isVisible());
+        app->clickBackViewAction(nullptr);
+        QCOMPARE(shownNames(app), QStringList({ "B", "f.txt" }));
+        app->clickBackViewAction(nullptr);
+        QCOMPARE(shownNames(app), QStringList({ "A", "top.txt" }));
+        QVERIFY(!app->backBtn->isVisible());
     }
 
     void navigationRemembersOneLevel_data()
@@ -347,6 +436,96 @@ private Q_SLOTS:
         platform::TableView other;
         QCOMPARE(app->numberOfRowsInTableView(&other), 0);
         QCOMPARE(app->tableView_viewForTableColumn_row(&other, "Name", 0), nullptr);
+    }
+
+    void hostileEntriesAreListedAndDrawnWithoutBlocking()
+    {
+        const QByteArray trash = platform::encodePath(m_root->trashPath());
+        QVERIFY(mkfifo(trash + "/fifo", 0644) == 0);
+        QVERIFY(makeSocket(trash + "/socket"));
+        QVERIFY(symlink("nowhere", trash + "/dangling") == 0);
+        QVERIFY(symlink("loop", trash + "/loop") == 0);
+        QVERIFY(symlink("fifo", trash + "/link-to-fifo") == 0);
+        QVERIFY(symlink("/dev/null", trash + "/link-to-device") == 0);
+        m_root->writeFile(trashRelative("folder/inside.txt"), "in");
+        QVERIFY(symlink("folder", trash + "/link-to-folder") == 0);
+        QVERIFY(writeBytes(trash + "/caf\xe9.txt", "latin"));
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(m_root->writeFile(trashRelative("picture.png")), "PNG"));
+
+        testsupport::Watchdog watchdog("scanning and drawing a Trash of special items");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        // Everything that exists is listed; a dangling link and a link loop lead to nothing.
+        QCOMPARE(shownNames(app),
+            QStringList({ "caf" + QString(QChar(char16_t(0xDCE9))) + ".txt", "fifo", "folder",
+                "link-to-device", "link-to-fifo", "link-to-folder", "picture.png", "socket" }));
+        QVERIFY(!recordNamed(app, "link-to-folder")->bFile());
+        QVERIFY(recordNamed(app, "fifo")->bFile());
+
+        // Every row drawn, the icons of special items from their kind, the picture's its own.
+        const qsizetype rows = app->numberOfRowsInTableView(app->theTableView);
+        app->theTrashInfoWindow->resize(900, 600);
+        QVERIFY(!app->theTrashInfoWindow->grab().isNull());
+        for (qsizetype row = 0; row < rows; ++row) {
+            auto cell = app->tableView_viewForTableColumn_row(app->theTableView, "Name", row);
+            QVERIFY2(!cell->image.isNull(), qPrintable(cell->displayText()));
+        }
+        auto pictureCell = app->tableView_viewForTableColumn_row(
+            app->theTableView, "Name", rowNamed(app, "picture.png"));
+        QCOMPARE(pictureCell->image.size(), QSize(18, 9));
+        QCOMPARE(pictureCell->image.pixelColor(9, 4), QColor(Qt::darkGreen));
+        // A special item is opened for nothing: the FIFO still has no reader waiting on it.
+        app->theTableView->simulateDoubleClick(rowNamed(app, "fifo"));
+        QCOMPARE(shownNames(app).size(), rows);
+        app->theTableView->simulateDoubleClick(rowNamed(app, "link-to-folder"));
+        QCOMPARE(shownNames(app), QStringList { "inside.txt" });
+    }
+
+    void nameThatIsNotUtf8RoundTrips()
+    {
+        // Names written by another system: Latin-1 bytes, and bytes no encoding gives.
+        const QString latin = name("caf\xe9.txt");
+        const QString folder = name("D\xff");
+        const QString inner = name("in\xfe.txt");
+        testsupport::DsStoreWriter records;
+        records.addPutBack(latin, "Users/u/Latin/");
+        records.addPutBack("caf\u00e9.txt", "Users/u/Utf8/");
+        records.addPutBack(folder, "Users/u/Docs/");
+        records.writeFile(m_root->writeFile(trashRelative(".DS_Store")));
+        const QByteArray trash = platform::encodePath(m_root->trashPath());
+        QVERIFY(writeBytes(trash + "/caf\xe9.txt", "latin"));
+        QVERIFY(mkdir(trash + "/D\xff", 0755) == 0);
+        QVERIFY(writeBytes(trash + "/D\xff/in\xfe.txt", QByteArray(3000, 'i')));
+
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        const auto file = recordNamed(app, latin);
+        QVERIFY(file);
+        QCOMPARE(platform::encodePath(file->theTrashPath()), trash + "/caf\xe9.txt");
+        QCOMPARE(file->filesize(), quint64(5));
+        const qsizetype fileRow = rowNamed(app, latin);
+        QCOMPARE(cellText(app, fileRow, "Name"), QStringLiteral("caf\ufffd.txt"));
+        // The lookup takes the name as it is: the record of the same-looking UTF-8 name is not it.
+        QCOMPARE(platform::encodePath(file->theOrignalpath()),
+            platform::encodePath(m_root->path()) + "/Users/u/Latin/caf\xe9.txt");
+        QCOMPARE(cellText(app, fileRow, "Path"), m_root->path() + "/Users/u/Latin/caf\ufffd.txt");
+
+        // The folder is measured by du, whose argument vector carries the name's real bytes.
+        const auto measured = recordNamed(app, folder);
+        QVERIFY(measured->filesize() >= 3000);
+        QCOMPARE(app->trashFileSize,
+            file->filesize() + measured->filesize() + recordNamed(app, "DS_Store")->filesize());
+
+        app->theTableView->simulateDoubleClick(rowNamed(app, folder));
+        QCOMPARE(shownNames(app), QStringList { inner });
+        const auto listed = recordNamed(app, inner);
+        QCOMPARE(platform::encodePath(listed->theTrashPath()), trash + "/D\xff/in\xfe.txt");
+        QCOMPARE(listed->theFileSize(), QStringLiteral("3.00KB"));
+        QCOMPARE(
+            listed->theOrignalpath(), m_root->path() + "/Users/u/Docs/" + folder + "/" + inner);
+        QCOMPARE(cellText(app, 0, "Name"), QStringLiteral("in\ufffd.txt"));
     }
 
     void trashWindowRendersOffscreen()
