@@ -1,8 +1,42 @@
-#include <QApplication>
+#include <cstdio>
+
+#include "JXCrashReport/AppDelegate.h"
+#include "JXCrashReport/TarvokPlaces.h"
+#include "platform/Alert.h"
+#include "platform/Application.h"
 
 int main(int argc, char **argv)
 {
-    // The remover's own launch sequence comes with the remover; until then it starts and quits.
-    QApplication app(argc, argv);
-    return 0;
+    // The trash entries to remove, read as the bytes they are. No argument goes on to the
+    // application runner, which sees the program's name alone.
+    QStringList paths;
+    for (int i = 1; i < argc; ++i)
+        paths.append(tarvok::decodePath(QByteArray(argv[i])));
+    AppDelegate::setLaunchPaths(paths);
+
+    // Started through the elevation program, Tarvok usually has no display.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        AppDelegate::setHeadless(true);
+    }
+
+    // Tests answer the alert from a script: DOVREL_ALERT_ANSWERS holds the answers (1000 for the
+    // first button), and each alert shown is reported on standard output.
+    const QByteArray answers = qgetenv("DOVREL_ALERT_ANSWERS");
+    if (!answers.isEmpty()) {
+        platform::AlertResponder::setScripted(true);
+        for (const QByteArray &answer : answers.split(','))
+            platform::AlertResponder::queueAnswer(answer.toInt());
+    }
+
+    registerTarvokInterfaceClasses();
+    char *runnerArguments[] = { argv[0], nullptr };
+    const int status = platform::applicationMain(1, runnerArguments);
+
+    if (!answers.isEmpty()) {
+        for (const QString &message : platform::AlertResponder::shownMessages())
+            std::printf("alert: %s\n", message.toUtf8().constData());
+    }
+    return status;
 }

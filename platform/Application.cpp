@@ -31,8 +31,9 @@ Application &Application::shared()
 void Application::terminate(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (QCoreApplication::instance())
-        QCoreApplication::quit();
+    m_terminateRequested = true;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void Application::activateIgnoringOtherApps(bool flag)
@@ -93,6 +94,7 @@ void Application::resetForTesting()
     m_policy = ActivationPolicy::Regular;
     m_presentationOptions = 0;
     m_menuBarVisible = true;
+    m_terminateRequested = false;
 }
 
 bool launchMainInterface(const QStringList &filesToOpen)

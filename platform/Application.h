@@ -41,7 +41,10 @@ public:
     ApplicationDelegate *delegate() const { return m_delegate; }
     void setDelegate(ApplicationDelegate *delegate) { m_delegate = delegate; }
 
+    // Ends the run. Called before the event loop has started (during the launch), the quit waits
+    // for the loop, so that the run still ends at once instead of never.
     void terminate(QObject *sender);
+    bool terminateRequested() const { return m_terminateRequested; }
     void activateIgnoringOtherApps(bool flag);
 
     void setActivationPolicy(ActivationPolicy policy);
@@ -67,6 +70,7 @@ private:
     ActivationPolicy m_policy = ActivationPolicy::Regular;
     int m_presentationOptions = 0;
     bool m_menuBarVisible = true;
+    bool m_terminateRequested = false;
     std::unique_ptr<InterfaceFile> m_mainInterface;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/Window.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -69,6 +71,44 @@ QWidget *sheetParent(const QWidget *sheet)
     if (!sheet || !sheet->isWindow())
         return nullptr;
     return sheet->windowModality() == Qt::WindowModal ? sheet->parentWidget() : nullptr;
+}
+
+namespace {
+QPointer<QEventLoop> modalLoop;
+}
+
+int runModalForWindow(QWidget *window)
+{
+    if (!window)
+        return 0;
+    const Qt::WindowModality previous = window->windowModality();
+    if (!window->isVisible())
+        window->setWindowModality(Qt::ApplicationModal);
+    makeKeyAndOrderFront(window);
+    QEventLoop loop;
+    QPointer<QEventLoop> outer = modalLoop;
+    modalLoop = &loop;
+    const int code = loop.exec();
+    modalLoop = outer;
+    if (window->windowModality() != previous && !window->isVisible())
+        window->setWindowModality(previous);
+    return code;
+}
+
+void stopModal()
+{
+    stopModalWithCode(0);
+}
+
+void stopModalWithCode(int code)
+{
+    if (modalLoop)
+        modalLoop->exit(code);
+}
+
+bool isRunningModal()
+{
+    return !modalLoop.isNull();
 }
 
 } // namespace platform

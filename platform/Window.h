@@ -16,4 +16,12 @@ void beginSheet(QWidget *sheet, QWidget *parent);
 // The window a sheet was last begun on; null for a window that is not a sheet.
 QWidget *sheetParent(const QWidget *sheet);
 
+// The application's modal loop for one window (runModalForWindow:): shows the window application-
+// modal and returns the code given to stopModalWithCode once something stops the loop; stopModal
+// gives 0. A stop while no modal loop runs does nothing. Main thread only.
+int runModalForWindow(QWidget *window);
+void stopModal();
+void stopModalWithCode(int code);
+bool isRunningModal();
+
 } // namespace platform

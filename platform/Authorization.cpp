@@ -1,0 +1,247 @@
+#include "platform/Authorization.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+extern char **environ;
+
+struct platform::AuthorizationOpaqueRef
+{
+    // Empty: this process is root and starts the tool itself.
+    QByteArray elevationProgram;
+};
+
+namespace platform {
+
+namespace {
+
+// Exit statuses of pkexec when it has not started the program.
+constexpr int elevationDismissed = 126;
+constexpr int elevationRefused = 127;
+
+std::mutex stateMutex;
+AuthorizationRecorder *activeRecorder = nullptr;
+QString testElevationProgram;
+
+bool recordCreation(const AuthorizationRights *rights, AuthorizationFlags flags)
+{
+    std::lock_guard lock(stateMutex);
+    if (!activeRecorder)
+        return false;
+    AuthorizationRecorder::Creation creation;
+    creation.flags = flags;
+    for (quint32 i = 0; rights && i < rights->count; ++i) {
+        const AuthorizationItem &item = rights->items[i];
+        AuthorizationRecorder::Right right;
+        right.name = item.name ? QByteArray(item.name) : QByteArray();
+        right.value = QByteArray(static_cast<const char *>(item.value), qsizetype(item.valueLength));
+        right.valueLength = item.valueLength;
+        right.flags = item.flags;
+        creation.rights.append(right);
+    }
+    activeRecorder->creations.append(creation);
+    return true;
+}
+
+bool recordExecution(const char *tool, char *const *arguments, AuthorizationFlags options)
+{
+    std::lock_guard lock(stateMutex);
+    if (!activeRecorder)
+        return false;
+    AuthorizationRecorder::Execution execution;
+    execution.tool = tool;
+    execution.options = options;
+    for (char *const *argument = arguments; argument && *argument; ++argument)
+        execution.arguments.append(QByteArray(*argument));
+    activeRecorder->executions.append(execution);
+    return true;
+}
+
+bool isExecutableFile(const char *path)
+{
+    struct stat st
+    {
+    };
+    return path && path[0] == '/' && ::stat(path, &st) == 0 && S_ISREG(st.st_mode)
+        && ::access(path, X_OK) == 0;
+}
+
+void reapInBackground(pid_t pid)
+{
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        }).detach();
+    } catch (...) {
+        // Without a thread the child stays a zombie until we end; it was started all the same.
+    }
+}
+
+// Starts argv[0] with default signal handling and standard input from /dev/null.
+bool spawn(const std::vector<const char *> &argv, bool newSession, pid_t *pid)
+{
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    short spawnFlags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (newSession)
+        spawnFlags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attributes, spawnFlags);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const int error = posix_spawn(pid, argv.front(), &actions, &attributes,
+        const_cast<char *const *>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return error == 0;
+}
+
+// The command name the kernel keeps for a process (at most 15 bytes), empty once it is gone.
+QByteArray processName(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().trimmed();
+}
+
+// Waits until the elevation program has either replaced itself with the tool (the process's
+// command name changes) or ended without starting it.
+OSStatus waitForElevation(pid_t pid, const QByteArray &program)
+{
+    const QByteArray programName = QFileInfo(QFile::decodeName(program)).fileName().toUtf8().left(15);
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == elevationDismissed)
+                return errAuthorizationCanceled;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == elevationRefused)
+                return errAuthorizationDenied;
+            if (WIFSIGNALED(status))
+                return errAuthorizationCanceled;
+            return errAuthorizationSuccess; // the tool ran and has already ended
+        }
+        if (done < 0 && errno != EINTR)
+            return errAuthorizationToolExecuteFailure;
+        const QByteArray name = processName(pid);
+        if (!name.isEmpty() && name != programName) {
+            reapInBackground(pid);
+            return errAuthorizationSuccess;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
+
+OSStatus AuthorizationCreate(const AuthorizationRights *rights,
+    const AuthorizationEnvironment *environment, AuthorizationFlags flags,
+    AuthorizationRef *authorization)
+{
+    Q_UNUSED(environment);
+    if (!authorization)
+        return errAuthorizationInvalidRef;
+    *authorization = nullptr;
+    if (rights && rights->count > 0 && !rights->items)
+        return errAuthorizationInvalidSet;
+    if (recordCreation(rights, flags)) {
+        *authorization = new AuthorizationOpaqueRef;
+        return errAuthorizationSuccess;
+    }
+
+    QString program;
+    {
+        std::lock_guard lock(stateMutex);
+        program = testElevationProgram;
+    }
+    if (program.isEmpty() && geteuid() == 0) {
+        *authorization = new AuthorizationOpaqueRef;
+        return errAuthorizationSuccess;
+    }
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+    if (program.isEmpty() || !(flags & kAuthorizationFlagInteractionAllowed))
+        return errAuthorizationDenied;
+    *authorization = new AuthorizationOpaqueRef { QFile::encodeName(program) };
+    return errAuthorizationSuccess;
+}
+
+OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, const char *pathToTool,
+    AuthorizationFlags options, char *const *arguments, FILE **communicationsPipe)
+{
+    if (!authorization)
+        return errAuthorizationInvalidRef;
+    if (communicationsPipe) {
+        *communicationsPipe = nullptr;
+        return errAuthorizationInvalidSet;
+    }
+    if (!isExecutableFile(pathToTool))
+        return errAuthorizationToolExecuteFailure;
+    if (recordExecution(pathToTool, arguments, options))
+        return errAuthorizationSuccess;
+
+    std::vector<const char *> argv;
+    const bool elevated = !authorization->elevationProgram.isEmpty();
+    if (elevated)
+        argv.push_back(authorization->elevationProgram.constData());
+    argv.push_back(pathToTool);
+    for (char *const *argument = arguments; argument && *argument; ++argument)
+        argv.push_back(*argument);
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    if (!spawn(argv, !elevated, &pid))
+        return errAuthorizationToolExecuteFailure;
+    if (!elevated) {
+        reapInBackground(pid);
+        return errAuthorizationSuccess;
+    }
+    return waitForElevation(pid, authorization->elevationProgram);
+}
+
+OSStatus AuthorizationFree(AuthorizationRef authorization, AuthorizationFlags flags)
+{
+    Q_UNUSED(flags);
+    if (!authorization)
+        return errAuthorizationInvalidRef;
+    delete authorization;
+    return errAuthorizationSuccess;
+}
+
+void setAuthorizationRecorder(AuthorizationRecorder *recorder)
+{
+    std::lock_guard lock(stateMutex);
+    activeRecorder = recorder;
+}
+
+void setElevationProgramForTesting(const QString &program)
+{
+    std::lock_guard lock(stateMutex);
+    testElevationProgram = program;
+}
+
+} // namespace platform
