@@ -106,6 +106,12 @@ public:
     TrashScanResult ScanUserTrashItems();
     void ScanUserTrashFileThreaderToMainThread(TrashScanResult result);
 
+    // ---- privileged start of the remover
+    // Starts Tarvok as administrator on exactly these trash entries (direct entries of the home
+    // Trash or of a volume's ".Trashes/501" or ".Trashes/502" that are still there; Tarvok refuses
+    // anything else). Starts nothing for an empty list, or while "com.Vantrel.Melquist" runs.
+    void RunAdmintoRemoveTrashFile(const QStringList &paths);
+
     // ---- trash list view
     qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;
     std::shared_ptr<platform::TableCellView> tableView_viewForTableColumn_row(

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 extern char **environ;
@@ -128,11 +127,13 @@ QByteArray processName(pid_t pid)
     return file.readAll().trimmed();
 }
 
-// Waits until the elevation program has either replaced itself with the tool (the process's
-// command name changes) or ended without starting it.
-OSStatus waitForElevation(pid_t pid, const QByteArray &program)
+// Waits until the elevation program has either replaced itself with the tool (the process takes
+// the tool's command name) or ended without starting it. Right after the start the process may
+// still carry our own name for a moment, so only the tool's name counts as started.
+OSStatus waitForElevation(pid_t pid, const char *tool)
 {
-    const QByteArray programName = QFileInfo(QFile::decodeName(program)).fileName().toUtf8().left(15);
+    QByteArray toolName(tool);
+    toolName = toolName.mid(toolName.lastIndexOf('/') + 1).left(15);
     for (;;) {
         int status = 0;
         const pid_t done = waitpid(pid, &status, WNOHANG);
@@ -148,7 +149,7 @@ OSStatus waitForElevation(pid_t pid, const QByteArray &program)
         if (done < 0 && errno != EINTR)
             return errAuthorizationToolExecuteFailure;
         const QByteArray name = processName(pid);
-        if (!name.isEmpty() && name != programName) {
+        if (name == toolName) {
             reapInBackground(pid);
             return errAuthorizationSuccess;
         }
@@ -184,7 +185,8 @@ OSStatus AuthorizationCreate(const AuthorizationRights *rights,
     }
     if (program.isEmpty())
         program = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
-    if (program.isEmpty() || !(flags & kAuthorizationFlagInteractionAllowed))
+    if (program.isEmpty() || !isExecutableFile(QFile::encodeName(program).constData())
+        || !(flags & kAuthorizationFlagInteractionAllowed))
         return errAuthorizationDenied;
     *authorization = new AuthorizationOpaqueRef { QFile::encodeName(program) };
     return errAuthorizationSuccess;
@@ -220,7 +222,7 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
         reapInBackground(pid);
         return errAuthorizationSuccess;
     }
-    return waitForElevation(pid, authorization->elevationProgram);
+    return waitForElevation(pid, pathToTool);
 }
 
 OSStatus AuthorizationFree(AuthorizationRef authorization, AuthorizationFlags flags)

@@ -1,0 +1,144 @@
+#include "tests/support/StubTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+QString stubProgram()
+{
+    return QStringLiteral(DOVREL_BUILD_DIR "/tests/stubtool");
+}
+
+QString findOnPath(const QString &name, const QString &path)
+{
+    return QStandardPaths::findExecutable(name, path.split(QLatin1Char(':'), Qt::SkipEmptyParts));
+}
+
+} // namespace
+
+StubTools::StubTools()
+    : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-stubs-XXXXXX")))
+    , m_previousPath(qgetenv("PATH"))
+    , m_previousStubDir(qgetenv("STUBTOOLS_DIR"))
+    , m_realPath(QString::fromLocal8Bit(m_previousPath))
+{
+    QDir().mkpath(path() + QStringLiteral("/.config"));
+    qputenv("STUBTOOLS_DIR", QFile::encodeName(path()));
+    qputenv("PATH", QFile::encodeName(path()) + ':' + m_previousPath);
+}
+
+StubTools::~StubTools()
+{
+    qputenv("PATH", m_previousPath);
+    if (m_previousStubDir.isNull())
+        qunsetenv("STUBTOOLS_DIR");
+    else
+        qputenv("STUBTOOLS_DIR", m_previousStubDir);
+}
+
+void StubTools::add(const QString &name, Then then, const QString &waitForFile)
+{
+    const QString link = path() + QLatin1Char('/') + name;
+    QFile::remove(link);
+    QFile::link(stubProgram(), link);
+    QByteArray config;
+    if (!waitForFile.isEmpty())
+        config += "wait " + QFile::encodeName(waitForFile) + '\n';
+    switch (then) {
+    case Then::RunReal: {
+        const QString real = findOnPath(name, m_realPath);
+        config += real.isEmpty() ? QByteArray("exit 127\n") : "run " + QFile::encodeName(real) + '\n';
+        break;
+    }
+    case Then::Succeed:
+        config += "exit 0\n";
+        break;
+    case Then::Fail:
+        config += "exit 1\n";
+        break;
+    }
+    QFile file(path() + QStringLiteral("/.config/") + name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(config);
+}
+
+void StubTools::remove(const QString &name)
+{
+    QFile::remove(path() + QLatin1Char('/') + name);
+    QFile::remove(path() + QStringLiteral("/.config/") + name);
+}
+
+void StubTools::restrictPathTo(const QStringList &realTools)
+{
+    const QString real = path() + QStringLiteral("/.real");
+    QDir().mkpath(real);
+    for (const QString &tool : realTools) {
+        const QString found = findOnPath(tool, m_realPath);
+        if (!found.isEmpty())
+            QFile::link(found, real + QLatin1Char('/') + tool);
+    }
+    qputenv("PATH", QFile::encodeName(path()) + ':' + QFile::encodeName(real));
+}
+
+QList<StubTools::Call> StubTools::calls() const
+{
+    QList<Call> calls;
+    QFile file(path() + QStringLiteral("/calls.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return calls;
+    const QByteArray log = file.readAll();
+    qsizetype at = 0;
+    auto field = [&]() -> QByteArray {
+        const qsizetype end = log.indexOf('\0', at);
+        if (end < 0) {
+            at = log.size();
+            return {};
+        }
+        QByteArray value = log.mid(at, end - at);
+        at = end + 1;
+        return value;
+    };
+    while (at < log.size()) {
+        Call call;
+        call.tool = QString::fromUtf8(field());
+        const int count = field().toInt();
+        for (int i = 0; i < count && at <= log.size(); ++i) {
+            const qsizetype length = field().toLongLong();
+            call.arguments.append(log.mid(at, length));
+            at += length;
+        }
+        calls.append(call);
+    }
+    return calls;
+}
+
+QList<QList<QByteArray>> StubTools::callsOf(const QString &tool) const
+{
+    QList<QList<QByteArray>> found;
+    for (const Call &call : calls()) {
+        if (call.tool == tool)
+            found.append(call.arguments);
+    }
+    return found;
+}
+
+void StubTools::clearCalls()
+{
+    QFile::remove(path() + QStringLiteral("/calls.log"));
+}
+
+QStringList argumentTexts(const QList<QByteArray> &arguments)
+{
+    QStringList texts;
+    for (const QByteArray &argument : arguments)
+        texts.append(QFile::decodeName(argument));
+    return texts;
+}
+
+} // namespace testsupport

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace testsupport {
+
+// System tools replaced by stubs that record their argument vectors (bytes as they came) and then
+// run the real tool, succeed, or fail. While it lives, the stub folder stands first on PATH and
+// STUBTOOLS_DIR names it, so that tools started by this process and by its children meet the stubs.
+class StubTools
+{
+public:
+    enum class Then { RunReal, Succeed, Fail };
+
+    StubTools();
+    ~StubTools();
+
+    // A stub for the tool `name`. waitForFile: the stub blocks until that file exists before it
+    // goes on (at most a minute).
+    void add(const QString &name, Then then = Then::RunReal, const QString &waitForFile = {});
+
+    void remove(const QString &name); // the stub goes: the tool is what the search path gives
+
+    // Makes the search path the stubs and links to just these real tools, so that every other tool
+    // (srm, chflags, tmutil, ...) is absent.
+    void restrictPathTo(const QStringList &realTools);
+
+    struct Call
+    {
+        QString tool;
+        QList<QByteArray> arguments;
+    };
+    QList<Call> calls() const; // in the order they were made
+    QList<QList<QByteArray>> callsOf(const QString &tool) const;
+    void clearCalls();
+
+    QString path() const { return m_dir->path(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_previousPath;
+    QByteArray m_previousStubDir;
+    QString m_realPath;
+};
+
+// Arguments as text, for comparisons and messages.
+QStringList argumentTexts(const QList<QByteArray> &arguments);
+
+} // namespace testsupport

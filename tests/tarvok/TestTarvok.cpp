@@ -1,0 +1,441 @@
+// Tarvok run as a real process on a temporary Mac root, with stub tools recording what it starts.
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/FileManager.h"
+#include "platform/Task.h"
+#include "tests/support/StubTools.h"
+#include "tests/support/TestEnvironment.h"
+
+using testsupport::argumentTexts;
+using testsupport::StubTools;
+using testsupport::TempMacRoot;
+
+namespace {
+
+QString tarvokPath()
+{
+    return QStringLiteral(DOVREL_TEST_BUNDLE "/Contents/Resources/Tarvok.app/Contents/MacOS/Tarvok");
+}
+
+struct TarvokRun
+{
+    bool launched = false;
+    int exitStatus = -1;
+    QStringList alerts; // message texts of the alerts it showed
+    QStringList logLines;
+};
+
+TarvokRun runTarvok(const QStringList &arguments = {}, const QByteArray &answers = "1000")
+{
+    qputenv("DOVREL_ALERT_ANSWERS", answers);
+    const platform::TaskResult result = platform::runTask(tarvokPath(), arguments);
+    qunsetenv("DOVREL_ALERT_ANSWERS");
+    TarvokRun run;
+    run.launched = result.launched;
+    run.exitStatus = result.exitStatus;
+    for (const QByteArray &line : result.standardOutput.split('\n')) {
+        if (line.startsWith("alert: "))
+            run.alerts.append(QString::fromUtf8(line.mid(7)));
+    }
+    for (const QByteArray &line : result.standardError.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("QStandardPaths"))
+            run.logLines.append(QString::fromUtf8(line));
+    }
+    return run;
+}
+
+const QString leftOverMessage = QStringLiteral(
+    "Dovrel failed to change the permissions because of System Integrity Protection module.");
+
+// A digest of everything below a folder: names, kinds, link targets and file contents.
+QByteArray treeDigest(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QString entry = path.mid(folder.size());
+        if (info.isSymLink())
+            entry += QStringLiteral(" -> ") + info.symLinkTarget();
+        else if (info.isDir())
+            entry += QStringLiteral("/");
+        else {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                entry += QLatin1Char(' ')
+                    + QString::fromLatin1(
+                        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+        }
+        entries.append(entry);
+    }
+    entries.sort();
+    return QCryptographicHash::hash(entries.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256);
+}
+
+QStringList namesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// A folder tree outside every trash folder that an attack points at.
+QString makeOutsideTree(const QString &base)
+{
+    const QString outside = base + QStringLiteral("/outside");
+    QDir().mkpath(outside + QStringLiteral("/deep"));
+    for (const char *name : { "precious.txt", ".DS_Store", "deep/inner.txt" }) {
+        QFile file(outside + QLatin1Char('/') + QLatin1String(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray("keep me: ") + name);
+    }
+    return outside;
+}
+
+// A file system with 1024-byte blocks mounted over a folder, so that sizes in whole kilobyte
+// blocks can be laid out exactly. Needs root and loop devices; unavailable otherwise.
+class KilobyteFileSystem
+{
+public:
+    explicit KilobyteFileSystem(const QString &mountPoint)
+        : m_mountPoint(mountPoint)
+    {
+        m_image = QDir::tempPath() + QStringLiteral("/dovrel-1k-%1.img").arg(getpid());
+        QFile::remove(m_image);
+        const auto make = platform::runTask(QStringLiteral("/sbin/mkfs.ext4"),
+            { QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-b"), QStringLiteral("1024"),
+                QStringLiteral("-O"), QStringLiteral("^has_journal"), m_image, QStringLiteral("4096") });
+        if (!make.launched || make.exitStatus != 0)
+            return;
+        const auto mount = platform::runTask(QStringLiteral("mount"),
+            { QStringLiteral("-o"), QStringLiteral("loop"), m_image, m_mountPoint });
+        m_mounted = mount.launched && mount.exitStatus == 0;
+        if (m_mounted)
+            QDir(m_mountPoint).removeRecursively(); // lost+found
+        QDir().mkpath(m_mountPoint);
+    }
+    ~KilobyteFileSystem()
+    {
+        if (m_mounted)
+            platform::runTask(QStringLiteral("umount"), { QStringLiteral("-l"), m_mountPoint });
+        QFile::remove(m_image);
+    }
+    bool isMounted() const { return m_mounted; }
+
+private:
+    QString m_mountPoint;
+    QString m_image;
+    bool m_mounted = false;
+};
+
+quint64 duKilobytes(const QString &path)
+{
+    const auto du = platform::runTask(QStringLiteral("/usr/bin/du"),
+        { QStringLiteral("-k"), QStringLiteral("-d"), QStringLiteral("0"), path });
+    return du.standardOutput.split('\t').value(0).toULongLong();
+}
+
+} // namespace
+
+class TestTarvok : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempMacRoot> m_root;
+    std::unique_ptr<StubTools> m_tools;
+
+    QString home() const { return m_root->trashPath(); }
+    QString write(const QString &relative, const QByteArray &bytes = "x")
+    {
+        return m_root->writeFile(relative, bytes);
+    }
+    QString homeRelative(const QString &name) const
+    {
+        return QStringLiteral("Users/%1/.Trash/%2").arg(platform::loginName(), name);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = std::make_unique<TempMacRoot>();
+        m_tools = std::make_unique<StubTools>();
+        for (const char *tool : { "rm", "chflags", "tmutil" })
+            m_tools->add(QLatin1String(tool));
+    }
+    void cleanup()
+    {
+        m_tools.reset();
+        m_root.reset();
+    }
+
+    void emptyTrashesQuitAtOnceWithoutAlert()
+    {
+        const TarvokRun run = runTarvok();
+        QVERIFY(run.launched);
+        QCOMPARE(run.exitStatus, 0);
+        QVERIFY(run.alerts.isEmpty());
+    }
+
+    void emptiesHomeAndVolumeTrashesDsStoreIncluded()
+    {
+        write(homeRelative(QStringLiteral("a.txt")));
+        write(homeRelative(QStringLiteral(".DS_Store")));
+        write(homeRelative(QStringLiteral("folder/inner.txt")));
+        const QString volume = m_root->addVolume(QStringLiteral("Data"));
+        const QString trashes = volume + QStringLiteral("/.Trashes");
+        write(QStringLiteral("Volumes/Data/.Trashes/501/.DS_Store"));
+        write(QStringLiteral("Volumes/Data/.Trashes/501/b.txt"));
+        write(QStringLiteral("Volumes/Data/.Trashes/502/c.txt"));
+        write(QStringLiteral("Volumes/Data/.Trashes/.DS_Store"));
+
+        const TarvokRun run = runTarvok();
+        QCOMPARE(run.exitStatus, 0);
+        QVERIFY(run.alerts.isEmpty());
+        QVERIFY(namesIn(home()).isEmpty());
+        QVERIFY(namesIn(trashes + QStringLiteral("/501")).isEmpty());
+        QVERIFY(namesIn(trashes + QStringLiteral("/502")).isEmpty());
+        QCOMPARE(namesIn(trashes), (QStringList { ".DS_Store", "501", "502" }));
+
+        QCOMPARE(m_tools->callsOf(QStringLiteral("chflags")),
+            (QList<QList<QByteArray>> { { "-R", "nouchg", QFile::encodeName(home()) } }));
+        QStringList removed;
+        for (const auto &call : m_tools->callsOf(QStringLiteral("rm"))) {
+            QCOMPARE(call.value(0), QByteArray("-rf"));
+            QCOMPARE(call.size(), 2);
+            removed.append(QFile::decodeName(call.at(1)));
+        }
+        removed.sort();
+        QStringList expected { home() + "/a.txt", home() + "/.DS_Store", home() + "/folder",
+            trashes + "/501/.DS_Store", trashes + "/501/b.txt", trashes + "/502/c.txt" };
+        expected.sort();
+        QCOMPARE(removed, expected);
+        // The backup tool is asked about the per-user folders, never about ".DS_Store".
+        QStringList backups;
+        for (const auto &call : m_tools->callsOf(QStringLiteral("tmutil")))
+            backups.append(argumentTexts(call).join(QLatin1Char(' ')));
+        backups.sort();
+        QCOMPARE(backups,
+            (QStringList { "delete " + trashes + "/501", "delete " + trashes + "/502" }));
+    }
+
+    void emptiesVolume502WithoutA501()
+    {
+        m_root->addVolume(QStringLiteral("Data"));
+        write(QStringLiteral("Volumes/Data/.Trashes/502/only.txt"));
+        const TarvokRun run = runTarvok();
+        QCOMPARE(run.exitStatus, 0);
+        QVERIFY(namesIn(m_root->path() + QStringLiteral("/Volumes/Data/.Trashes/502")).isEmpty());
+    }
+
+    void withoutTheMacToolsTheStandInsRun()
+    {
+        // No chflags and no tmutil on the search path: chattr clears the flags, nothing stands in
+        // for the backup tool.
+        m_tools->remove(QStringLiteral("chflags"));
+        m_tools->remove(QStringLiteral("tmutil"));
+        m_tools->add(QStringLiteral("chattr"));
+        m_tools->restrictPathTo({ QStringLiteral("rm"), QStringLiteral("chattr") });
+        m_root->addVolume(QStringLiteral("Data"));
+        write(QStringLiteral("Volumes/Data/.Trashes/501/b.txt"));
+        write(homeRelative(QStringLiteral("a.txt")));
+        const TarvokRun run = runTarvok();
+        QCOMPARE(run.exitStatus, 0);
+        QVERIFY(namesIn(home()).isEmpty());
+        QCOMPARE(m_tools->callsOf(QStringLiteral("chattr")),
+            (QList<QList<QByteArray>> { { "-R", "-i", QFile::encodeName(home()) } }));
+        QVERIFY(m_tools->callsOf(QStringLiteral("tmutil")).isEmpty());
+        QVERIFY(m_tools->callsOf(QStringLiteral("chflags")).isEmpty());
+    }
+
+    void startupVolumeTrashesCountButAreNeverEmptied_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("the button") << QByteArray("1000");
+        QTest::newRow("closed otherwise") << QByteArray("1001");
+    }
+    void startupVolumeTrashesCountButAreNeverEmptied()
+    {
+        QFETCH(QByteArray, answer);
+        const QString kept
+            = write(QStringLiteral(".Trashes/501/big.bin"), QByteArray(1200 * 1024, 'z'));
+        const TarvokRun run = runTarvok({}, answer);
+        QCOMPARE(run.exitStatus, 0); // quits after the alert, however it was closed
+        QCOMPARE(run.alerts, QStringList { leftOverMessage });
+        QVERIFY(QFile::exists(kept));
+        QVERIFY(m_tools->callsOf(QStringLiteral("tmutil")).isEmpty());
+    }
+
+    void leftOverLimitIsMoreThanAMillionBytes_data()
+    {
+        QTest::addColumn<quint64>("blocks");
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("976 blocks, 999424 bytes") << quint64(976) << false;
+        QTest::newRow("977 blocks, 1000448 bytes") << quint64(977) << true;
+    }
+    void leftOverLimitIsMoreThanAMillionBytes()
+    {
+        QFETCH(quint64, blocks);
+        QFETCH(bool, alert);
+        if (geteuid() != 0)
+            QSKIP("laying out exact kilobyte blocks needs a mounted file system (root)");
+        // The start-up volume's ".Trashes" on a file system of 1024-byte blocks, so that the total
+        // (the home Trash plus that folder) is exactly the number of blocks wanted.
+        const QString trashes = m_root->path() + QStringLiteral("/.Trashes");
+        QDir().mkpath(trashes);
+        KilobyteFileSystem fileSystem(trashes);
+        if (!fileSystem.isMounted())
+            QSKIP("no loop device to mount a file system of 1024-byte blocks");
+        const quint64 base = duKilobytes(home()) + duKilobytes(trashes);
+        QVERIFY(blocks > base);
+        write(QStringLiteral(".Trashes/fill.bin"), QByteArray(qsizetype((blocks - base) * 1024), 'f'));
+        QCOMPARE(duKilobytes(home()) + duKilobytes(trashes), blocks);
+
+        const TarvokRun run = runTarvok();
+        QCOMPARE(run.exitStatus, 0);
+        QCOMPARE(run.alerts, alert ? QStringList { leftOverMessage } : QStringList());
+    }
+
+    void givenPathsAloneAreRemoved()
+    {
+        const QString a = write(homeRelative(QStringLiteral("a.txt")));
+        const QString b = write(homeRelative(QStringLiteral("b.txt")));
+        m_root->addVolume(QStringLiteral("Data"));
+        const QString c = write(QStringLiteral("Volumes/Data/.Trashes/502/c.txt"));
+        const QString d = write(QStringLiteral("Volumes/Data/.Trashes/502/d.txt"));
+        const QString inside = write(homeRelative(QStringLiteral("folder/inner.txt")));
+        const QString outsideFile = write(QStringLiteral("Users/elsewhere.txt"));
+
+        const TarvokRun run = runTarvok({ a, c, inside, outsideFile,
+            home() + QStringLiteral("/../elsewhere.txt"), QStringLiteral("b.txt"),
+            home() + QStringLiteral("/gone.txt") });
+        QCOMPARE(run.exitStatus, 0);
+        QVERIFY(!QFile::exists(a));
+        QVERIFY(!QFile::exists(c));
+        QVERIFY(QFile::exists(b));
+        QVERIFY(QFile::exists(d));
+        QVERIFY(QFile::exists(inside)); // below an entry, not an entry itself
+        QVERIFY(QFile::exists(outsideFile));
+        QCOMPARE(run.logLines.filter(QStringLiteral("Refused")).size(), 5);
+        QVERIFY(m_tools->callsOf(QStringLiteral("tmutil")).isEmpty());
+        QCOMPARE(m_tools->callsOf(QStringLiteral("rm")).size(), 2);
+    }
+
+    void givenPathsAreMeasuredForTheAlert()
+    {
+        // An entry that rm cannot remove is what is left; nothing else is measured.
+        m_tools->add(QStringLiteral("rm"), StubTools::Then::Fail);
+        const QString big = write(homeRelative(QStringLiteral("big.bin")), QByteArray(1100000, 'b'));
+        const QString small = write(homeRelative(QStringLiteral("small.bin")), QByteArray(10, 's'));
+        write(QStringLiteral(".Trashes/elsewhere.bin"), QByteArray(1200000, 'e'));
+        QCOMPARE(runTarvok({ small }).alerts, QStringList());
+        QCOMPARE(runTarvok({ big }).alerts, QStringList { leftOverMessage });
+    }
+
+    void namesThatAreNotUtf8OrStartWithADash_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("not UTF-8") << QByteArray("caf\xe9\xff.txt");
+        QTest::newRow("leading dash") << QByteArray("-rf");
+        QTest::newRow("newline") << QByteArray("two\nlines");
+    }
+    void namesThatAreNotUtf8OrStartWithADash()
+    {
+        QFETCH(QByteArray, name);
+        const QByteArray path = QFile::encodeName(home()) + '/' + name;
+        {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        const QString kept = write(homeRelative(QStringLiteral("kept.txt")));
+        const TarvokRun run = runTarvok({ QFile::decodeName(path) });
+        QCOMPARE(run.exitStatus, 0);
+        struct stat st
+        {
+        };
+        const bool removed = ::lstat(path.constData(), &st) != 0;
+        ::unlink(path.constData()); // a name the temporary folder's clean-up cannot spell
+        QVERIFY(removed);
+        QVERIFY(QFile::exists(kept));
+        QCOMPARE(m_tools->callsOf(QStringLiteral("rm")), (QList<QList<QByteArray>> { { "-rf", path } }));
+    }
+
+    void rootNeverFollowsAPlantedLink_data()
+    {
+        QTest::addColumn<QString>("attack");
+        QTest::newRow("home Trash is a link") << QStringLiteral("home");
+        QTest::newRow(".Trashes/501 is a link") << QStringLiteral("501");
+        QTest::newRow(".Trashes is a link") << QStringLiteral("trashes");
+        QTest::newRow("entry is a link to a folder") << QStringLiteral("entry");
+        QTest::newRow("entry given through a linked trash") << QStringLiteral("given");
+        QTest::newRow("entry given with ..") << QStringLiteral("dotdot");
+    }
+    void rootNeverFollowsAPlantedLink()
+    {
+        QFETCH(QString, attack);
+        if (geteuid() != 0)
+            QSKIP("the link attacks matter where Tarvok runs as root");
+        const QString outside = makeOutsideTree(m_root->path());
+        const QString volume = m_root->addVolume(QStringLiteral("Data"));
+        QStringList arguments;
+        if (attack == QLatin1String("home") || attack == QLatin1String("given")) {
+            QDir(home()).removeRecursively();
+            QVERIFY(QFile::link(outside, home()));
+            if (attack == QLatin1String("given"))
+                arguments << home() + QStringLiteral("/precious.txt");
+        } else if (attack == QLatin1String("501")) {
+            QDir().mkpath(volume + QStringLiteral("/.Trashes"));
+            QVERIFY(QFile::link(outside, volume + QStringLiteral("/.Trashes/501")));
+        } else if (attack == QLatin1String("trashes")) {
+            write(QStringLiteral("outside/501/in501.txt"));
+            QVERIFY(QFile::link(outside, volume + QStringLiteral("/.Trashes")));
+        } else if (attack == QLatin1String("entry")) {
+            QVERIFY(QFile::link(outside, home() + QStringLiteral("/planted")));
+        } else if (attack == QLatin1String("dotdot")) {
+            QDir().mkpath(volume + QStringLiteral("/.Trashes/501"));
+            arguments << volume + QStringLiteral("/.Trashes/501/../../../../outside/precious.txt");
+        }
+        const QByteArray before = treeDigest(outside);
+
+        const TarvokRun run = runTarvok(arguments);
+        QCOMPARE(run.exitStatus, 0);
+        QCOMPARE(treeDigest(outside), before);
+        if (attack == QLatin1String("entry")) {
+            // The link itself went, as a link.
+            QVERIFY(!QFileInfo::exists(home() + QStringLiteral("/planted"))
+                && !QFileInfo(home() + QStringLiteral("/planted")).isSymLink());
+        } else {
+            QVERIFY2(!run.logLines.filter(QRegularExpression(QStringLiteral("Skipped|Refused"))).isEmpty(),
+                qPrintable(run.logLines.join(QLatin1Char('\n'))));
+        }
+    }
+
+    void loginNameComesFromTheElevatingUser()
+    {
+        // Under pkexec or sudo the home Trash is the user's, not root's.
+        const QString entry = write(QStringLiteral("Users/nobody/.Trash/n.txt"));
+        const QString mine = write(homeRelative(QStringLiteral("mine.txt")));
+        qputenv("PKEXEC_UID", "65534");
+        const TarvokRun run = runTarvok();
+        qunsetenv("PKEXEC_UID");
+        QCOMPARE(run.exitStatus, 0);
+        QVERIFY(!QFile::exists(entry));
+        QVERIFY(QFile::exists(mine));
+    }
+};
+
+DOVREL_TEST_MAIN(TestTarvok)
+#include "TestTarvok.moc"
