@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "JXCrashReport/TarvokPlaces.h"
 #include "platform/Alert.h"
@@ -34,8 +35,8 @@ class TrashFolderVetting
 public:
     bool usable(const QString &folder)
     {
-        const auto known = std::find_if(m_seen.begin(), m_seen.end(),
-            [&](const auto &entry) { return entry.first == folder; });
+        const auto known = std::find_if(
+            m_seen.begin(), m_seen.end(), [&](const auto &entry) { return entry.first == folder; });
         if (known != m_seen.end())
             return known->second;
         QString why;
@@ -150,8 +151,8 @@ void AppDelegate::emptyEveryTrash(quint64 *leftOver)
     const QStringList mountedAgain = platform::Workspace::shared().mountedLocalVolumePaths();
     for (const QString &volume : mountedAgain) {
         const QString trashes = tarvok::volumeTrashRoot(volume);
-        if (volume.contains(QLatin1String("/Volumes/"), Qt::CaseInsensitive) && folderExists(trashes)
-            && vetting.usable(trashes)) {
+        if (volume.contains(QLatin1String("/Volumes/"), Qt::CaseInsensitive)
+            && folderExists(trashes) && vetting.usable(trashes)) {
             for (const QString &name : files.contentsOfDirectoryAtPath(trashes)) {
                 if (name != QLatin1String(".DS_Store"))
                     platform::runBackupDelete(QStringLiteral("%1/%2").arg(trashes, name));
@@ -214,6 +215,8 @@ void AppDelegate::showLeftOverAlert()
         return;
     }
     alert.runModal();
+    if (platform::AlertResponder::isScripted())
+        std::printf("alert: %s\n", alert.messageText.toUtf8().constData());
 }
 
 quint64 AppDelegate::fastFolderSizeAtFilePath(const QString &path)

@@ -66,7 +66,8 @@ public:
     quint8 *buffer() { return m_buffer.data(); }
     void setBuffer(const QByteArray &bytes);
 
-    // The paths Tarvok was started with (main sets them before the launch); none: empty every trash.
+    // The paths Tarvok was started with (main sets them before the launch); none: empty every
+    // trash.
     static void setLaunchPaths(const QStringList &paths);
     static QStringList launchPaths();
     // Started where no display can be reached: the alert's text goes to the log instead.

@@ -104,23 +104,24 @@ void AppDelegate::startSend(const QString &filePath)
         return;
     if (filePath.isEmpty())
         return;
-    // Only a regular file is opened: a special file of that name would block the read.
-    const auto attributes = platform::FileManager::defaultManager().attributesOfItemAtPath(filePath);
-    if (!attributes || !QFileInfo(filePath).isFile() || attributes->isSymbolicLink)
+    if (!platform::FileManager::defaultManager().fileExistsAtPath(filePath))
         return;
 
     const platform::Defaults &defaults = platform::Defaults::standard();
     const QString server = defaults.stringForKey(QLatin1String(kCrashReportServerKey));
-    const QUrl folderURL = NetworkManager::sharedInstance()->smartURLForString(
-        crashReportFolderAddress(server));
-    const QUrl fileURL = urlByAppendingFileName(folderURL, QFileInfo(filePath).fileName());
+    const QUrl folderURL
+        = NetworkManager::sharedInstance()->smartURLForString(crashReportFolderAddress(server));
+    const QUrl fileURL = urlByAppendingFileName(
+        folderURL, filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1));
     if (folderURL.isEmpty() || fileURL.isEmpty()) {
         platform::log(QStringLiteral("Invalid URL"));
         return;
     }
 
-    auto file = std::make_shared<QFile>(filePath);
-    if (!file->open(QIODevice::ReadOnly))
+    // Only a regular file is opened: a special file of that name would block the read.
+    std::shared_ptr<QFile> file
+        = platform::FileManager::defaultManager().openRegularFileForReading(filePath);
+    if (!file)
         return;
     setFileStream(file);
 
@@ -178,9 +179,9 @@ void AppDelegate::stream_handleEvent(platform::FtpWriteStream *stream, platform:
         updateStatus(QStringLiteral("Sending"));
         if (m_bufferOffset == m_bufferLimit) {
             const auto file = fileStream();
-            const qint64 read = file ? file->read(reinterpret_cast<char *>(m_buffer.data()),
-                                           qint64(kSendBufferSize))
-                                     : -1;
+            const qint64 read = file
+                ? file->read(reinterpret_cast<char *>(m_buffer.data()), qint64(kSendBufferSize))
+                : -1;
             if (read == -1) {
                 stopSendWithStatus(QStringLiteral("File read error"));
                 return;

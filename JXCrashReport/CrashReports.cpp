@@ -1,16 +1,18 @@
 #include "JXCrashReport/CrashReports.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QTimeZone>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "platform/FileManager.h"
+#include "platform/PathCodec.h"
 
 QString crashReportFolder()
 {
     const QString login = platform::loginName();
-    const QString diagnostic
-        = platform::rootedPath(QStringLiteral("/Users/%1/Library/Logs/DiagnosticReports").arg(login));
+    const QString diagnostic = platform::rootedPath(
+        QStringLiteral("/Users/%1/Library/Logs/DiagnosticReports").arg(login));
     if (platform::FileManager::defaultManager().fileExistsAtPath(diagnostic))
         return diagnostic;
     return platform::rootedPath(QStringLiteral("/Users/%1/Library/Logs/CrashReporter").arg(login));
@@ -22,25 +24,41 @@ bool isCrashReportPath(const QString &relativePath)
         && relativePath.endsWith(QLatin1String("crash"));
 }
 
+namespace {
+void collectReports(const QString &folder, const QString &relativeFolder, QStringList *found)
+{
+    const platform::FileManager &files = platform::FileManager::defaultManager();
+    for (const QString &name : files.contentsOfDirectoryAtPath(folder)) {
+        const QString relative
+            = relativeFolder.isEmpty() ? name : relativeFolder + QLatin1Char('/') + name;
+        if (isCrashReportPath(relative))
+            found->append(relative);
+        const QString path = folder + QLatin1Char('/') + name;
+        const auto attributes = files.attributesOfItemAtPath(path);
+        if (attributes && attributes->isDirectory)
+            collectReports(path, relative, found);
+    }
+}
+} // namespace
+
 QStringList crashReportsBelow(const QString &folder)
 {
     QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    const qsizetype prefix = folder.size() + 1;
-    while (it.hasNext()) {
-        const QString relative = it.next().mid(prefix);
-        if (isCrashReportPath(relative))
-            found.append(relative);
-    }
+    collectReports(folder, QString(), &found);
     return found;
 }
 
 QDateTime creationDate(const QString &path)
 {
-    const QFileInfo info(path);
-    const QDateTime birth = info.birthTime();
-    return birth.isValid() ? birth : info.lastModified();
+    struct statx st
+    {
+    };
+    if (statx(AT_FDCWD, platform::encodePath(path).constData(), 0, STATX_BTIME | STATX_MTIME, &st)
+        != 0)
+        return {};
+    const statx_timestamp &stamp = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_mtime;
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000, QTimeZone::utc());
 }
 
 size_t newestReportIndex(const std::vector<QDateTime> &dates)

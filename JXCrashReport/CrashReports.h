@@ -27,7 +27,8 @@ bool isCrashReportPath(const QString &relativePath);
 // followed.
 QStringList crashReportsBelow(const QString &folder);
 
-// The file's creation date (its birth time; the modification date where the file system keeps none).
+// The file's creation date (its birth time; the modification date where the file system keeps
+// none).
 QDateTime creationDate(const QString &path);
 
 // The index of the newest date: a date counts only when strictly after the newest so far, which

@@ -78,8 +78,7 @@ QString NetworkManager::pathForTestImage(size_t imageNumber) const
     size_t repeat = 1;
     for (size_t i = 1; i < imageNumber; ++i)
         repeat *= 10;
-    const QString path
-        = QDir::temp().filePath(QStringLiteral("TestImage%1.png").arg(imageNumber));
+    const QString path = QDir::temp().filePath(QStringLiteral("TestImage%1.png").arg(imageNumber));
     const qint64 expected = qint64(image.size()) * qint64(repeat);
     const QFileInfo existing(path);
     if (existing.isFile() && existing.size() == expected)

@@ -11,18 +11,19 @@
 #include <QFile>
 
 #include "platform/FileManager.h"
+#include "platform/PathCodec.h"
 #include "platform/Task.h"
 
 namespace tarvok {
 
 QByteArray encodePath(const QString &path)
 {
-    return QFile::encodeName(path);
+    return platform::encodePath(path);
 }
 
 QString decodePath(const QByteArray &bytes)
 {
-    return QFile::decodeName(bytes);
+    return platform::decodePath(bytes);
 }
 
 QString homeTrashPath()
@@ -123,7 +124,8 @@ bool isUsableTrashFolder(const QString &folder, uid_t user, QString *why)
             ::close(fd);
             return refuse(QStringLiteral("not a folder"));
         }
-        const int next = openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next
+            = openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         ::close(fd);
         if (next < 0)
             return refuse(QStringLiteral("cannot be opened"));
@@ -138,7 +140,8 @@ bool isUsableTrashFolder(const QString &folder, uid_t user, QString *why)
     return true;
 }
 
-ConfinedArguments confineToTrashEntries(const QStringList &arguments, const QStringList &trashFolders)
+ConfinedArguments confineToTrashEntries(
+    const QStringList &arguments, const QStringList &trashFolders)
 {
     ConfinedArguments result;
     for (const QString &argument : arguments) {

@@ -35,7 +35,8 @@ struct ConfinedArguments
     QStringList accepted;
     QStringList refused; // "<argument>: <reason>"
 };
-ConfinedArguments confineToTrashEntries(const QStringList &arguments, const QStringList &trashFolders);
+ConfinedArguments confineToTrashEntries(
+    const QStringList &arguments, const QStringList &trashFolders);
 
 // A path's bytes for the system, and back; names that are not UTF-8 keep their bytes.
 QByteArray encodePath(const QString &path);

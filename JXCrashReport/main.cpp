@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "JXCrashReport/AppDelegate.h"
 #include "JXCrashReport/TarvokPlaces.h"
 #include "platform/Alert.h"
@@ -22,7 +20,7 @@ int main(int argc, char **argv)
     }
 
     // Tests answer the alert from a script: DOVREL_ALERT_ANSWERS holds the answers (1000 for the
-    // first button), and each alert shown is reported on standard output.
+    // first button), and each alert so answered is reported on standard output.
     const QByteArray answers = qgetenv("DOVREL_ALERT_ANSWERS");
     if (!answers.isEmpty()) {
         platform::AlertResponder::setScripted(true);
@@ -32,11 +30,5 @@ int main(int argc, char **argv)
 
     registerTarvokInterfaceClasses();
     char *runnerArguments[] = { argv[0], nullptr };
-    const int status = platform::applicationMain(1, runnerArguments);
-
-    if (!answers.isEmpty()) {
-        for (const QString &message : platform::AlertResponder::shownMessages())
-            std::printf("alert: %s\n", message.toUtf8().constData());
-    }
-    return status;
+    return platform::applicationMain(1, runnerArguments);
 }

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include "platform/PathCodec.h"
+
 extern char **environ;
 
 struct platform::AuthorizationOpaqueRef
@@ -48,7 +50,8 @@ bool recordCreation(const AuthorizationRights *rights, AuthorizationFlags flags)
         const AuthorizationItem &item = rights->items[i];
         AuthorizationRecorder::Right right;
         right.name = item.name ? QByteArray(item.name) : QByteArray();
-        right.value = QByteArray(static_cast<const char *>(item.value), qsizetype(item.valueLength));
+        right.value
+            = QByteArray(static_cast<const char *>(item.value), qsizetype(item.valueLength));
         right.valueLength = item.valueLength;
         right.flags = item.flags;
         creation.rights.append(right);
@@ -111,8 +114,8 @@ bool spawn(const std::vector<const char *> &argv, bool newSession, pid_t *pid)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const int error = posix_spawn(pid, argv.front(), &actions, &attributes,
-        const_cast<char *const *>(argv.data()), environ);
+    const int error = posix_spawn(
+        pid, argv.front(), &actions, &attributes, const_cast<char *const *>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return error == 0;
@@ -185,10 +188,10 @@ OSStatus AuthorizationCreate(const AuthorizationRights *rights,
     }
     if (program.isEmpty())
         program = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
-    if (program.isEmpty() || !isExecutableFile(QFile::encodeName(program).constData())
+    if (program.isEmpty() || !isExecutableFile(encodePath(program).constData())
         || !(flags & kAuthorizationFlagInteractionAllowed))
         return errAuthorizationDenied;
-    *authorization = new AuthorizationOpaqueRef { QFile::encodeName(program) };
+    *authorization = new AuthorizationOpaqueRef { encodePath(program) };
     return errAuthorizationSuccess;
 }
 

@@ -50,8 +50,14 @@ public:
     ~FtpWriteStream() override;
 
     QUrl url() const { return m_url; }
-    void setUserName(const QString &userName) { m_userName = userName; } // kCFStreamPropertyFTPUserName
-    void setPassword(const QString &password) { m_password = password; } // kCFStreamPropertyFTPPassword
+    void setUserName(const QString &userName)
+    {
+        m_userName = userName;
+    } // kCFStreamPropertyFTPUserName
+    void setPassword(const QString &password)
+    {
+        m_password = password;
+    } // kCFStreamPropertyFTPPassword
     void setDelegate(StreamDelegate *delegate) { m_delegate = delegate; }
     StreamDelegate *delegate() const { return m_delegate; }
 

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "platform/FileManager.h"
+#include "platform/PathCodec.h"
 #include "platform/Task.h"
 
 namespace platform {
@@ -24,7 +25,7 @@ void runSecureRemove(const QString &path)
     struct stat st
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (::lstat(encodePath(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return;
     if (S_ISREG(st.st_mode))
         runTask(QStringLiteral("shred"), { QStringLiteral("-u"), QStringLiteral("-z"), path });
@@ -35,7 +36,8 @@ void runSecureRemove(const QString &path)
 void runClearImmutableFlags(const QString &path)
 {
     if (isToolOnSearchPath(QStringLiteral("chflags")))
-        runTask(QStringLiteral("chflags"), { QStringLiteral("-R"), QStringLiteral("nouchg"), path });
+        runTask(
+            QStringLiteral("chflags"), { QStringLiteral("-R"), QStringLiteral("nouchg"), path });
     else
         runTask(QStringLiteral("chattr"), { QStringLiteral("-R"), QStringLiteral("-i"), path });
 }

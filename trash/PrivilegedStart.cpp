@@ -9,6 +9,7 @@
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/PathCodec.h"
 #include "platform/Workspace.h"
 
 QString removerToolPath()
@@ -19,7 +20,7 @@ QString removerToolPath()
 
 bool RunPrivilegedTool(const QString &toolPath, const QStringList &arguments)
 {
-    QByteArray tool = QFile::encodeName(toolPath);
+    QByteArray tool = platform::encodePath(toolPath);
     platform::AuthorizationItem right;
     right.name = platform::kAuthorizationRightExecute;
     right.value = tool.data();
@@ -40,7 +41,7 @@ bool RunPrivilegedTool(const QString &toolPath, const QStringList &arguments)
     std::vector<QByteArray> encoded;
     encoded.reserve(size_t(arguments.size()));
     for (const QString &argument : arguments)
-        encoded.push_back(QFile::encodeName(argument));
+        encoded.push_back(platform::encodePath(argument));
     std::vector<char *> argv;
     for (QByteArray &argument : encoded)
         argv.push_back(argument.data());
@@ -51,7 +52,8 @@ bool RunPrivilegedTool(const QString &toolPath, const QStringList &arguments)
     platform::AuthorizationFree(authorization, platform::kAuthorizationFlagDefaults);
     // Here the administrator is asked when the tool starts: a refusal at that point is a refusal
     // of the rights.
-    if (status == platform::errAuthorizationCanceled || status == platform::errAuthorizationDenied) {
+    if (status == platform::errAuthorizationCanceled
+        || status == platform::errAuthorizationDenied) {
         platform::log(QStringLiteral("AuthorizationCreate failed!"));
         return false;
     }

@@ -40,7 +40,8 @@ QDTrashController::QDTrashController() = default;
 
 QString treePermissionText(quint32 mode, bool isDirectory)
 {
-    static const char *const letters[8] = { "---", "--x", "-w-", "-wx", "r--", "r-x", "rw-", "rwx" };
+    static const char *const letters[8]
+        = { "---", "--x", "-w-", "-wx", "r--", "r-x", "rw-", "rwx" };
     QString text = isDirectory ? QStringLiteral("d") : QStringLiteral("-");
     for (const int shift : { 6, 3, 0 })
         text += QLatin1String(letters[(mode >> shift) & 7]);

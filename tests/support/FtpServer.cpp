@@ -28,15 +28,18 @@ server.close_all()
 } // namespace
 
 FtpServer::FtpServer(const QString &user, const QString &password)
-    : m_home(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-ftp-XXXXXX")))
+    : m_home(
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-ftp-XXXXXX")))
 {
     QDir(m_home->path()).mkpath(QStringLiteral("XGCrashFiles"));
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QStringLiteral("/usr/bin/python3"),
-        { QStringLiteral("-c"), QString::fromLatin1(serverScript), m_home->path(), user, password });
+        { QStringLiteral("-c"), QString::fromLatin1(serverScript), m_home->path(), user,
+            password });
     if (!m_process.waitForStarted(10000))
         return;
-    for (int i = 0; i < 200 && m_process.state() == QProcess::Running && !m_process.canReadLine(); ++i)
+    for (int i = 0; i < 200 && m_process.state() == QProcess::Running && !m_process.canReadLine();
+         ++i)
         m_process.waitForReadyRead(100);
     m_port = quint16(m_process.readLine().trimmed().toUInt());
 }

@@ -8,9 +8,9 @@
 
 namespace testsupport {
 
-// A local FTP server (pyftpdlib under /usr/bin/python3) on the loopback interface, for one test: one
-// account whose home is a fresh folder holding "XGCrashFiles". It listens on a free port, stops when
-// the object goes, when the test program ends, or by itself after two minutes.
+// A local FTP server (pyftpdlib under /usr/bin/python3) on the loopback interface, for one test:
+// one account whose home is a fresh folder holding "XGCrashFiles". It listens on a free port, stops
+// when the object goes, when the test program ends, or by itself after two minutes.
 class FtpServer
 {
 public:

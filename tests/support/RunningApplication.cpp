@@ -10,7 +10,8 @@
 namespace testsupport {
 
 RunningApplication::RunningApplication(const QString &bundleIdentifier)
-    : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-app-XXXXXX")))
+    : m_dir(
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-app-XXXXXX")))
     , m_identifier(bundleIdentifier)
 {
     const QString contents = m_dir->path() + QStringLiteral("/Watched.app/Contents");

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "platform/PathCodec.h"
+
 namespace testsupport {
 
 namespace {
@@ -23,14 +25,15 @@ QString findOnPath(const QString &name, const QString &path)
 } // namespace
 
 StubTools::StubTools()
-    : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-stubs-XXXXXX")))
+    : m_dir(
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-stubs-XXXXXX")))
     , m_previousPath(qgetenv("PATH"))
     , m_previousStubDir(qgetenv("STUBTOOLS_DIR"))
     , m_realPath(QString::fromLocal8Bit(m_previousPath))
 {
     QDir().mkpath(path() + QStringLiteral("/.config"));
-    qputenv("STUBTOOLS_DIR", QFile::encodeName(path()));
-    qputenv("PATH", QFile::encodeName(path()) + ':' + m_previousPath);
+    qputenv("STUBTOOLS_DIR", platform::encodePath(path()));
+    qputenv("PATH", platform::encodePath(path()) + ':' + m_previousPath);
 }
 
 StubTools::~StubTools()
@@ -49,11 +52,12 @@ void StubTools::add(const QString &name, Then then, const QString &waitForFile)
     QFile::link(stubProgram(), link);
     QByteArray config;
     if (!waitForFile.isEmpty())
-        config += "wait " + QFile::encodeName(waitForFile) + '\n';
+        config += "wait " + platform::encodePath(waitForFile) + '\n';
     switch (then) {
     case Then::RunReal: {
         const QString real = findOnPath(name, m_realPath);
-        config += real.isEmpty() ? QByteArray("exit 127\n") : "run " + QFile::encodeName(real) + '\n';
+        config += real.isEmpty() ? QByteArray("exit 127\n")
+                                 : "run " + platform::encodePath(real) + '\n';
         break;
     }
     case Then::Succeed:
@@ -83,7 +87,7 @@ void StubTools::restrictPathTo(const QStringList &realTools)
         if (!found.isEmpty())
             QFile::link(found, real + QLatin1Char('/') + tool);
     }
-    qputenv("PATH", QFile::encodeName(path()) + ':' + QFile::encodeName(real));
+    qputenv("PATH", platform::encodePath(path()) + ':' + platform::encodePath(real));
 }
 
 QList<StubTools::Call> StubTools::calls() const
@@ -133,11 +137,22 @@ void StubTools::clearCalls()
     QFile::remove(path() + QStringLiteral("/calls.log"));
 }
 
+QString writeScript(const QString &path, const QByteArray &body)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\n" + body);
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 QStringList argumentTexts(const QList<QByteArray> &arguments)
 {
     QStringList texts;
     for (const QByteArray &argument : arguments)
-        texts.append(QFile::decodeName(argument));
+        texts.append(platform::decodePath(argument));
     return texts;
 }
 

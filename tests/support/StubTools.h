@@ -49,6 +49,9 @@ private:
     QString m_realPath;
 };
 
+// Writes an executable shell script ("#!/bin/sh" and the body); returns its path, empty on failure.
+QString writeScript(const QString &path, const QByteArray &body);
+
 // Arguments as text, for comparisons and messages.
 QStringList argumentTexts(const QList<QByteArray> &arguments);
 

@@ -66,7 +66,8 @@ private Q_SLOTS:
     {
         m_root = std::make_unique<TempMacRoot>();
         platform::Defaults::resetForTesting();
-        for (const char *key : { kCrashReportServerKey, kCrashReportUserKey, kCrashReportPasswordKey })
+        for (const char *key :
+            { kCrashReportServerKey, kCrashReportUserKey, kCrashReportPasswordKey })
             platform::Defaults::standard().removeObjectForKey(QLatin1String(key));
     }
     void cleanup()
@@ -80,9 +81,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("url");
-        QTest::newRow("host and folder with blanks")
-            << " \t crash.example.org/XGCrashFiles  " << "ftp://crash.example.org/XGCrashFiles";
-        QTest::newRow("ftp in capitals") << "FTP://Crash.example.org/a" << "FTP://Crash.example.org/a";
+        QTest::newRow("host and folder with blanks") << " \t crash.example.org/XGCrashFiles  "
+                                                     << "ftp://crash.example.org/XGCrashFiles";
+        QTest::newRow("ftp in capitals") << "FTP://Crash.example.org/a"
+                                         << "FTP://Crash.example.org/a";
         QTest::newRow("other scheme") << "http://crash.example.org/a" << QString();
         QTest::newRow("empty scheme") << "://crash.example.org" << QString();
         QTest::newRow("blanks only") << " \t " << QString();
@@ -133,14 +135,16 @@ private Q_SLOTS:
         QVERIFY(app.checkTheReportFileisExsit()); // no DiagnosticReports: the CrashReporter folder
         QCOMPARE(app.tableArray.size(), 1);
 
-        m_root->writeFile(QStringLiteral("Users/%1/Library/Logs/DiagnosticReports/Sub/halvicor_b.crash")
-                              .arg(platform::loginName()));
+        m_root->writeFile(
+            QStringLiteral("Users/%1/Library/Logs/DiagnosticReports/Sub/halvicor_b.crash")
+                .arg(platform::loginName()));
         m_root->writeFile(QStringLiteral("Users/%1/Library/Logs/DiagnosticReports/Other.crash")
                               .arg(platform::loginName()));
         AppDelegate second;
         platform::LogCapture log;
         QVERIFY(second.checkTheReportFileisExsit());
-        QCOMPARE(second.tableArray, QStringList { reports() + QStringLiteral("/Sub/halvicor_b.crash") });
+        QCOMPARE(
+            second.tableArray, QStringList { reports() + QStringLiteral("/Sub/halvicor_b.crash") });
         QCOMPARE(second.getCrashFileFullPath(), second.tableArray.first());
         QCOMPARE(log.lines(),
             (QStringList { QStringLiteral("crashDirpath====") + reports(),
@@ -231,7 +235,8 @@ private Q_SLOTS:
         platform::LogCapture log;
         QVERIFY(upload(&app, report));
         QCOMPARE(app.stopStatus(), std::optional<QString>(QStringLiteral("Stream open error")));
-        QVERIFY(!QFile::exists(server.homePath() + QStringLiteral("/XGCrashFiles/Halvicor_a.crash")));
+        QVERIFY(
+            !QFile::exists(server.homePath() + QStringLiteral("/XGCrashFiles/Halvicor_a.crash")));
         for (const QString &line : log.lines())
             QVERIFY(!line.contains(QLatin1String("wrongpass99")));
     }
@@ -256,7 +261,8 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     testsupport::prepareTestProcess();
-    platform::Bundle::setMainBundlePath(QStringLiteral(DOVREL_TEST_BUNDLE "/Contents/Resources/Tarvok.app"));
+    platform::Bundle::setMainBundlePath(
+        QStringLiteral(DOVREL_TEST_BUNDLE "/Contents/Resources/Tarvok.app"));
     QApplication app(argc, argv);
     TestCrashReportSender tc;
     return QTest::qExec(&tc, argc, argv);

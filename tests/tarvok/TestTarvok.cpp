@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/PathCodec.h"
 #include "platform/FileManager.h"
 #include "platform/Task.h"
 #include "tests/support/StubTools.h"
@@ -25,7 +26,8 @@ namespace {
 
 QString tarvokPath()
 {
-    return QStringLiteral(DOVREL_TEST_BUNDLE "/Contents/Resources/Tarvok.app/Contents/MacOS/Tarvok");
+    return QStringLiteral(
+        DOVREL_TEST_BUNDLE "/Contents/Resources/Tarvok.app/Contents/MacOS/Tarvok");
 }
 
 struct TarvokRun
@@ -77,17 +79,20 @@ QByteArray treeDigest(const QString &folder)
             if (file.open(QIODevice::ReadOnly))
                 entry += QLatin1Char(' ')
                     + QString::fromLatin1(
-                        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+                        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                            .toHex());
         }
         entries.append(entry);
     }
     entries.sort();
-    return QCryptographicHash::hash(entries.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(
+        entries.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256);
 }
 
 QStringList namesIn(const QString &folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -116,8 +121,9 @@ public:
         m_image = QDir::tempPath() + QStringLiteral("/dovrel-1k-%1.img").arg(getpid());
         QFile::remove(m_image);
         const auto make = platform::runTask(QStringLiteral("/sbin/mkfs.ext4"),
-            { QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-b"), QStringLiteral("1024"),
-                QStringLiteral("-O"), QStringLiteral("^has_journal"), m_image, QStringLiteral("4096") });
+            { QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-b"),
+                QStringLiteral("1024"), QStringLiteral("-O"), QStringLiteral("^has_journal"),
+                m_image, QStringLiteral("4096") });
         if (!make.launched || make.exitStatus != 0)
             return;
         const auto mount = platform::runTask(QStringLiteral("mount"),
@@ -210,12 +216,12 @@ private Q_SLOTS:
         QCOMPARE(namesIn(trashes), (QStringList { ".DS_Store", "501", "502" }));
 
         QCOMPARE(m_tools->callsOf(QStringLiteral("chflags")),
-            (QList<QList<QByteArray>> { { "-R", "nouchg", QFile::encodeName(home()) } }));
+            (QList<QList<QByteArray>> { { "-R", "nouchg", platform::encodePath(home()) } }));
         QStringList removed;
         for (const auto &call : m_tools->callsOf(QStringLiteral("rm"))) {
             QCOMPARE(call.value(0), QByteArray("-rf"));
             QCOMPARE(call.size(), 2);
-            removed.append(QFile::decodeName(call.at(1)));
+            removed.append(platform::decodePath(call.at(1)));
         }
         removed.sort();
         QStringList expected { home() + "/a.txt", home() + "/.DS_Store", home() + "/folder",
@@ -227,8 +233,8 @@ private Q_SLOTS:
         for (const auto &call : m_tools->callsOf(QStringLiteral("tmutil")))
             backups.append(argumentTexts(call).join(QLatin1Char(' ')));
         backups.sort();
-        QCOMPARE(backups,
-            (QStringList { "delete " + trashes + "/501", "delete " + trashes + "/502" }));
+        QCOMPARE(
+            backups, (QStringList { "delete " + trashes + "/501", "delete " + trashes + "/502" }));
     }
 
     void emptiesVolume502WithoutA501()
@@ -255,7 +261,7 @@ private Q_SLOTS:
         QCOMPARE(run.exitStatus, 0);
         QVERIFY(namesIn(home()).isEmpty());
         QCOMPARE(m_tools->callsOf(QStringLiteral("chattr")),
-            (QList<QList<QByteArray>> { { "-R", "-i", QFile::encodeName(home()) } }));
+            (QList<QList<QByteArray>> { { "-R", "-i", platform::encodePath(home()) } }));
         QVERIFY(m_tools->callsOf(QStringLiteral("tmutil")).isEmpty());
         QVERIFY(m_tools->callsOf(QStringLiteral("chflags")).isEmpty());
     }
@@ -300,7 +306,8 @@ private Q_SLOTS:
             QSKIP("no loop device to mount a file system of 1024-byte blocks");
         const quint64 base = duKilobytes(home()) + duKilobytes(trashes);
         QVERIFY(blocks > base);
-        write(QStringLiteral(".Trashes/fill.bin"), QByteArray(qsizetype((blocks - base) * 1024), 'f'));
+        write(QStringLiteral(".Trashes/fill.bin"),
+            QByteArray(qsizetype((blocks - base) * 1024), 'f'));
         QCOMPARE(duKilobytes(home()) + duKilobytes(trashes), blocks);
 
         const TarvokRun run = runTarvok();
@@ -318,9 +325,9 @@ private Q_SLOTS:
         const QString inside = write(homeRelative(QStringLiteral("folder/inner.txt")));
         const QString outsideFile = write(QStringLiteral("Users/elsewhere.txt"));
 
-        const TarvokRun run = runTarvok({ a, c, inside, outsideFile,
-            home() + QStringLiteral("/../elsewhere.txt"), QStringLiteral("b.txt"),
-            home() + QStringLiteral("/gone.txt") });
+        const TarvokRun run
+            = runTarvok({ a, c, inside, outsideFile, home() + QStringLiteral("/../elsewhere.txt"),
+                QStringLiteral("b.txt"), home() + QStringLiteral("/gone.txt") });
         QCOMPARE(run.exitStatus, 0);
         QVERIFY(!QFile::exists(a));
         QVERIFY(!QFile::exists(c));
@@ -337,7 +344,8 @@ private Q_SLOTS:
     {
         // An entry that rm cannot remove is what is left; nothing else is measured.
         m_tools->add(QStringLiteral("rm"), StubTools::Then::Fail);
-        const QString big = write(homeRelative(QStringLiteral("big.bin")), QByteArray(1100000, 'b'));
+        const QString big
+            = write(homeRelative(QStringLiteral("big.bin")), QByteArray(1100000, 'b'));
         const QString small = write(homeRelative(QStringLiteral("small.bin")), QByteArray(10, 's'));
         write(QStringLiteral(".Trashes/elsewhere.bin"), QByteArray(1200000, 'e'));
         QCOMPARE(runTarvok({ small }).alerts, QStringList());
@@ -354,14 +362,14 @@ private Q_SLOTS:
     void namesThatAreNotUtf8OrStartWithADash()
     {
         QFETCH(QByteArray, name);
-        const QByteArray path = QFile::encodeName(home()) + '/' + name;
+        const QByteArray path = platform::encodePath(home()) + '/' + name;
         {
             const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
             QVERIFY(fd >= 0);
             ::close(fd);
         }
         const QString kept = write(homeRelative(QStringLiteral("kept.txt")));
-        const TarvokRun run = runTarvok({ QFile::decodeName(path) });
+        const TarvokRun run = runTarvok({ platform::decodePath(path) });
         QCOMPARE(run.exitStatus, 0);
         struct stat st
         {
@@ -370,7 +378,8 @@ private Q_SLOTS:
         ::unlink(path.constData()); // a name the temporary folder's clean-up cannot spell
         QVERIFY(removed);
         QVERIFY(QFile::exists(kept));
-        QCOMPARE(m_tools->callsOf(QStringLiteral("rm")), (QList<QList<QByteArray>> { { "-rf", path } }));
+        QCOMPARE(
+            m_tools->callsOf(QStringLiteral("rm")), (QList<QList<QByteArray>> { { "-rf", path } }));
     }
 
     void rootNeverFollowsAPlantedLink_data()
@@ -418,7 +427,8 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(home() + QStringLiteral("/planted"))
                 && !QFileInfo(home() + QStringLiteral("/planted")).isSymLink());
         } else {
-            QVERIFY2(!run.logLines.filter(QRegularExpression(QStringLiteral("Skipped|Refused"))).isEmpty(),
+            QVERIFY2(!run.logLines.filter(QRegularExpression(QStringLiteral("Skipped|Refused")))
+                          .isEmpty(),
                 qPrintable(run.logLines.join(QLatin1Char('\n'))));
         }
     }

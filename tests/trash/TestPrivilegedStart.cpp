@@ -3,30 +3,18 @@
 #include <QFile>
 #include <QTest>
 
+#include "platform/PathCodec.h"
 #include "app/AppDelegate.h"
 #include "platform/Authorization.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "tests/support/RunningApplication.h"
+#include "tests/support/StubTools.h"
 #include "tests/support/TestEnvironment.h"
 #include "trash/PrivilegedStart.h"
 
 using testsupport::TempMacRoot;
-
-namespace {
-
-QString writeScript(const QString &path, const QByteArray &body)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write("#!/bin/sh\n" + body);
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
-} // namespace
+using testsupport::writeScript;
 
 class TestPrivilegedStart : public QObject
 {
@@ -60,7 +48,7 @@ private Q_SLOTS:
         platform::LogCapture log;
         m_app->RunAdmintoRemoveTrashFile(entries);
 
-        const QByteArray tool = QFile::encodeName(removerToolPath());
+        const QByteArray tool = platform::encodePath(removerToolPath());
         QCOMPARE(m_recorder.creations.size(), 1);
         const auto &creation = m_recorder.creations.first();
         QCOMPARE(creation.flags, platform::AuthorizationFlags(3));
@@ -73,7 +61,8 @@ private Q_SLOTS:
         QCOMPARE(m_recorder.executions.first().tool, tool);
         QCOMPARE(m_recorder.executions.first().options, platform::AuthorizationFlags(0));
         QCOMPARE(m_recorder.executions.first().arguments,
-            (QList<QByteArray> { QFile::encodeName(entries[0]), QFile::encodeName(entries[1]) }));
+            (QList<QByteArray> {
+                platform::encodePath(entries[0]), platform::encodePath(entries[1]) }));
         QCOMPARE(log.lines().size(), 2);
         QVERIFY(log.lines().at(0).startsWith(QLatin1String("array====")));
         QCOMPARE(log.lines().at(1), removerToolPath());
@@ -82,8 +71,10 @@ private Q_SLOTS:
     void rightValueLengthIsTheUtf8ByteCount()
     {
         // A bundle whose path holds letters beyond ASCII.
-        const QString bundle = m_root->makeFolder(QStringLiteral("Applications/Dövrel Ünïcode.app"));
-        const QString tool = bundle + QStringLiteral("/Contents/Resources/Tarvok.app/Contents/MacOS/Tarvok");
+        const QString bundle
+            = m_root->makeFolder(QStringLiteral("Applications/Dövrel Ünïcode.app"));
+        const QString tool
+            = bundle + QStringLiteral("/Contents/Resources/Tarvok.app/Contents/MacOS/Tarvok");
         QDir().mkpath(QFileInfo(tool).path());
         writeScript(tool, "exit 0\n");
         platform::Bundle::setMainBundlePath(bundle);
@@ -113,14 +104,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("elevation");
         QTest::addColumn<bool>("toolPresent");
         QTest::addColumn<QString>("line");
-        QTest::newRow("dialog dismissed") << QByteArray("exit 126\n") << true
-                                          << QStringLiteral("AuthorizationCreate failed!");
-        QTest::newRow("refused or no agent") << QByteArray("exit 127\n") << true
-                                             << QStringLiteral("AuthorizationCreate failed!");
-        QTest::newRow("no elevation program") << QByteArray() << true
-                                              << QStringLiteral("AuthorizationCreate failed!");
-        QTest::newRow("remover missing") << QByteArray("exec \"$@\"\n") << false
-                                         << QStringLiteral("AuthorizationExecuteWithPrivileges failed!");
+        QTest::newRow("dialog dismissed")
+            << QByteArray("exit 126\n") << true << QStringLiteral("AuthorizationCreate failed!");
+        QTest::newRow("refused or no agent")
+            << QByteArray("exit 127\n") << true << QStringLiteral("AuthorizationCreate failed!");
+        QTest::newRow("no elevation program")
+            << QByteArray() << true << QStringLiteral("AuthorizationCreate failed!");
+        QTest::newRow("remover missing")
+            << QByteArray("exec \"$@\"\n") << false
+            << QStringLiteral("AuthorizationExecuteWithPrivileges failed!");
     }
     void failuresLogTheirLineAndStartNothing()
     {
@@ -161,9 +153,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(marker); }, 20000));
         QFile file(marker);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll().trimmed(), QFile::encodeName(marker + QLatin1Char(' ') + release));
+        QCOMPARE(
+            file.readAll().trimmed(), platform::encodePath(marker + QLatin1Char(' ') + release));
         QFile(release).open(QIODevice::WriteOnly);
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(release + QStringLiteral(".seen")); }, 20000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFile::exists(release + QStringLiteral(".seen")); }, 20000));
     }
 };
 

@@ -34,7 +34,10 @@ class TestQDTrashController : public QObject
 
     std::unique_ptr<TempMacRoot> m_root;
 
-    QString inTrash(const QString &relative) const { return m_root->trashPath() + QLatin1Char('/') + relative; }
+    QString inTrash(const QString &relative) const
+    {
+        return m_root->trashPath() + QLatin1Char('/') + relative;
+    }
 
 private Q_SLOTS:
     void init() { m_root = std::make_unique<TempMacRoot>(); }
@@ -59,7 +62,8 @@ private Q_SLOTS:
     void pathsBuildTheLevelsOnceAndAppendLeaves()
     {
         QDTrashController controller;
-        controller.addFolder_withFolder_withDict(inTrash("A/B/c.txt"), false, entry("c.txt", "9KB"));
+        controller.addFolder_withFolder_withDict(
+            inTrash("A/B/c.txt"), false, entry("c.txt", "9KB"));
         QCOMPARE(names(controller.content()), QStringList { "A" });
         const auto a = controller.content().front();
         QCOMPARE(names(a->children()), QStringList { "B" });
@@ -74,7 +78,8 @@ private Q_SLOTS:
             QCOMPARE(node->theOrignalpath(), QStringLiteral("/Users/u/c.txt"));
         }
 
-        controller.addFolder_withFolder_withDict(inTrash("A/B/d.txt"), false, entry("d.txt", "1KB"));
+        controller.addFolder_withFolder_withDict(
+            inTrash("A/B/d.txt"), false, entry("d.txt", "1KB"));
         QCOMPARE(controller.content().size(), size_t(1));
         QCOMPARE(a->children().size(), size_t(1));
         QCOMPARE(names(b->children()), (QStringList { "c.txt", "d.txt" }));
@@ -91,10 +96,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<int>("result");
-        QTest::newRow("a before c") << "a" << "c" << -1;
-        QTest::newRow("c after a") << "c" << "a" << 1;
-        QTest::newRow("same") << "b" << "b" << 0;
-        QTest::newRow("absent counts as 0") << "x" << "a" << 0;
+        QTest::newRow("a before c") << "a"
+                                    << "c" << -1;
+        QTest::newRow("c after a") << "c"
+                                   << "a" << 1;
+        QTest::newRow("same") << "b"
+                              << "b" << 0;
+        QTest::newRow("absent counts as 0") << "x"
+                                            << "a" << 0;
     }
     void compareByListPosition()
     {
@@ -124,7 +133,8 @@ private Q_SLOTS:
 
     void treeOfTheHomeTrashNeverGoesThroughALink()
     {
-        m_root->writeFile(QStringLiteral("Users/%1/.Trash/Docs/Sub/x.txt").arg(platform::loginName()));
+        m_root->writeFile(
+            QStringLiteral("Users/%1/.Trash/Docs/Sub/x.txt").arg(platform::loginName()));
         m_root->writeFile(QStringLiteral("Users/%1/.Trash/top.txt").arg(platform::loginName()));
         const QString outside = m_root->makeFolder(QStringLiteral("outside"));
         m_root->writeFile(QStringLiteral("outside/secret.txt"));

@@ -58,7 +58,9 @@ int main(int argc, char **argv)
     while (std::getline(config, line)) {
         if (line.rfind("wait ", 0) == 0) {
             const std::string file = line.substr(5);
-            struct stat st {};
+            struct stat st
+            {
+            };
             for (int i = 0; i < 6000 && ::stat(file.c_str(), &st) != 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } else if (line.rfind("exit ", 0) == 0) {
