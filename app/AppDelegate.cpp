@@ -26,6 +26,7 @@
 #include "platform/TableView.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
+#include "trash/QDTrashController.h"
 #include "trash/QDViewController.h"
 #include "trash/TrashPlaces.h"
 
@@ -183,6 +184,7 @@ void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
     theTrashInfoWindow = file.outlet<QWidget>(QStringLiteral("theTrashInfoWindow"));
     theTableView = file.outlet<platform::TableView>(QStringLiteral("theTableView"));
     ViewArrayController = file.outlet<QDViewController>(QStringLiteral("ViewArrayController"));
+    trashController = file.outlet<QDTrashController>(QStringLiteral("trashController"));
     thegroundImageView = file.outlet<platform::ImageView>(QStringLiteral("thegroundImageView"));
     backBtn = file.outlet<QAbstractButton>(QStringLiteral("backBtn"));
     trashStoragelab = file.outlet<QLabel>(QStringLiteral("trashStoragelab"));

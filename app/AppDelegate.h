@@ -29,6 +29,7 @@ class JXLeftButton;
 class IKImageItem;
 class PPopoverviewConterller;
 class PPopoverWindowConterller;
+class QDTrashController;
 class QDViewController;
 class WKCookFileNode;
 class WKCustomeWindow;
@@ -112,6 +113,14 @@ public:
     // anything else). Starts nothing for an empty list, or while "com.Vantrel.Melquist" runs.
     void RunAdmintoRemoveTrashFile(const QStringList &paths);
 
+    // ---- trash item actions
+    void EraseFileDirectoryPath(const QString &folderPath);
+
+    // ---- secure erase of chosen and dropped files
+    void application_openFiles(QObject *application, const QStringList &files) override;
+    void EraseFileThreader(const QStringList &paths); // the chosen URLs' paths
+    void DragEraseFileThreader(const QStringList &paths);
+
     // ---- trash list view
     qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;
     std::shared_ptr<platform::TableCellView> tableView_viewForTableColumn_row(
@@ -130,6 +139,10 @@ public Q_SLOTS:
     void clickBackViewAction(QObject *sender);
     void OpenMenuAction(QObject *sender);
     void ShowinFinderAction(QObject *sender);
+    void DeleteTrashItemAction(QObject *sender);
+    void SafeDeleteItemAction(QObject *sender);
+    void PutBackAction(QObject *sender);
+    void StartSafeDeleteFileAction(QObject *sender);
 
 public:
     // ---- notification handlers of the custom buttons (their features come later)
@@ -187,11 +200,13 @@ public:
     QWidget *theTrashInfoWindow = nullptr;
     platform::TableView *theTableView = nullptr;
     QDViewController *ViewArrayController = nullptr;
+    QDTrashController *trashController = nullptr; // made by the interface file; nothing uses it
     platform::ImageView *thegroundImageView = nullptr;
     QAbstractButton *backBtn = nullptr;
     QLabel *trashStoragelab = nullptr;
     platform::ProgressIndicator *theIndProcesser = nullptr;
-    std::unique_ptr<platform::Thread> eraseThreader;
+    // The worker of the last panel request; each worker clears it at its end while it is its own.
+    std::shared_ptr<platform::Thread> eraseThreader;
     std::shared_ptr<platform::OpenPanel> openDeleteFilePanel;
     QStringList protectItemArray;
     std::shared_ptr<QDTrashFileNodeList> protectTabArray;
@@ -260,6 +275,13 @@ private:
     std::shared_ptr<QDTrashFileNode> clickedRecord() const; // the row under the row menu
     void openFolderRecord(const std::shared_ptr<QDTrashFileNode> &record);
     void showList(std::shared_ptr<QDTrashFileNodeList> list);
+    // The records an item action works on; clickedIndex gets the clicked record's place among them.
+    QDTrashFileNodeList chosenTrashRecords(qsizetype *clickedIndex) const;
+    // Takes a record out of the root list and the shown list and redraws the table.
+    void dropTrashRecord(const std::shared_ptr<QDTrashFileNode> &record);
+    // The existence check after Delete and Secure Erase, with the administrator alert.
+    void offerAdministratorRemoval(
+        const std::shared_ptr<QDTrashFileNode> &clicked, const QDTrashFileNodeList &chosen);
 
     QWidget *m_window = nullptr;
     bool m_shownIsListing = false; // the shown list holds a folder listing

@@ -9,6 +9,7 @@
 #include "platform/InterfaceLoader.h"
 #include "platform/ProgressIndicator.h"
 #include "platform/TableView.h"
+#include "trash/QDTrashController.h"
 #include "trash/QDViewController.h"
 
 void registerDovrelInterfaceClasses()
@@ -24,6 +25,8 @@ void registerDovrelInterfaceClasses()
     registerObjectClass(
         QStringLiteral("WKUpdateController"), [] { return new WKUpdateController; });
     registerObjectClass(QStringLiteral("QDViewController"), [] { return new QDViewController; });
+    registerObjectClass(
+        QStringLiteral("QDTrashController"), [] { return new QDTrashController; });
 
     registerWidgetClass(
         QStringLiteral("WKCustomeWindow"), [](QWidget *p) { return new WKCustomeWindow(p); });

@@ -213,11 +213,13 @@ Thread::~Thread()
 
 void Thread::start()
 {
-    if (m_started.exchange(true))
+    if (m_state->started.exchange(true))
         return;
-    m_thread = std::thread([this] {
-        m_body(*this);
-        m_finished = true;
+    // The body and the state travel with the thread: a body that releases its own thread object
+    // goes on safely, touching neither the object nor its fields after that.
+    m_thread = std::thread([body = std::move(m_body), state = m_state, self = this] {
+        body(*self);
+        state->finished = true;
     });
 }
 

@@ -112,17 +112,22 @@ public:
     ~Thread();
 
     void start();
-    void cancel() { m_cancelled = true; }
-    bool isCancelled() const { return m_cancelled; }
-    bool isFinished() const { return m_finished; }
-    bool isExecuting() const { return m_started && !m_finished; }
+    void cancel() { m_state->cancelled = true; }
+    bool isCancelled() const { return m_state->cancelled; }
+    bool isFinished() const { return m_state->finished; }
+    bool isExecuting() const { return m_state->started && !m_state->finished; }
 
 private:
+    // Shared with the running thread, which may outlive this object when its body releases it.
+    struct State
+    {
+        std::atomic<bool> started { false };
+        std::atomic<bool> cancelled { false };
+        std::atomic<bool> finished { false };
+    };
     std::function<void(Thread &)> m_body;
     std::thread m_thread;
-    std::atomic<bool> m_started { false };
-    std::atomic<bool> m_cancelled { false };
-    std::atomic<bool> m_finished { false };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // A repeating timer on the main loop. The first fire is one interval after scheduling.

@@ -59,6 +59,7 @@ trash = W('QWidget', 'theTrashInfoWindow', {'windowTitle': 'Trash', 'minimumSize
         button('backBtn', 'Back', 'clickBackViewAction:'),
         W('ProgressIndicator', 'theIndProcesser', {'maximumSize': ('size', 120, 16777215)}),
         label('trashStoragelab', 'Trash Storage - - 0.00bytes'),
+        button('eraseFilesBtn', 'Erase Files...', 'StartSafeDeleteFileAction:'),
     ]),
     W('TableView', 'theTableView', {
         'columns': ['Name', 'Size', 'Permisson', 'Path', 'Date'],
@@ -100,7 +101,8 @@ connect = W('QWidget', 'connectWindow', {'windowTitle': 'Connect'}, layout=None,
     ]),
 ])
 status = W('QMenu', 'baMenu', {'title': 'Dovrel'}, actions=['actionShowTrash', 'actionHideDock', 'actionQuit'])
-rowmenu = W('QMenu', 'trashRowMenu', {'title': 'Trash Item'}, actions=['actionOpen', 'actionReveal'])
+rowmenu = W('QMenu', 'trashRowMenu', {'title': 'Trash Item'}, actions=['actionOpen', 'actionReveal',
+            'actionPutBack', 'actionDelete', 'actionSecureErase'])
 
 root = W('QWidget', 'MainMenu', {
     'container': True,
@@ -108,14 +110,18 @@ root = W('QWidget', 'MainMenu', {
                 'PPopoverWindowConterller protectViewController',
                 'WKFileInfoPopViewController fileInfoViewController',
                 'WKUpdateController updateController',
-                'QDViewController ViewArrayController', 'QDViewController protectTabController']},
+                'QDViewController ViewArrayController', 'QDViewController protectTabController',
+                'QDTrashController trashController']},
     layout=None, children=[main, trash, confirm, about, prefs, senvik, protect, guide, fulldisk, connect, status, rowmenu])
 
 acts = [action('actionShowTrash', 'Show Trash', 'CheckTrashSourceAction:'),
         action('actionHideDock', 'Hide Dock Icon', 'HideAppIConDockAction:'),
         action('actionQuit', 'Quit Dovrel', 'QuiteAppAction:'),
         action('actionOpen', 'Open', 'OpenMenuAction:'),
-        action('actionReveal', 'Show in Finder', 'ShowinFinderAction:')]
+        action('actionReveal', 'Show in Finder', 'ShowinFinderAction:'),
+        action('actionPutBack', 'Put Back', 'PutBackAction:'),
+        action('actionDelete', 'Delete', 'DeleteTrashItemAction:'),
+        action('actionSecureErase', 'Secure Erase', 'SafeDeleteItemAction:')]
 open(out, 'w').write(document(root, acts))
 
 def simple(name, root):

@@ -1,0 +1,111 @@
+#include "app/AppDelegate.h"
+#include "platform/Alert.h"
+#include "platform/Application.h"
+#include "platform/FileManager.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/OpenPanel.h"
+#include "platform/SystemTools.h"
+#include "platform/Task.h"
+#include "trash/TrashItemActions.h"
+#include "trash/TrashPlaces.h"
+
+namespace {
+
+// The confirmation of a secure erase; true for " Erase ".
+bool confirmSecureErase(const QString &informativeText)
+{
+    platform::Alert alert;
+    alert.messageText = platform::localizedString(
+        QStringLiteral("Are you sure you want to permanently erase the selected items ?"));
+    alert.informativeText = informativeText;
+    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Erase ")));
+    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Cancel ")));
+    return alert.runModal() == platform::Alert::FirstButtonReturn;
+}
+
+QString listText(const QStringList &items)
+{
+    return QStringLiteral("(%1)").arg(items.join(QStringLiteral(", ")));
+}
+
+// One chosen or dropped item: a folder has its visible files overwritten and then goes whole; a
+// file (or a link, or a special file) is overwritten where it can be and then removed.
+void eraseItem(AppDelegate *app, const QString &path)
+{
+    const auto attributes = platform::FileManager::defaultManager().attributesOfItemAtPath(path);
+    if (!attributes)
+        return;
+    if (attributes->isDirectory)
+        app->EraseFileDirectoryPath(path);
+    else
+        platform::runSecureRemove(path);
+    platform::runTask(QStringLiteral("rm"), { QStringLiteral("-rf"), path });
+}
+
+} // namespace
+
+void AppDelegate::StartSafeDeleteFileAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    openDeleteFilePanel = platform::OpenPanel::openPanel();
+    openDeleteFilePanel->canChooseFiles = true;
+    openDeleteFilePanel->canChooseDirectories = true;
+    openDeleteFilePanel->allowsMultipleSelection = true;
+    openDeleteFilePanel->message
+        = QStringLiteral("Choose the file(s) or folder(s) to secure deletion.");
+    openDeleteFilePanel->directory = homeTrashPath();
+    openDeleteFilePanel->nameFieldStringValue = QString();
+    openDeleteFilePanel->allowedFileTypes = {};
+    if (openDeleteFilePanel->runModal() != platform::OpenPanel::OKButton)
+        return;
+
+    // The chosen items travel as their paths, so that a name that is not UTF-8 keeps its bytes.
+    const QStringList chosen = openDeleteFilePanel->paths();
+    if (!confirmSecureErase(secureEraseInformativeText(chosen)))
+        return;
+
+    // The worker keeps its own thread object alive while it runs; at its end it hands that
+    // reference to the main thread, which clears the field only while it still names this worker.
+    auto keep = std::make_shared<std::shared_ptr<platform::Thread>>();
+    auto thread = std::make_shared<platform::Thread>([this, chosen, keep](platform::Thread &self) {
+        EraseFileThreader(chosen);
+        self.cancel();
+        std::shared_ptr<platform::Thread> own = std::move(*keep);
+        platform::performOnMainThread([this, own] {
+            if (eraseThreader == own)
+                eraseThreader.reset();
+        });
+    });
+    *keep = thread;
+    eraseThreader = thread;
+    thread->start();
+}
+
+void AppDelegate::application_openFiles(QObject *application, const QStringList &files)
+{
+    Q_UNUSED(application);
+    platform::log(QStringLiteral("FileName2====%1").arg(listText(files)));
+    if (!confirmSecureErase(secureEraseInformativeText(files)))
+        return;
+    platform::detachNewThread([this, files] { DragEraseFileThreader(files); });
+}
+
+void AppDelegate::EraseFileThreader(const QStringList &paths)
+{
+    QStringList urls;
+    for (const QString &path : paths)
+        urls.append(QStringLiteral("file://") + path);
+    for (const QString &path : paths) {
+        platform::log(QStringLiteral("[openDeleteFilePanel URLs]===%1").arg(listText(urls)));
+        eraseItem(this, path);
+    }
+    platform::log(QStringLiteral("erase file finished"));
+}
+
+void AppDelegate::DragEraseFileThreader(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        eraseItem(this, path);
+    platform::log(QStringLiteral("erase file finished"));
+}
