@@ -1,0 +1,352 @@
+// Delete, Secure Erase and Put Back on the rows of the trash table, with stub tools recording the
+// argument vectors on a temporary Mac root.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/AppDelegate.h"
+#include "platform/Alert.h"
+#include "platform/Authorization.h"
+#include "platform/FileManager.h"
+#include "platform/PathCodec.h"
+#include "platform/TableView.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/DsStoreWriter.h"
+#include "tests/support/StubTools.h"
+#include "tests/support/TestEnvironment.h"
+#include "trash/QDViewController.h"
+#include "trash/TrashItemActions.h"
+
+using testsupport::AppHarness;
+using testsupport::StubTools;
+using testsupport::TempMacRoot;
+using Calls = QList<QList<QByteArray>>;
+
+namespace {
+
+const QString adminMessage
+    = QStringLiteral("The current user does not have permission to delete some items. Dovrel need "
+                     "to change the permissions to remove them.");
+
+bool stands(const QString &path)
+{
+    return itemStandsAtPath(path);
+}
+
+} // namespace
+
+class TestTrashItemActions : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempMacRoot> m_root;
+    std::unique_ptr<StubTools> m_tools;
+    std::unique_ptr<AppHarness> m_harness;
+    platform::AuthorizationRecorder m_authorization;
+
+    QString trashRelative(const QString &name) const
+    {
+        return QStringLiteral("Users/%1/.Trash/%2").arg(platform::loginName(), name);
+    }
+    QString inTrash(const QString &name) const { return m_root->trashPath() + '/' + name; }
+
+    AppDelegate *launchAndScan()
+    {
+        m_harness = std::make_unique<AppHarness>();
+        if (!m_harness->launch())
+            return nullptr;
+        AppDelegate *app = m_harness->app();
+        app->CheckTrashSourceAction(nullptr);
+        return m_harness->waitForTrashScan() ? app : nullptr;
+    }
+
+    qsizetype rowOfPath(AppDelegate *app, const QString &path) const
+    {
+        const auto &shown = *app->ViewArrayController->content();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i]->theTrashPath() == path)
+                return qsizetype(i);
+        }
+        return -1;
+    }
+    bool listed(AppDelegate *app, const QString &path) const
+    {
+        const auto &root = *app->trashItemsArray;
+        const bool inRoot = std::any_of(root.begin(), root.end(),
+            [&](const auto &record) { return record->theTrashPath() == path; });
+        return inRoot && rowOfPath(app, path) >= 0;
+    }
+    // Opens the row menu on the row of `clicked` with the rows of `selected` selected.
+    void clickRows(AppDelegate *app, const QString &clicked, const QStringList &selected = {})
+    {
+        app->theTableView->deselectAll(nullptr);
+        for (const QString &path : selected)
+            app->theTableView->selectRow(rowOfPath(app, path), true);
+        app->theTableView->simulateRowMenu(rowOfPath(app, clicked));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = std::make_unique<TempMacRoot>();
+        m_tools = std::make_unique<StubTools>();
+        for (const char *tool : { "rm", "srm", "mv" })
+            m_tools->add(QLatin1String(tool));
+        m_authorization = {};
+        platform::setAuthorizationRecorder(&m_authorization);
+    }
+    void cleanup()
+    {
+        m_harness.reset();
+        platform::setAuthorizationRecorder(nullptr);
+        m_tools.reset();
+        m_root.reset();
+    }
+
+    void chosenRecords_data()
+    {
+        QTest::addColumn<qsizetype>("clicked");
+        QTest::addColumn<QList<qsizetype>>("selected");
+        QTest::addColumn<QList<qsizetype>>("chosen");
+        using Rows = QList<qsizetype>;
+        QTest::newRow("no clicked row, several selected") << qsizetype(-1) << Rows { 1, 3 } << Rows {};
+        QTest::newRow("clicked row beyond the list") << qsizetype(6) << Rows { 1, 3 } << Rows {};
+        QTest::newRow("one other row selected") << qsizetype(2) << Rows { 4 } << Rows { 2 };
+        QTest::newRow("nothing selected") << qsizetype(0) << Rows {} << Rows { 0 };
+        QTest::newRow("rows 1 and 3 selected, row 5 clicked") << qsizetype(5) << Rows { 1, 3 }
+                                                             << Rows { 1, 3, 5 };
+        QTest::newRow("rows 1 and 3 selected, row 3 clicked") << qsizetype(3) << Rows { 3, 1 }
+                                                             << Rows { 1, 3 };
+    }
+    void chosenRecords()
+    {
+        QFETCH(qsizetype, clicked);
+        QFETCH(QList<qsizetype>, selected);
+        QFETCH(QList<qsizetype>, chosen);
+        QCOMPARE(chosenRecordRows(clicked, selected, 6), chosen);
+    }
+
+    void deleteRemovesTheChosenRowsAlone()
+    {
+        QStringList paths;
+        for (const char *name : { "a", "b", "c", "d", "e", "f" })
+            paths.append(m_root->writeFile(trashRelative(QLatin1String(name))));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        // The records of rows 1 and 3 selected, row 5 clicked, by the table's own order.
+        const auto &shown = *app->ViewArrayController->content();
+        const QString one = shown[1]->theTrashPath(), three = shown[3]->theTrashPath(),
+                      five = shown[5]->theTrashPath();
+        clickRows(app, five, { one, three });
+        app->DeleteTrashItemAction(nullptr);
+
+        QCOMPARE(m_tools->callsOf("rm"),
+            (Calls { { "-rf", platform::encodePath(one) }, { "-rf", platform::encodePath(three) },
+                { "-rf", platform::encodePath(five) } }));
+        for (const QString &path : paths) {
+            const bool chosen = path == one || path == three || path == five;
+            QCOMPARE(stands(path), !chosen);
+            QCOMPARE(listed(app, path), !chosen);
+        }
+        QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
+
+        // With no clicked row nothing happens, whatever is selected.
+        m_tools->clearCalls();
+        app->theTableView->selectRow(0);
+        app->theTableView->selectRow(1, true);
+        app->theTableView->simulateRowMenu(-1);
+        app->DeleteTrashItemAction(nullptr);
+        app->SafeDeleteItemAction(nullptr);
+        app->PutBackAction(nullptr);
+        QVERIFY(m_tools->calls().isEmpty());
+    }
+
+    void resistingItemKeepsItsRowAndIsOfferedToTheRemover_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("secure");
+        QTest::newRow("Delete, OK") << platform::Alert::FirstButtonReturn << false;
+        QTest::newRow("Delete, Cancel") << platform::Alert::FirstButtonReturn + 1 << false;
+        QTest::newRow("Secure Erase, OK") << platform::Alert::FirstButtonReturn << true;
+    }
+    void resistingItemKeepsItsRowAndIsOfferedToTheRemover()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, secure);
+        m_tools->add("rm", StubTools::Then::Fail);
+        m_tools->add("srm", StubTools::Then::Fail);
+        const QString stuck = m_root->writeFile(trashRelative("stuck"));
+        const QString folder = m_root->writeFile(trashRelative("folder/inner"));
+        const QString other = m_root->writeFile(trashRelative("other"));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        const QString folderPath = inTrash("folder");
+        clickRows(app, stuck, { stuck, folderPath });
+        platform::AlertResponder::queueAnswer(answer);
+        secure ? app->SafeDeleteItemAction(nullptr) : app->DeleteTrashItemAction(nullptr);
+
+        QCOMPARE(platform::AlertResponder::shownMessages(), QStringList { adminMessage });
+        QVERIFY(stands(stuck) && stands(folder));
+        QVERIFY(listed(app, stuck) && listed(app, folderPath) && listed(app, other));
+        if (answer == platform::Alert::FirstButtonReturn) {
+            QCOMPARE(m_authorization.executions.size(), 1);
+            // The chosen records still there, in list order.
+            QList<QByteArray> expected;
+            for (const auto &record : *app->ViewArrayController->content()) {
+                if (record->theTrashPath() != other)
+                    expected.append(platform::encodePath(record->theTrashPath()));
+            }
+            QCOMPARE(m_authorization.executions.first().arguments, expected);
+        } else {
+            QVERIFY(m_authorization.executions.isEmpty());
+        }
+    }
+
+    void secureEraseOfAFileRowDropsItWithoutAlert()
+    {
+        const QString file = m_root->writeFile(trashRelative("secret.txt"), "secret");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        clickRows(app, file);
+        app->SafeDeleteItemAction(nullptr);
+        QCOMPARE(m_tools->callsOf("srm"), (Calls { { platform::encodePath(file) } }));
+        QVERIFY(m_tools->callsOf("rm").isEmpty());
+        QVERIFY(!stands(file));
+        QVERIFY(!listed(app, file));
+        QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
+    }
+
+    void secureEraseOfAFolderOverwritesVisibleFilesThenRemovesIt()
+    {
+        const QString a = m_root->writeFile(trashRelative("Folder/a.txt"));
+        m_root->writeFile(trashRelative("Folder/.hidden"));
+        const QString b = m_root->writeFile(trashRelative("Folder/sub/b.txt"));
+        m_root->writeFile(trashRelative("Folder/.dir/c.txt"));
+        const QString outside = m_root->makeFolder("outside");
+        const QString kept = m_root->writeFile("outside/kept.txt", "kept");
+        const QString link = inTrash("Folder/link");
+        QVERIFY(QFile::link(outside, link));
+        const QString folder = inTrash("Folder");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        clickRows(app, folder);
+        app->SafeDeleteItemAction(nullptr);
+
+        QStringList overwritten = testsupport::argumentTexts(
+            [&] {
+                QList<QByteArray> first;
+                for (const auto &call : m_tools->callsOf("srm"))
+                    first.append(call.value(0));
+                return first;
+            }());
+        overwritten.sort();
+        QCOMPARE(overwritten, (QStringList { a, link, b }));
+        const auto calls = m_tools->calls();
+        QCOMPARE(calls.last().tool, QStringLiteral("rm"));
+        QCOMPARE(calls.last().arguments, (QList<QByteArray> { "-rf", platform::encodePath(folder) }));
+        QVERIFY(!stands(folder));
+        QVERIFY(!listed(app, folder));
+        QVERIFY(QFile::exists(kept)); // the link was removed, never followed
+    }
+
+    void withoutSrmAFileIsShreddedAndALinkOnlyRemoved()
+    {
+        m_tools->remove("srm");
+        m_tools->add("shred");
+        m_tools->restrictPathTo({ "rm", "mv", "shred" });
+        const QString file = m_root->writeFile(trashRelative("file.bin"), "bytes");
+        const QString target = m_root->writeFile("elsewhere.txt", "keep");
+        const QString link = inTrash("link");
+        QVERIFY(QFile::link(target, link));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        clickRows(app, file, { file, link });
+        app->SafeDeleteItemAction(nullptr);
+        QCOMPARE(m_tools->callsOf("shred"), (Calls { { "-u", "-z", platform::encodePath(file) } }));
+        QVERIFY(!stands(file) && !stands(link));
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("keep"));
+    }
+
+    void namesThatAreNotUtf8OrBeginWithADash_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("secure");
+        QTest::newRow("not UTF-8, Delete") << QByteArray("caf\xe9\xff") << false;
+        QTest::newRow("not UTF-8, Secure Erase") << QByteArray("caf\xe9\xff") << true;
+        QTest::newRow("leading dash, Delete") << QByteArray("-rf") << false;
+        QTest::newRow("leading dash, Secure Erase") << QByteArray("--help") << true;
+    }
+    void namesThatAreNotUtf8OrBeginWithADash()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, secure);
+        const QByteArray bytes = platform::encodePath(m_root->trashPath()) + '/' + name;
+        const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const QString kept = m_root->writeFile(trashRelative("kept"));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        const QString path = platform::decodePath(bytes);
+        QVERIFY(rowOfPath(app, path) >= 0);
+        clickRows(app, path);
+        secure ? app->SafeDeleteItemAction(nullptr) : app->DeleteTrashItemAction(nullptr);
+        const Calls expected = secure ? Calls { { bytes } } : Calls { { "-rf", bytes } };
+        QCOMPARE(m_tools->callsOf(secure ? "srm" : "rm"), expected);
+        struct stat st
+        {
+        };
+        QVERIFY(::lstat(bytes.constData(), &st) != 0);
+        QVERIFY(!listed(app, path));
+        QVERIFY(stands(kept));
+    }
+
+    void putBackMovesWithoutEverReplacing()
+    {
+        testsupport::DsStoreWriter records;
+        records.addPutBack("report.txt", "Users/someone/Gone/Deeper/");
+        records.addPutBack("taken.txt", "Users/someone/Docs/");
+        records.writeFile(m_root->writeFile(trashRelative(".DS_Store")));
+        const QString report = m_root->writeFile(trashRelative("report.txt"), "report");
+        const QString taken = m_root->writeFile(trashRelative("taken.txt"), "trashed");
+        const QString standing = m_root->writeFile("Users/someone/Docs/taken.txt", "standing");
+        const QString noRecord = m_root->writeFile(trashRelative("norecord.txt"));
+        const QString volume = m_root->addVolume("Data");
+        const QString onVolume = m_root->writeFile("Volumes/Data/.Trashes/502/notes.txt", "notes");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        const QString reportHome = m_root->path() + "/Users/someone/Gone/Deeper/report.txt";
+        clickRows(app, report, { report, taken, noRecord, onVolume });
+        app->PutBackAction(nullptr);
+
+        // The missing folder chain was made and the item moved under its put-back name.
+        QVERIFY(QFile::exists(reportHome));
+        QVERIFY(!stands(report));
+        QVERIFY(!listed(app, report));
+        // A volume item lands in its volume's top folder.
+        QVERIFY(QFile::exists(volume + "/notes.txt"));
+        QVERIFY(!listed(app, onVolume));
+        // What stands at a destination is never replaced; the trashed item stays, and listed.
+        QFile standingFile(standing);
+        QVERIFY(standingFile.open(QIODevice::ReadOnly));
+        QCOMPARE(standingFile.readAll(), QByteArray("standing"));
+        QVERIFY(stands(taken) && listed(app, taken));
+        // No put-back location: nothing moves, the row stays.
+        QVERIFY(stands(noRecord) && listed(app, noRecord));
+
+        QCOMPARE(m_tools->callsOf("mv"),
+            (Calls { { "-n", platform::encodePath(report), platform::encodePath(reportHome) },
+                { "-n", platform::encodePath(onVolume), platform::encodePath(volume) } }));
+        QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
+    }
+};
+
+DOVREL_TEST_MAIN(TestTrashItemActions)
+#include "TestTrashItemActions.moc"
