@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "JXCrashReport/TarvokPlaces.h"
 #include "platform/Alert.h"
@@ -215,8 +214,6 @@ void AppDelegate::showLeftOverAlert()
         return;
     }
     alert.runModal();
-    if (platform::AlertResponder::isScripted())
-        std::printf("alert: %s\n", alert.messageText.toUtf8().constData());
 }
 
 quint64 AppDelegate::fastFolderSizeAtFilePath(const QString &path)

@@ -19,14 +19,7 @@ int main(int argc, char **argv)
         AppDelegate::setHeadless(true);
     }
 
-    // Tests answer the alert from a script: DOVREL_ALERT_ANSWERS holds the answers (1000 for the
-    // first button), and each alert so answered is reported on standard output.
-    const QByteArray answers = qgetenv("DOVREL_ALERT_ANSWERS");
-    if (!answers.isEmpty()) {
-        platform::AlertResponder::setScripted(true);
-        for (const QByteArray &answer : answers.split(','))
-            platform::AlertResponder::queueAnswer(answer.toInt());
-    }
+    platform::AlertResponder::scriptFromEnvironment();
 
     registerTarvokInterfaceClasses();
     char *runnerArguments[] = { argv[0], nullptr };

@@ -25,8 +25,7 @@ void registerDovrelInterfaceClasses()
     registerObjectClass(
         QStringLiteral("WKUpdateController"), [] { return new WKUpdateController; });
     registerObjectClass(QStringLiteral("QDViewController"), [] { return new QDViewController; });
-    registerObjectClass(
-        QStringLiteral("QDTrashController"), [] { return new QDTrashController; });
+    registerObjectClass(QStringLiteral("QDTrashController"), [] { return new QDTrashController; });
 
     registerWidgetClass(
         QStringLiteral("WKCustomeWindow"), [](QWidget *p) { return new WKCustomeWindow(p); });

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QQueue>
 
+#include <cstdio>
+
 namespace platform {
 
 namespace {
@@ -12,6 +14,7 @@ struct Script
 {
     QMutex mutex;
     bool scripted = false;
+    bool reportOnStandardOutput = false;
     QQueue<int> answers;
     QStringList shown;
 };
@@ -32,6 +35,10 @@ int Alert::runModal(QWidget *parent) const
             if (s.answers.isEmpty())
                 qFatal("An alert was shown with no scripted answer: %s", qPrintable(messageText));
             s.shown.append(messageText);
+            if (s.reportOnStandardOutput) {
+                std::printf("alert: %s\n", messageText.toUtf8().constData());
+                std::fflush(stdout);
+            }
             return s.answers.dequeue();
         }
     }
@@ -80,6 +87,18 @@ QStringList AlertResponder::shownMessages()
 {
     QMutexLocker lock(&script().mutex);
     return script().shown;
+}
+
+void AlertResponder::scriptFromEnvironment()
+{
+    const QByteArray answers = qgetenv("DOVREL_ALERT_ANSWERS");
+    if (answers.isEmpty())
+        return;
+    QMutexLocker lock(&script().mutex);
+    script().scripted = true;
+    script().reportOnStandardOutput = true;
+    for (const QByteArray &answer : answers.split(','))
+        script().answers.enqueue(answer.trimmed().toInt());
 }
 
 void AlertResponder::reset()

@@ -38,6 +38,11 @@ public:
     static int pendingAnswers();
     static QStringList shownMessages(); // message texts of the alerts answered from the script
     static void reset();
+
+    // For a program started by a test: when DOVREL_ALERT_ANSWERS is set (answers separated by
+    // commas, 1000 for the first button), scripting is on with those answers and each alert so
+    // answered is reported on standard output as "alert: <message>".
+    static void scriptFromEnvironment();
 };
 
 } // namespace platform

@@ -14,6 +14,7 @@
 #include "platform/Bundle.h"
 #include "platform/InterfaceLoader.h"
 #include "platform/Log.h"
+#include "platform/OpenFilesChannel.h"
 
 namespace platform {
 
@@ -125,13 +126,18 @@ bool launchMainInterface(const QStringList &filesToOpen)
 
 int applicationMain(int argc, char **argv)
 {
-    QApplication qtApp(argc, argv);
+    QApplication qtApp(argc, argv); // takes its own options out of argv
     QApplication::setQuitOnLastWindowClosed(false);
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    QStringList files;
-    for (const QString &argument : arguments) {
-        if (!argument.startsWith(QLatin1Char('-')))
-            files.append(argument);
+    const QStringList files = openFilesFromArguments(argc, argv);
+    // A program that runs once per user hands what it was given to the instance already running.
+    std::unique_ptr<OpenFilesListener> listener;
+    if (Bundle::main()
+            .objectForInfoDictionaryKey(QStringLiteral("LSMultipleInstancesProhibited"))
+            .toBool()) {
+        const QString channel = openFilesChannelName(Bundle::main().bundleIdentifier());
+        if (handOpenFilesToRunningInstance(channel, files))
+            return 0;
+        listener = std::make_unique<OpenFilesListener>(channel);
     }
     if (!launchMainInterface(files))
         return 1;

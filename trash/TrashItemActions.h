@@ -24,7 +24,8 @@ QString putBackDestination(const QString &location, const QString &nameInTrash);
 // file. Safe on any thread.
 void eraseFolderFiles(const QString &folder);
 
-// The informative text of the secure-erase alert: for each path " \n " and the path, shown as it is.
+// The informative text of the secure-erase alert: for each path " \n " and the path, shown as it
+// is.
 QString secureEraseInformativeText(const QStringList &paths);
 
 // The alert that offers to remove what resisted with administrator rights: true for " OK ".

@@ -22,7 +22,7 @@ public:
     ~StubTools();
 
     // A stub for the tool `name`. waitForFile: the stub blocks until that file exists before it
-    // goes on (at most a minute).
+    // goes on (at most a minute); "{name}" in it stands for the last name of the last argument.
     void add(const QString &name, Then then = Then::RunReal, const QString &waitForFile = {});
 
     void remove(const QString &name); // the stub goes: the tool is what the search path gives

@@ -114,14 +114,15 @@ private Q_SLOTS:
         QTest::addColumn<QList<qsizetype>>("selected");
         QTest::addColumn<QList<qsizetype>>("chosen");
         using Rows = QList<qsizetype>;
-        QTest::newRow("no clicked row, several selected") << qsizetype(-1) << Rows { 1, 3 } << Rows {};
+        QTest::newRow("no clicked row, several selected")
+            << qsizetype(-1) << Rows { 1, 3 } << Rows {};
         QTest::newRow("clicked row beyond the list") << qsizetype(6) << Rows { 1, 3 } << Rows {};
         QTest::newRow("one other row selected") << qsizetype(2) << Rows { 4 } << Rows { 2 };
         QTest::newRow("nothing selected") << qsizetype(0) << Rows {} << Rows { 0 };
-        QTest::newRow("rows 1 and 3 selected, row 5 clicked") << qsizetype(5) << Rows { 1, 3 }
-                                                             << Rows { 1, 3, 5 };
-        QTest::newRow("rows 1 and 3 selected, row 3 clicked") << qsizetype(3) << Rows { 3, 1 }
-                                                             << Rows { 1, 3 };
+        QTest::newRow("rows 1 and 3 selected, row 5 clicked")
+            << qsizetype(5) << Rows { 1, 3 } << Rows { 1, 3, 5 };
+        QTest::newRow("rows 1 and 3 selected, row 3 clicked")
+            << qsizetype(3) << Rows { 3, 1 } << Rows { 1, 3 };
     }
     void chosenRecords()
     {
@@ -237,18 +238,18 @@ private Q_SLOTS:
         clickRows(app, folder);
         app->SafeDeleteItemAction(nullptr);
 
-        QStringList overwritten = testsupport::argumentTexts(
-            [&] {
-                QList<QByteArray> first;
-                for (const auto &call : m_tools->callsOf("srm"))
-                    first.append(call.value(0));
-                return first;
-            }());
+        QStringList overwritten = testsupport::argumentTexts([&] {
+            QList<QByteArray> first;
+            for (const auto &call : m_tools->callsOf("srm"))
+                first.append(call.value(0));
+            return first;
+        }());
         overwritten.sort();
         QCOMPARE(overwritten, (QStringList { a, link, b }));
         const auto calls = m_tools->calls();
         QCOMPARE(calls.last().tool, QStringLiteral("rm"));
-        QCOMPARE(calls.last().arguments, (QList<QByteArray> { "-rf", platform::encodePath(folder) }));
+        QCOMPARE(
+            calls.last().arguments, (QList<QByteArray> { "-rf", platform::encodePath(folder) }));
         QVERIFY(!stands(folder));
         QVERIFY(!listed(app, folder));
         QVERIFY(QFile::exists(kept)); // the link was removed, never followed

@@ -1,7 +1,8 @@
 // A stand-in for a system tool in tests. The folder of stubs (STUBTOOLS_DIR) holds a link per tool
 // name to this program and, per tool, a file ".config/<name>" saying what to do after the call is
 // recorded: "run <path>" (the real tool), "exit <status>", optionally preceded by a line
-// "wait <file>" (block until that file exists, at most a minute). Every call is appended to
+// "wait <file>" (block until that file exists, at most a minute; "{name}" in it stands for the
+// last name of the last argument). Every call is appended to
 // "calls.log" as: name NUL, argument count NUL, then per argument its length NUL and its bytes.
 #include <cerrno>
 #include <chrono>
@@ -57,7 +58,13 @@ int main(int argc, char **argv)
     std::string line;
     while (std::getline(config, line)) {
         if (line.rfind("wait ", 0) == 0) {
-            const std::string file = line.substr(5);
+            std::string file = line.substr(5);
+            if (const auto at = file.find("{name}"); at != std::string::npos && argc > 1) {
+                std::string last = argv[argc - 1];
+                if (const auto slash = last.rfind('/'); slash != std::string::npos)
+                    last = last.substr(slash + 1);
+                file.replace(at, 6, last);
+            }
             struct stat st
             {
             };
