@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -279,6 +280,10 @@ private:
     QDTrashFileNodeList chosenTrashRecords(qsizetype *clickedIndex) const;
     // Takes a record out of the root list and the shown list and redraws the table.
     void dropTrashRecord(const std::shared_ptr<QDTrashFileNode> &record);
+    // Delete and Secure Erase: removes each chosen record's item, drops the rows of those gone,
+    // then runs the existence check.
+    void removeChosenTrashRecords(
+        const std::function<void(const std::shared_ptr<QDTrashFileNode> &)> &remove);
     // The existence check after Delete and Secure Erase, with the administrator alert.
     void offerAdministratorRemoval(
         const std::shared_ptr<QDTrashFileNode> &clicked, const QDTrashFileNodeList &chosen);

@@ -149,15 +149,15 @@ void AppDelegate::offerAdministratorRemoval(
     RunAdmintoRemoveTrashFile(resisting);
 }
 
-void AppDelegate::DeleteTrashItemAction(QObject *sender)
+void AppDelegate::removeChosenTrashRecords(
+    const std::function<void(const std::shared_ptr<QDTrashFileNode> &)> &remove)
 {
-    Q_UNUSED(sender);
     qsizetype clickedIndex = -1;
     const QDTrashFileNodeList chosen = chosenTrashRecords(&clickedIndex);
     if (chosen.empty())
         return;
     for (const auto &record : chosen) {
-        removeTree(record->theTrashPath());
+        remove(record);
         // A row goes only with its item: one that resisted stays listed.
         if (!itemStandsAtPath(record->theTrashPath()))
             dropTrashRecord(record);
@@ -165,14 +165,16 @@ void AppDelegate::DeleteTrashItemAction(QObject *sender)
     offerAdministratorRemoval(chosen[size_t(clickedIndex)], chosen);
 }
 
+void AppDelegate::DeleteTrashItemAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    removeChosenTrashRecords([](const auto &record) { removeTree(record->theTrashPath()); });
+}
+
 void AppDelegate::SafeDeleteItemAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    qsizetype clickedIndex = -1;
-    const QDTrashFileNodeList chosen = chosenTrashRecords(&clickedIndex);
-    if (chosen.empty())
-        return;
-    for (const auto &record : chosen) {
+    removeChosenTrashRecords([this](const auto &record) {
         const QString path = record->theTrashPath();
         if (record->bFile()) {
             platform::runSecureRemove(path);
@@ -180,10 +182,7 @@ void AppDelegate::SafeDeleteItemAction(QObject *sender)
             EraseFileDirectoryPath(path);
             removeTree(path);
         }
-        if (!itemStandsAtPath(path))
-            dropTrashRecord(record);
-    }
-    offerAdministratorRemoval(chosen[size_t(clickedIndex)], chosen);
+    });
 }
 
 void AppDelegate::PutBackAction(QObject *sender)

@@ -53,6 +53,15 @@ void AppHarness::quit()
     platform::Defaults::resetForTesting();
 }
 
+AppDelegate *AppHarness::launchAndScan()
+{
+    if (!launch())
+        return nullptr;
+    AppDelegate *delegate = app();
+    delegate->CheckTrashSourceAction(nullptr);
+    return waitForTrashScan() ? delegate : nullptr;
+}
+
 AppDelegate *AppHarness::app() const
 {
     return AppDelegate::GetAppControllor();

@@ -30,6 +30,9 @@ public:
     QString defaultsFilePath() const;
     platform::Workspace::Recorder &recorder() { return m_recorder; }
 
+    // Launches, starts a trash scan and waits until it is shown; null when any step fails.
+    AppDelegate *launchAndScan();
+
     // Waits until the trash scan that is running has been shown.
     bool waitForTrashScan(int timeoutMs = 30000) const;
     // Waits, processing events, until every detached worker has ended; a worker that outlives the

@@ -60,9 +60,9 @@ private Q_SLOTS:
     void cleanup()
     {
         // Workers still running hand their end to the application object: let them finish.
-        QTest::qWaitFor([] { return platform::runningDetachedThreads() == 0; }, 60000);
-        if (AppDelegate *app = m_harness ? m_harness->app() : nullptr)
-            QTest::qWaitFor([app] { return !app->eraseThreader; }, 60000);
+        QVERIFY(QTest::qWaitFor([] { return platform::runningDetachedThreads() == 0; }, 60000));
+        AppDelegate *app = m_harness ? m_harness->app() : nullptr;
+        QVERIFY(!app || QTest::qWaitFor([app] { return !app->eraseThreader; }, 60000));
         m_harness.reset();
         platform::OpenPanelResponder::setScripted(false);
         m_tools.reset();

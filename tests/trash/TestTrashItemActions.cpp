@@ -58,11 +58,7 @@ class TestTrashItemActions : public QObject
     AppDelegate *launchAndScan()
     {
         m_harness = std::make_unique<AppHarness>();
-        if (!m_harness->launch())
-            return nullptr;
-        AppDelegate *app = m_harness->app();
-        app->CheckTrashSourceAction(nullptr);
-        return m_harness->waitForTrashScan() ? app : nullptr;
+        return m_harness->launchAndScan();
     }
 
     qsizetype rowOfPath(AppDelegate *app, const QString &path) const
