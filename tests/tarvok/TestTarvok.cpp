@@ -266,6 +266,22 @@ private Q_SLOTS:
         QVERIFY(m_tools->callsOf(QStringLiteral("chflags")).isEmpty());
     }
 
+    void immutableEntryIsFreedThenRemoved()
+    {
+        // No chflags here: chattr clears the immutable attribute that kept rm away.
+        m_tools->remove(QStringLiteral("chflags"));
+        const QString stuck = write(homeRelative(QStringLiteral("stuck.txt")));
+        const auto set
+            = platform::runTask(QStringLiteral("chattr"), { QStringLiteral("+i"), stuck });
+        if (!set.launched || set.exitStatus != 0)
+            QSKIP("the file system here keeps no immutable attribute");
+        const TarvokRun run = runTarvok({ stuck });
+        if (QFile::exists(stuck))
+            platform::runTask(QStringLiteral("chattr"), { QStringLiteral("-i"), stuck });
+        QCOMPARE(run.exitStatus, 0);
+        QVERIFY(!QFile::exists(stuck));
+    }
+
     void startupVolumeTrashesCountButAreNeverEmptied_data()
     {
         QTest::addColumn<QByteArray>("answer");

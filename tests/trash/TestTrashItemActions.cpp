@@ -251,6 +251,24 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(kept)); // the link was removed, never followed
     }
 
+    void secureEraseOfALinkToAFolderNeverEntersIt()
+    {
+        const QString outside = m_root->makeFolder("outside");
+        const QString kept = m_root->writeFile("outside/kept.txt", "kept");
+        const QString link = inTrash("linked");
+        QVERIFY(QFile::link(outside, link));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        clickRows(app, link);
+        app->SafeDeleteItemAction(nullptr);
+        QVERIFY(m_tools->callsOf("srm").isEmpty());
+        QCOMPARE(m_tools->callsOf("rm"), (Calls { { "-rf", platform::encodePath(link) } }));
+        QVERIFY(!stands(link) && !listed(app, link));
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+    }
+
     void withoutSrmAFileIsShreddedAndALinkOnlyRemoved()
     {
         m_tools->remove("srm");
