@@ -110,10 +110,14 @@ OpenFilesListener::OpenFilesListener(const QString &channel, QObject *parent)
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(channel)) {
-        // Nobody answered on the channel (handOpenFilesToRunningInstance came first): a socket
-        // left by an instance that ended.
-        QLocalServer::removeServer(channel);
-        m_server->listen(channel);
+        // A socket that nobody accepts on was left by an instance that ended; one that still
+        // accepts belongs to a live instance that was too busy to answer, and stays its own.
+        QLocalSocket probe;
+        probe.connectToServer(channel);
+        if (!probe.waitForConnected(500)) {
+            QLocalServer::removeServer(channel);
+            m_server->listen(channel);
+        }
     }
     connect(m_server, &QLocalServer::newConnection, this, &OpenFilesListener::accept);
 }
