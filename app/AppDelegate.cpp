@@ -16,6 +16,8 @@
 #include "app/WKFileInfoPopViewController.h"
 #include "app/WKLeftTipButton.h"
 #include "app/WKUpdateController.h"
+#include "cookies/CookieTableController.h"
+#include "cookies/CookieWorkQueue.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/Gestalt.h"
@@ -71,6 +73,7 @@ AppDelegate::AppDelegate()
     pagesizeArray = std::make_shared<QList<qint64>>();
     cookArray = std::make_shared<WKCookFileNodeList>();
     newCookieArray = std::make_shared<WKCookFileNodeList>();
+    cookieWorkQueue = std::make_unique<CookieWorkQueue>();
     m_binaryCookie = false;
     currentDesktopAllArray = std::make_shared<JXFileNodeList>();
     currentDesktopPicArray = std::make_shared<JXFileNodeList>();
@@ -95,6 +98,7 @@ AppDelegate::AppDelegate()
 AppDelegate::~AppDelegate()
 {
     // The program has one application object for its whole run; tests make several in turn.
+    cookieWorkQueue.reset(); // the cookie job that runs ends before the fields it uses go
     if (nc)
         nc->removeObserver(this);
     if (s_sharedAppDelegate == this)
@@ -207,7 +211,7 @@ void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
     tidybutton = file.outlet<WKLeftTipButton>(QStringLiteral("tidybutton"));
 
     // Cookie viewer.
-    dataController = file.objectNamed(QStringLiteral("dataController"));
+    dataController = file.outlet<CookieTableController>(QStringLiteral("dataController"));
     dataTableView = file.outlet<platform::TableView>(QStringLiteral("dataTableView"));
     rightView = file.outlet<QWidget>(QStringLiteral("rightView"));
     openView = file.outlet<QWidget>(QStringLiteral("openView"));
@@ -229,6 +233,8 @@ void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
     }
     if (protectTableView)
         protectTableView->setDataSource(this);
+    if (dataTableView && dataController)
+        dataTableView->setDataSource(dataController);
 }
 
 void AppDelegate::awakeFromNib()

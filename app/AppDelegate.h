@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Application.h"
@@ -32,7 +34,10 @@ class PPopoverviewConterller;
 class PPopoverWindowConterller;
 class QDTrashController;
 class QDViewController;
+class CookieTableController;
+class CookieWorkQueue;
 class WKCookFileNode;
+using WKCookFileNodeList = std::vector<std::shared_ptr<WKCookFileNode>>;
 class WKCustomeWindow;
 class WKFileInfoPopViewController;
 class WKLeftTipButton;
@@ -127,6 +132,55 @@ public:
     std::shared_ptr<platform::TableCellView> tableView_viewForTableColumn_row(
         platform::TableView *tableView, const QString &column, qsizetype row) override;
 
+    // ---- cookie record and list
+    void ScanFinishOnMainThread();
+
+    // ---- cookie sources and file-kind detection
+    void ScanSafariCookieFile();
+    void ScanChromeCookieFile();
+    void ScanFireFoxCookieFile();
+    void openPanelDidEnd1_returnCode1_contextInfo1(
+        QObject *panel, qint32 returnCode, void *context);
+    // The cookie branch of WKLeftTipButtonMouseDownHandle: true when button is a cookie button.
+    bool CookieButtonMouseDownHandle(QObject *button);
+    void CheckFilePathISCookie(const QString &path);
+    void ScanFireFoxDataBaseCookieFilePathhand(const std::optional<QString> &path);
+    void ScanDataBaseCookieFilePathhand(const QString &path);
+    void ScanCookBinaryFilePathhand(const QString &path);
+
+    // ---- Safari binary cookie reader
+    void ReadCookBinaryFileWithPath(const QString &path);
+    char *AnalyseCookBinaryDataFile_offset_length_data(
+        FILE *file, quint64 offset, qint32 length, char *data);
+    quint64 AnalyseCookBinaryNumberDataFile_offset_length(
+        FILE *file, quint64 offset, qint32 length);
+    QString GetStringFormChar(const char *text);
+    qint32 Char2Unicode_uncode_count(const char *text, quint32 *units, qint32 count);
+    quint64 GetNomEndianLengthwithHandle_withOfffset_withLongth(
+        FILE *file, quint64 offset, qint32 length);
+    quint64 readBigEndian_point_size(const unsigned char *bytes, qint32 start, qint32 count);
+    char *readData_buffer_offset_longth(FILE *file, char *buffer, quint64 offset, qint32 length);
+    void PutPageSizeIntoArrayWithPageSize_withCurrnetOffset_withFileHandle(
+        quint32 pageCount, quint64 *position, FILE *file);
+    quint32 GetLitteEndianLengthwithHandle_withOffset_withLongth(
+        FILE *file, quint64 offset, qint32 length);
+    void convertLitteToBigStringWithStr_targetStr_withlongth(
+        const char *hex, QByteArray &target, qint32 length);
+    quint32 DemaNumberFormHexChar_longth(const char *hex, qint32 length);
+
+    // ---- Chrome and Firefox cookie database readers
+    void commitDB(const QString &path);
+    void ReadFirefoxCookDatabaseFileWithPath(const std::optional<QString> &path);
+    void ReadCookDatabaseFileWithPath(const QString &path);
+    QString GetNSStringDate(const std::optional<std::u32string> &text);
+    std::optional<std::u32string> GetDateTime_fileType(qint64 seconds, char fileType);
+
+    // ---- cookie export and clearing
+    void ActRemoveCookieDataThreader(QObject *object);
+    void RemoveFinishOnMainThread(bool cleared);
+    void ActExportCookieDataThreader(const QString &folder, const WKCookFileNodeList &records);
+    void ExportFinishOnMainThread();
+
 public Q_SLOTS:
     void QuiteAppAction(QObject *sender);
     void HideAppIConDockAction(QObject *sender);
@@ -144,6 +198,14 @@ public Q_SLOTS:
     void SafeDeleteItemAction(QObject *sender);
     void PutBackAction(QObject *sender);
     void StartSafeDeleteFileAction(QObject *sender);
+    void ActClickSafariAction(QObject *sender);
+    void ActClickChromeAction(QObject *sender);
+    void ActClickFireFoxAction(QObject *sender);
+    void ActClickOpenCookiesAction(QObject *sender);
+    void ActClickNewCookiesAction(QObject *sender);
+    void ActExportCookieData(QObject *sender);
+    void ActRemoveCookieData(QObject *sender);
+    void RemoveTheCookieFileNode(QObject *sender);
 
 public:
     // ---- notification handlers of the custom buttons (their features come later)
@@ -241,17 +303,13 @@ public:
     WKLeftTipButton *tidybutton = nullptr;
 
     // ---------------------------------------------------------------- cookie viewer
-    using WKCookFileNodeList = std::vector<std::shared_ptr<WKCookFileNode>>;
     std::shared_ptr<WKCookFileNodeList> cookArray;
     std::shared_ptr<WKCookFileNodeList> newCookieArray;
     std::shared_ptr<QList<qint64>> pagesizeArray;
-    QObject *dataController = nullptr;
+    CookieTableController *dataController = nullptr;
     platform::TableView *dataTableView = nullptr;
-    std::unique_ptr<platform::Thread> scanBackFileThreader;
-    std::unique_ptr<platform::Thread> scanDatabaseThreader;
-    std::unique_ptr<platform::Thread> scanFirefoxDatabaseThreader;
-    std::unique_ptr<platform::Thread> exportThreader;
-    std::unique_ptr<platform::Thread> removeThreader;
+    // The one worker that every read, export and clearing runs on, one at a time, in turn.
+    std::unique_ptr<CookieWorkQueue> cookieWorkQueue;
     QWidget *rightView = nullptr;
     QWidget *openView = nullptr;
     QWidget *theConentView = nullptr;

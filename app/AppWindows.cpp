@@ -15,7 +15,7 @@ void AppDelegate::WKLeftTipButtonMouseDownHandle(const platform::Notification &n
     // button decides. The cookie-source buttons (open, Safari, Chrome, Firefox, new) come first,
     // then the connect window's two buttons, then the guide's and the Full Disk Access hint's.
     QObject *button = notification.object;
-    if (!button)
+    if (!button || CookieButtonMouseDownHandle(button))
         return;
     if (button == connectBtn) {
         connectBtn->setImageNamed(QStringLiteral("connectdownbtn.png"));

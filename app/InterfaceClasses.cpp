@@ -5,6 +5,7 @@
 #include "app/WKFileInfoPopViewController.h"
 #include "app/WKLeftTipButton.h"
 #include "app/WKUpdateController.h"
+#include "cookies/CookieTableController.h"
 #include "platform/ImageView.h"
 #include "platform/InterfaceLoader.h"
 #include "platform/ProgressIndicator.h"
@@ -26,6 +27,8 @@ void registerDovrelInterfaceClasses()
         QStringLiteral("WKUpdateController"), [] { return new WKUpdateController; });
     registerObjectClass(QStringLiteral("QDViewController"), [] { return new QDViewController; });
     registerObjectClass(QStringLiteral("QDTrashController"), [] { return new QDTrashController; });
+    registerObjectClass(
+        QStringLiteral("CookieTableController"), [] { return new CookieTableController; });
 
     registerWidgetClass(
         QStringLiteral("WKCustomeWindow"), [](QWidget *p) { return new WKCustomeWindow(p); });

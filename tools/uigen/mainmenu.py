@@ -33,22 +33,37 @@ main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 
         label('centerTitle', 'Desktop'),
         W('QListView', 'theBroswerView'),
     ]),
-    W('QWidget', 'rightView', {'minimumSize': ('size', 260, 0)}, layout=None, children=[
-        W('QWidget', 'openView', children=[
-            img('opeImageView', 20),
-            label('cookieTitle', 'Cookies'),
+    # The cookie pane: the source buttons above the two views that rightView swaps (the start view
+    # until the first read, then the cookie table).
+    W('QWidget', 'cookiePane', {'minimumSize': ('size', 420, 0)}, children=[
+        W('QWidget', 'cookieSourceBar', layout='hbox', children=[
             button('safariCookieBtn', 'Safari', cls='WKLeftTipButton'),
             button('chromeCookieBtn', 'Chrome', cls='WKLeftTipButton'),
             button('firefoxCookieBtn', 'Firefox', cls='WKLeftTipButton'),
             button('openCookieBtn', 'Open Cookie File', cls='WKLeftTipButton'),
-            button('newCookieBtn', 'New', cls='WKLeftTipButton'),
-            Spacer('openStretch'),
+            button('newCookieBtn', 'Opened File', cls='WKLeftTipButton'),
+            W('ProgressIndicator', 'theProgressor', {'maximumSize': ('size', 80, 16777215)}),
         ]),
-        W('QWidget', 'theConentView', children=[
-            img('tableHeadImageView', 20),
-            W('TableView', 'dataTableView'),
-            W('ProgressIndicator', 'theProgressor'),
-            img('groudImageView', 20),
+        W('QWidget', 'rightView', layout=None, children=[
+            W('QWidget', 'openView', children=[
+                img('opeImageView', 20),
+                label('cookieTitle', 'Cookies'),
+                label('cookieHint', 'Choose a browser, or open a cookie file.'),
+                Spacer('openStretch'),
+            ]),
+            W('QWidget', 'theConentView', children=[
+                img('tableHeadImageView', 20),
+                W('TableView', 'dataTableView', {
+                    'columns': ['fileHost', 'fileName', 'filePath', 'fileValue', 'secureValue', 'expiredDate'],
+                    'columnTitles': ['Host', 'Name', 'Path', 'Value', 'Secure', 'Expiry'],
+                    'columnWidths': ['160', '120', '80', '200', '60', '130']}),
+                W('QWidget', 'cookieActionBar', layout='hbox', children=[
+                    Spacer('cookieActionStretch', horizontal=True),
+                    button('exportCookieBtn', 'Export', 'ActExportCookieData:'),
+                    button('removeCookieBtn', 'Clear', 'ActRemoveCookieData:'),
+                ]),
+                img('groudImageView', 20),
+            ]),
         ]),
     ]),
 ])
@@ -111,7 +126,8 @@ root = W('QWidget', 'MainMenu', {
                 'WKFileInfoPopViewController fileInfoViewController',
                 'WKUpdateController updateController',
                 'QDViewController ViewArrayController', 'QDViewController protectTabController',
-                'QDTrashController trashController']},
+                'QDTrashController trashController',
+                'CookieTableController dataController']},
     layout=None, children=[main, trash, confirm, about, prefs, senvik, protect, guide, fulldisk, connect, status, rowmenu])
 
 acts = [action('actionShowTrash', 'Show Trash', 'CheckTrashSourceAction:'),

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+#include "cookies/WKCookFileNode.h"
+
+// The bytes the binary cookie reader walks. Every read it asks for lies inside size().
+class CookieBytes
+{
+public:
+    virtual ~CookieBytes() = default;
+    virtual quint64 size() const = 0;
+    // The bytes [offset, offset + length); valid until the next call. Null when they cannot be
+    // read (an I/O error), which ends the walk.
+    virtual const char *bytesAt(quint64 offset, size_t length) = 0;
+};
+
+// Bytes held in memory (tests, the fuzz target).
+class CookieMemoryBytes : public CookieBytes
+{
+public:
+    explicit CookieMemoryBytes(QByteArrayView bytes)
+        : m_bytes(bytes)
+    { }
+    quint64 size() const override { return quint64(m_bytes.size()); }
+    const char *bytesAt(quint64 offset, size_t length) override;
+
+private:
+    QByteArrayView m_bytes;
+};
+
+// An open regular file read through a window of its bytes: seeks and small reads, never the
+// whole file at once.
+class CookieFileBytes : public CookieBytes
+{
+public:
+    // Opens path for reading. A path that is missing, unreadable or not a regular file (a folder,
+    // a FIFO, a device) is not opened: isOpen() is false.
+    explicit CookieFileBytes(const QString &path);
+    ~CookieFileBytes() override;
+    CookieFileBytes(const CookieFileBytes &) = delete;
+    CookieFileBytes &operator=(const CookieFileBytes &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    quint64 size() const override { return m_size; }
+    const char *bytesAt(quint64 offset, size_t length) override;
+
+private:
+    int m_fd = -1;
+    quint64 m_size = 0;
+    std::vector<char> m_window;
+    quint64 m_windowStart = 0;
+    size_t m_windowLength = 0;
+};
+
+// What one walk of a binary cookie file found.
+struct BinaryCookieRead
+{
+    WKCookFileNodeList records; // the valid records, in file order
+    QList<qint64> pageSizes; // one entry a page, from the page-size table
+    int droppedRecords = 0; // records that broke the validity rules
+};
+
+// Walks a Safari binary cookie file (the layout of "Cookies.binarycookies"): the big-endian page
+// count and page-size table after the first four bytes, then the pages one after another, each
+// with its little-endian cookie count, offset table and records, each record following the one
+// before at its start plus its size. The first four bytes are not tested.
+//
+// A record is kept when its host, name, path and value offsets rise, its value is at least one
+// byte long and it lies inside the file; the others are dropped and the walk goes on after them.
+// A record is secure when bit 0 of its flags is set. Every count and offset is bounded by the
+// file: a page-size table that does not fit gives nothing, and a page whose offset table, or a
+// record whose fixed fields, do not fit end the walk; the records found before stay.
+BinaryCookieRead readBinaryCookies(CookieBytes &bytes);
+
+// The longest text a record field gives: the bytes after it are not read.
+constexpr size_t BinaryCookieTextLimit = size_t(16) << 20;

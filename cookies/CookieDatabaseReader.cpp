@@ -1,0 +1,237 @@
+#include "cookies/CookieDatabaseReader.h"
+
+#include <QByteArrayList>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <vector>
+
+#include <unistd.h>
+
+#include "cookies/CookieDateText.h"
+#include "cookies/CookieFiles.h"
+#include "cookies/CookieSqlite.h"
+#include "cookies/CookieText.h"
+
+namespace {
+
+// How a query over the cookie table ended.
+enum class QueryEnd {
+    Done, // every row read, or the table is not there
+    Inaccessible, // the database could not be read as it lies: locked, or it needs writing to
+    Failed, // malformed or not a database: the rows read so far are all there is
+};
+
+QueryEnd endOf(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+        return QueryEnd::Done;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+    case SQLITE_PERM:
+        return QueryEnd::Inaccessible;
+    default:
+        return QueryEnd::Failed;
+    }
+}
+
+// The column names of a table; empty when it has none (it does not exist).
+QSet<QByteArray> tableColumns(sqlite3 *db, const char *table, int *code)
+{
+    QSet<QByteArray> columns;
+    CookieStatement statement(db, QByteArray("PRAGMA table_info(\"") + table + "\")");
+    *code = statement.prepareCode();
+    if (!statement)
+        return columns;
+    while ((*code = statement.step()) == SQLITE_ROW) {
+        if (const auto *name = sqlite3_column_text(statement, 1))
+            columns.insert(QByteArray(reinterpret_cast<const char *>(name)));
+    }
+    return columns;
+}
+
+qint64 userVersion(sqlite3 *db)
+{
+    CookieStatement statement(db, "PRAGMA user_version");
+    return statement && statement.step() == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+}
+
+// A text column's value; absent for NULL or an empty text.
+std::optional<QString> textColumn(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    if (!text || text[0] == 0)
+        return std::nullopt;
+    return cookieText(text, size_t(sqlite3_column_bytes(statement, column)));
+}
+
+// The first of the names that the table has, else NULL; the names come from this file only.
+QByteArray pick(const QSet<QByteArray> &columns, const std::vector<const char *> &names)
+{
+    for (const char *name : names) {
+        if (columns.contains(QByteArray(name)))
+            return QByteArray("\"") + name + '"';
+    }
+    return QByteArrayLiteral("NULL");
+}
+
+// Reads every row of a cookie table. Each entry of `columns` names a column by the names it has
+// had, the first one the table has being read; the first three are the host, name and path.
+// `fill` sets the other fields from the row.
+QueryEnd readTable(sqlite3 *db, const char *table,
+    const std::vector<std::vector<const char *>> &columns,
+    const std::function<void(sqlite3_stmt *, WKCookFields &)> &fill, WKCookFileNodeList &records)
+{
+    int code = SQLITE_OK;
+    const QSet<QByteArray> present = tableColumns(db, table, &code);
+    if (present.isEmpty())
+        return endOf(code);
+    QByteArrayList selected;
+    for (const std::vector<const char *> &names : columns)
+        selected.append(pick(present, names));
+    CookieStatement statement(
+        db, "SELECT " + selected.join(", ") + " FROM \"" + QByteArray(table) + '"');
+    if (!statement)
+        return endOf(statement.prepareCode());
+    while ((code = statement.step()) == SQLITE_ROW) {
+        WKCookFields fields;
+        fields.fileHost = textColumn(statement, 0);
+        fields.fileName = textColumn(statement, 1);
+        fields.filePath = textColumn(statement, 2);
+        fill(statement, fields);
+        records.push_back(std::make_shared<WKCookFileNode>(std::move(fields)));
+    }
+    // Rows read before a fault are kept: only a table that gave nothing is read again elsewhere.
+    if (records.empty() || endOf(code) == QueryEnd::Done)
+        return endOf(code);
+    return QueryEnd::Failed;
+}
+
+QueryEnd readChromeRows(sqlite3 *db, WKCookFileNodeList &records)
+{
+    return readTable(
+        db, "cookies",
+        { { "host_key" }, { "name" }, { "path" }, { "expires_utc" }, { "secure", "is_secure" },
+            { "has_expires" }, { "encrypted_value" }, { "value" } },
+        [](sqlite3_stmt *row, WKCookFields &fields) {
+            if (const qint64 expires = sqlite3_column_int64(row, 3); expires != 0)
+                fields.expiredDate
+                    = cookieDateString(cookieDateText(secondsFromChromeTime(expires)));
+            if (sqlite3_column_int64(row, 4) != 0)
+                fields.secureValue = QStringLiteral("YES");
+            fields.hasExpired = sqlite3_column_int64(row, 5) == 1;
+            fields.fileValue = textColumn(row, 7);
+            if (!fields.fileValue) {
+                const auto *bytes = static_cast<const unsigned char *>(sqlite3_column_blob(row, 6));
+                const int length = sqlite3_column_bytes(row, 6);
+                if (bytes && length > 0)
+                    fields.fileValue = cookieBytesDescription(bytes, length);
+            }
+        },
+        records);
+}
+
+QueryEnd readFirefoxRows(sqlite3 *db, WKCookFileNodeList &records)
+{
+    const qint64 version = userVersion(db);
+    return readTable(
+        db, "moz_cookies",
+        { { "baseDomain", "host" }, { "name" }, { "path" }, { "expiry" }, { "isSecure" },
+            { "value" } },
+        [version](sqlite3_stmt *row, WKCookFields &fields) {
+            if (const qint64 expiry = sqlite3_column_int64(row, 3); expiry != 0)
+                fields.expiredDate
+                    = cookieDateString(cookieDateText(secondsFromFirefoxExpiry(expiry, version)));
+            if (sqlite3_column_int64(row, 4) == 1)
+                fields.secureValue = QStringLiteral("YES");
+            fields.fileValue = textColumn(row, 5);
+        },
+        records);
+}
+
+QueryEnd readRows(
+    const QString &path, int flags, CookieBrowser browser, WKCookFileNodeList &records)
+{
+    CookieConnection connection(path, flags);
+    if (!connection)
+        return endOf(connection.openCode());
+    // A browser may hold the lock for a moment while it writes; a longer hold means a copy.
+    sqlite3_busy_timeout(connection, 100);
+    return browser == CookieBrowser::Chrome ? readChromeRows(connection, records)
+                                            : readFirefoxRows(connection, records);
+}
+
+// Whether reading in place would make SQLite create the -wal or -shm file of a write-ahead-log
+// database (bytes 18 and 19 of the header are 2).
+bool readingInPlaceWritesBeside(const QString &path)
+{
+    quint64 size = 0;
+    const int fd = openRegularCookieFile(path, &size);
+    if (fd < 0)
+        return false;
+    unsigned char header[20] = {};
+    const bool wal = ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header)
+        && header[18] == 2 && header[19] == 2;
+    ::close(fd);
+    return wal
+        && !(isRegularCookieFile(path + QStringLiteral("-wal"))
+            && isRegularCookieFile(path + QStringLiteral("-shm")));
+}
+
+QueryEnd readCopy(const QString &path, CookieBrowser browser, WKCookFileNodeList &records)
+{
+    QTemporaryDir folder; // owner-only, removed with everything in it when this returns
+    if (!folder.isValid())
+        return QueryEnd::Failed;
+    const QString copy = folder.filePath(QStringLiteral("cookies.db"));
+    if (!copyRegularCookieFile(path, copy))
+        return QueryEnd::Failed;
+    for (const char *suffix : { "-wal", "-journal" }) {
+        const QString companion = path + QLatin1String(suffix);
+        if (isRegularCookieFile(companion))
+            copyRegularCookieFile(companion, copy + QLatin1String(suffix));
+    }
+    // Read-write, so that the copy's log can be replayed or its hot journal rolled back.
+    return readRows(copy, SQLITE_OPEN_READWRITE, browser, records);
+}
+
+} // namespace
+
+QString cookieBytesDescription(const unsigned char *bytes, int length)
+{
+    static const char digits[] = "0123456789abcdef";
+    QString text;
+    text.reserve(2 + 2 * length + length / 4);
+    text.append(QLatin1Char('<'));
+    for (int i = 0; i < length; ++i) {
+        text.append(QLatin1Char(digits[bytes[i] >> 4]));
+        text.append(QLatin1Char(digits[bytes[i] & 0x0F]));
+        if (i % 4 == 3 && i + 1 < length)
+            text.append(QLatin1Char(' '));
+    }
+    text.append(QLatin1Char('>'));
+    return text;
+}
+
+CookieDatabaseRead readCookieDatabase(const QString &path, CookieBrowser browser)
+{
+    CookieDatabaseRead read;
+    if (path.isEmpty() || !isRegularCookieFile(path))
+        return read;
+    if (!readingInPlaceWritesBeside(path)
+        && readRows(path, SQLITE_OPEN_READONLY, browser, read.records) != QueryEnd::Inaccessible)
+        return read;
+    read.records.clear();
+    read.fromCopy = true;
+    readCopy(path, browser, read.records);
+    return read;
+}

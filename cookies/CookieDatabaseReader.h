@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include "cookies/WKCookFileNode.h"
+
+// Which browser's table and columns a cookie database is read with.
+enum class CookieBrowser { Chrome, Firefox };
+
+struct CookieDatabaseRead
+{
+    WKCookFileNodeList records; // in the order of the table's rows
+    bool fromCopy = false; // read from a temporary copy (the store was locked)
+};
+
+// Reads the cookie rows of a Chrome ("cookies") or Firefox ("moz_cookies") database into records.
+//
+// Reading never changes the store: the database is opened read-only (an open that fails creates
+// nothing), its journal mode is left as it is and nothing is checkpointed. When it cannot be read
+// in place without writing beside it (a write-ahead-log database whose -wal or -shm file is
+// missing) or it is locked (a browser holding it exclusively, a hot journal), the database file
+// and its -wal and -journal files are copied into a private temporary folder and the copy is
+// read; the folder is removed afterwards.
+//
+// Columns are taken from what the table has, so every schema the browsers wrote reads:
+// Chrome's secure (old) or is_secure (current), its expires_utc in microseconds since 1601, and
+// its value, else the description of encrypted_value; Firefox's baseDomain (old) or host, and its
+// expiry in seconds, or in milliseconds from schema version 16 on. A column the table lacks reads
+// as NULL. A missing or malformed database gives the records that could be read before the fault.
+CookieDatabaseRead readCookieDatabase(const QString &path, CookieBrowser browser);
+
+// The text of an encrypted value's bytes: "<", the bytes as lower-case hex with a blank after
+// every fourth byte but the last, ">".
+QString cookieBytesDescription(const unsigned char *bytes, int length);

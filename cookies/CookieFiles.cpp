@@ -1,0 +1,80 @@
+#include "cookies/CookieFiles.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QByteArray cookieFileSystemPath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool isRegularCookieFile(const QString &path)
+{
+    const QByteArray bytes = cookieFileSystemPath(path);
+    struct stat status;
+    return !bytes.isEmpty() && ::stat(bytes.constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+int openRegularCookieFile(const QString &path, quint64 *size)
+{
+    if (!isRegularCookieFile(path))
+        return -1;
+    // Non-blocking, so that a FIFO put in the file's place meanwhile cannot hold the open.
+    const int fd
+        = ::open(cookieFileSystemPath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    if (size)
+        *size = quint64(status.st_size);
+    return fd;
+}
+
+bool copyRegularCookieFile(const QString &from, const QString &to)
+{
+    const int in = openRegularCookieFile(from);
+    if (in < 0)
+        return false;
+    const int out = ::open(cookieFileSystemPath(to).constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(out, buffer + written, size_t(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            written += w;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    return ok;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File access of the cookie viewer. A cookie file is only ever opened when it is a regular file:
+// a FIFO, socket or device in its place is never opened for reading.
+
+// The bytes of a path as the system takes them.
+QByteArray cookieFileSystemPath(const QString &path);
+
+// Whether path names a regular file (a link is followed).
+bool isRegularCookieFile(const QString &path);
+
+// Opens a regular file for reading and gives its size; -1 when path is missing, unreadable or not
+// a regular file. The caller closes the descriptor.
+int openRegularCookieFile(const QString &path, quint64 *size = nullptr);
+
+// Copies a regular file to `to` (created with owner-only permissions, never replacing a file).
+bool copyRegularCookieFile(const QString &from, const QString &to);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sqlite3.h>
+
+// A connection to a cookie database, closed when it goes. Opened with the flags given and never
+// created: SQLITE_OPEN_CREATE is never added, so an open that fails leaves no file behind. The
+// path is handed to SQLite as a plain file name, never as a URI.
+class CookieConnection
+{
+public:
+    CookieConnection(const QString &path, int flags);
+    ~CookieConnection();
+    CookieConnection(const CookieConnection &) = delete;
+    CookieConnection &operator=(const CookieConnection &) = delete;
+
+    explicit operator bool() const { return m_code == SQLITE_OK; }
+    operator sqlite3 *() const { return m_db; }
+    int openCode() const { return m_code; }
+    // SQLite's message for the last failure on this connection.
+    QString errorMessage() const;
+
+private:
+    sqlite3 *m_db = nullptr;
+    int m_code = SQLITE_CANTOPEN;
+};
+
+// A prepared statement, finalized when it goes.
+class CookieStatement
+{
+public:
+    CookieStatement(sqlite3 *db, const QByteArray &sql);
+    ~CookieStatement();
+    CookieStatement(const CookieStatement &) = delete;
+    CookieStatement &operator=(const CookieStatement &) = delete;
+
+    explicit operator bool() const { return m_statement != nullptr; }
+    operator sqlite3_stmt *() const { return m_statement; }
+    int prepareCode() const { return m_code; }
+    int step() { return m_statement ? sqlite3_step(m_statement) : m_code; }
+
+private:
+    sqlite3_stmt *m_statement = nullptr;
+    int m_code = SQLITE_ERROR;
+};

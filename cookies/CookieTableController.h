@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+#include "cookies/WKCookFileNode.h"
+#include "platform/TableView.h"
+
+// The array controller of the cookie table (the interface file's `dataController`): its content
+// is a list of its own, row i showing element i; columns are named by the record field they show.
+class CookieTableController : public QObject, public platform::TableViewDataSource
+{
+    Q_OBJECT
+public:
+    enum Column { Host, Name, Path, Value, Secure, Expiry, ColumnCount };
+    // The column identifier of each Column: the record field it shows.
+    static QString identifier(Column column);
+    static std::optional<Column> columnNamed(const QString &identifier);
+
+    explicit CookieTableController(QObject *parent = nullptr);
+
+    const WKCookFileNodeList &content() const { return m_content; }
+    void setContent(std::nullptr_t) { m_content.clear(); } // "set the content to nothing"
+    void addObjects(const WKCookFileNodeList &records);
+    std::shared_ptr<WKCookFileNode> objectAt(qsizetype row) const;
+    qsizetype count() const { return qsizetype(m_content.size()); }
+
+    // The text a cell shows: the field's text, empty when it is absent.
+    static QString cellText(const WKCookFileNode &record, Column column);
+
+    qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;
+    std::shared_ptr<platform::TableCellView> tableView_viewForTableColumn_row(
+        platform::TableView *tableView, const QString &column, qsizetype row) override;
+
+private:
+    WKCookFileNodeList m_content;
+};

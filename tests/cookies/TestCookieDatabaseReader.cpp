@@ -1,0 +1,439 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <limits>
+
+#include "cookies/CookieDatabaseReader.h"
+#include "cookies/CookieDateText.h"
+#include "cookies/WKCookFileNode.h"
+#include "tests/support/CookieDatabaseBuilder.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace testsupport;
+
+namespace {
+
+// Eastern time with its summer time, written out so that no time-zone database is needed.
+const char *const Zone = "EST5EDT,M3.2.0,M11.1.0";
+
+QDateTime utc(int year, int month, int day, int hour, int minute)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString text(const std::optional<QString> &value)
+{
+    return value.value_or(QStringLiteral("(absent)"));
+}
+
+// host|name|path|secure|value|expiry of each record.
+QStringList describe(const WKCookFileNodeList &records)
+{
+    QStringList lines;
+    for (const auto &r : records) {
+        lines << QStringList { text(r->fileHost()), text(r->fileName()), text(r->filePath()),
+            r->secureValue(), text(r->fileValue()), text(r->expiredDate()) }
+                     .join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
+std::vector<ChromeCookieRow> chromeRows()
+{
+    ChromeCookieRow secure;
+    secure.host = QStringLiteral(".example.com");
+    secure.name = QStringLiteral("SID");
+    secure.value = QStringLiteral("plain");
+    secure.path = QStringLiteral("/account");
+    secure.expiresUtc = chromeTime(utc(2030, 7, 4, 17, 5));
+    secure.secure = true;
+    ChromeCookieRow session;
+    session.host = QStringLiteral("www.example.org");
+    session.name = QStringLiteral("pref");
+    session.value = QString();
+    session.encryptedValue = QByteArray("v10\x01\x02\x03\x04\x05", 8);
+    session.hasExpires = false;
+    ChromeCookieRow old;
+    old.host = QStringLiteral("old.example");
+    old.name = QStringLiteral("since");
+    old.value = QStringLiteral("1985");
+    old.expiresUtc = chromeTime(utc(1985, 3, 1, 12, 0));
+    return { secure, session, old };
+}
+
+std::vector<FirefoxCookieRow> firefoxRows(qint64 unit)
+{
+    FirefoxCookieRow secure;
+    secure.baseDomain = QStringLiteral("example.com");
+    secure.host = QStringLiteral(".www.example.com");
+    secure.name = QStringLiteral("id");
+    secure.value = QStringLiteral("42");
+    secure.path = QStringLiteral("/");
+    secure.expiry = utc(2030, 7, 4, 17, 5).toSecsSinceEpoch() * unit;
+    secure.secure = true;
+    FirefoxCookieRow plain;
+    plain.baseDomain = QStringLiteral("example.net");
+    plain.host = QStringLiteral("example.net");
+    plain.name = QStringLiteral("lang");
+    plain.value = QStringLiteral("en");
+    plain.path = QStringLiteral("/docs");
+    plain.expiry = utc(1985, 3, 1, 12, 0).toSecsSinceEpoch() * unit;
+    return { secure, plain };
+}
+
+// Keeps a database locked the way a running browser does: exclusive locking mode, after a write.
+struct BrowserLock
+{
+    SqliteFile db;
+    explicit BrowserLock(const QString &path, const QByteArray &write)
+        : db(path)
+    {
+        db.exec("PRAGMA locking_mode=EXCLUSIVE;" + write);
+    }
+};
+
+} // namespace
+
+class TestCookieDatabaseReader : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void chromeSchemasOldAndCurrent_data();
+    void chromeSchemasOldAndCurrent();
+    void firefoxSchemasOldAndCurrent_data();
+    void firefoxSchemasOldAndCurrent();
+    void expiryTexts_data();
+    void expiryTexts();
+    void lockedDatabaseIsReadFromACopyAndLeftUnchanged_data();
+    void lockedDatabaseIsReadFromACopyAndLeftUnchanged();
+    void runningFirefoxIsReadInPlaceWithItsLog();
+    void cleanWalDatabaseGetsNoLogFilesBeside();
+    void rollbackJournalModeIsKept();
+    void missingDatabaseIsNeverCreated();
+    void otherBrowsersTableGivesNothing();
+    void malformedDatabasesGiveWhatCanBeRead_data();
+    void malformedDatabasesGiveWhatCanBeRead();
+
+private:
+    std::unique_ptr<TempMacRoot> m_root;
+    QString m_temp; // TMPDIR while a test runs: the copies must not outlive a read
+};
+
+void TestCookieDatabaseReader::initTestCase()
+{
+    qputenv("TZ", Zone);
+    tzset();
+}
+
+void TestCookieDatabaseReader::init()
+{
+    m_root = std::make_unique<TempMacRoot>();
+    m_temp = m_root->makeFolder(QStringLiteral("tmp"));
+    qputenv("TMPDIR", QFile::encodeName(m_temp));
+}
+
+void TestCookieDatabaseReader::cleanup()
+{
+    QVERIFY2(folderEntries(m_temp).isEmpty(), qPrintable(folderEntries(m_temp).join(' ')));
+    qunsetenv("TMPDIR");
+    m_root.reset();
+}
+
+void TestCookieDatabaseReader::chromeSchemasOldAndCurrent_data()
+{
+    QTest::addColumn<ChromeSchema>("schema");
+    QTest::addColumn<QString>("sessionValue");
+    QTest::newRow("version 8: secure, no encrypted value") << ChromeSchema::Version8 << "(absent)";
+    QTest::newRow("version 9: encrypted value") << ChromeSchema::Version9 << "<76313001 02030405>";
+    QTest::newRow("version 11: is_secure") << ChromeSchema::Version11 << "<76313001 02030405>";
+    QTest::newRow("version 24: current") << ChromeSchema::Version24 << "<76313001 02030405>";
+}
+
+void TestCookieDatabaseReader::chromeSchemasOldAndCurrent()
+{
+    QFETCH(ChromeSchema, schema);
+    QFETCH(QString, sessionValue);
+    const QString path = m_root->path() + QStringLiteral("/Cookies");
+    QVERIFY(writeChromeCookieDatabase(path, schema, chromeRows()));
+    const CookieDatabaseRead read = readCookieDatabase(path, CookieBrowser::Chrome);
+    QCOMPARE(describe(read.records),
+        QStringList({
+            ".example.com|SID|/account|YES|plain|07-04-2030 13:05",
+            "www.example.org|pref|/|NO|" + sessionValue + "|(absent)",
+            "old.example|since|/|NO|1985|03-01-1985 07:00",
+        }));
+    QVERIFY(!read.fromCopy);
+    QVERIFY(read.records[0]->hasExpired());
+    QVERIFY(!read.records[1]->hasExpired());
+}
+
+void TestCookieDatabaseReader::firefoxSchemasOldAndCurrent_data()
+{
+    QTest::addColumn<FirefoxSchema>("schema");
+    QTest::addColumn<qint64>("unit");
+    QTest::addColumn<QStringList>("hosts");
+    const QStringList baseDomains { "example.com", "example.net" };
+    const QStringList hosts { ".www.example.com", "example.net" };
+    QTest::newRow("version 7: baseDomain, seconds")
+        << FirefoxSchema::Version7 << 1LL << baseDomains;
+    QTest::newRow("version 9: baseDomain, seconds")
+        << FirefoxSchema::Version9 << 1LL << baseDomains;
+    QTest::newRow("version 12: host, seconds") << FirefoxSchema::Version12 << 1LL << hosts;
+    QTest::newRow("version 16: host, milliseconds") << FirefoxSchema::Version16 << 1000LL << hosts;
+}
+
+void TestCookieDatabaseReader::firefoxSchemasOldAndCurrent()
+{
+    QFETCH(FirefoxSchema, schema);
+    QFETCH(qint64, unit);
+    QFETCH(QStringList, hosts);
+    const QString path = m_root->path() + QStringLiteral("/cookies.sqlite");
+    QVERIFY(writeFirefoxCookieDatabase(path, schema, firefoxRows(unit)));
+    const CookieDatabaseRead read = readCookieDatabase(path, CookieBrowser::Firefox);
+    QCOMPARE(describe(read.records),
+        QStringList({
+            hosts[0] + "|id|/|YES|42|07-04-2030 13:05",
+            hosts[1] + "|lang|/docs|NO|en|03-01-1985 07:00",
+        }));
+}
+
+void TestCookieDatabaseReader::expiryTexts_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("summer time") << utc(2021, 7, 4, 17, 5).toSecsSinceEpoch() << "07-04-2021 13:05";
+    QTest::newRow("winter time") << utc(2021, 1, 2, 3, 4).toSecsSinceEpoch() << "01-01-2021 22:04";
+    QTest::newRow("before 1990, shown as it is")
+        << utc(1985, 6, 1, 12, 0).toSecsSinceEpoch() << "06-01-1985 08:00";
+    QTest::newRow("before 1970") << qint64(-86400 * 365) << "12-31-1968 19:00";
+    QTest::newRow("year 9999") << utc(9999, 12, 31, 12, 0).toSecsSinceEpoch() << "12-31-9999 07:00";
+    QTest::newRow("beyond 16 characters") << qint64(400000000000LL) << "Unkown Date";
+    QTest::newRow("beyond local time") << std::numeric_limits<qint64>::max() << "Unkown Date";
+}
+
+void TestCookieDatabaseReader::expiryTexts()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(cookieDateString(cookieDateText(seconds)), text);
+    // Chrome's and Firefox's own units reach the same text.
+    if (seconds > 0 && seconds < 400000000000LL) {
+        QCOMPARE(cookieDateString(cookieDateText(
+                     secondsFromChromeTime((seconds + 11644473600LL) * 1000000 + 999999))),
+            text);
+        QCOMPARE(
+            cookieDateString(cookieDateText(secondsFromFirefoxExpiry(seconds * 1000 + 999, 16))),
+            text);
+        QCOMPARE(cookieDateString(cookieDateText(secondsFromFirefoxExpiry(seconds, 15))), text);
+    }
+}
+
+void TestCookieDatabaseReader::lockedDatabaseIsReadFromACopyAndLeftUnchanged_data()
+{
+    QTest::addColumn<bool>("firefox");
+    QTest::addColumn<QByteArray>("journalMode");
+    QTest::newRow("Chrome, rollback journal") << false << QByteArray("DELETE");
+    QTest::newRow("Chrome, truncated journal") << false << QByteArray("TRUNCATE");
+    QTest::newRow("Firefox, write-ahead log") << true << QByteArray("WAL");
+}
+
+void TestCookieDatabaseReader::lockedDatabaseIsReadFromACopyAndLeftUnchanged()
+{
+    QFETCH(bool, firefox);
+    QFETCH(QByteArray, journalMode);
+    const QString folder = m_root->makeFolder(QStringLiteral("Profile"));
+    const QString path = folder + QStringLiteral("/store");
+    if (firefox)
+        QVERIFY(writeFirefoxCookieDatabase(
+            path, FirefoxSchema::Version16, firefoxRows(1000), journalMode));
+    else
+        QVERIFY(
+            writeChromeCookieDatabase(path, ChromeSchema::Version24, chromeRows(), journalMode));
+
+    // The browser adds a cookie and keeps the database to itself. In write-ahead-log mode the new
+    // row lies only in the -wal file.
+    const QByteArray write = firefox
+        ? "INSERT INTO moz_cookies (name,value,host,path,expiry,isSecure) "
+          "VALUES ('late','v','late.example','/',0,0)"
+        : "INSERT INTO cookies (creation_utc,host_key,top_frame_site_key,name,value,"
+          "encrypted_value,path,expires_utc,is_secure,is_httponly,last_access_utc,has_expires,"
+          "is_persistent,priority,samesite,source_scheme,source_port,last_update_utc,"
+          "source_type,has_cross_site_ancestor) VALUES (1,'late.example','','late','v',x'',"
+          "'/',0,0,0,1,0,0,1,0,0,0,0,0,0)";
+    BrowserLock lock(path, write);
+    {
+        // Another reader is shut out: the lock is real.
+        sqlite3 *other = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READONLY, nullptr);
+        QCOMPARE(
+            sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr)
+                & 0xFF,
+            SQLITE_BUSY);
+        sqlite3_close(other);
+    }
+    const QStringList entries = folderEntries(folder);
+    QByteArrayList before;
+    for (const QString &entry : entries)
+        before << fileBytes(folder + '/' + entry);
+
+    const CookieDatabaseRead read
+        = readCookieDatabase(path, firefox ? CookieBrowser::Firefox : CookieBrowser::Chrome);
+    QVERIFY(read.fromCopy);
+    const QStringList described = describe(read.records);
+    QCOMPARE(described.size(), firefox ? 3 : 4);
+    QCOMPARE(described.last().section('|', 0, 1), QStringLiteral("late.example|late"));
+
+    QCOMPARE(folderEntries(folder), entries);
+    for (int i = 0; i < entries.size(); ++i)
+        QVERIFY2(fileBytes(folder + '/' + entries[i]) == before[i], qPrintable(entries[i]));
+}
+
+void TestCookieDatabaseReader::runningFirefoxIsReadInPlaceWithItsLog()
+{
+    const QString path = m_root->path() + QStringLiteral("/cookies.sqlite");
+    QVERIFY(writeFirefoxCookieDatabase(path, FirefoxSchema::Version16, firefoxRows(1000)));
+    // Firefox runs: its connection is open and a new cookie waits in the -wal file.
+    SqliteFile firefox(path);
+    QVERIFY(firefox.exec("PRAGMA wal_autocheckpoint=0;"
+                         "INSERT INTO moz_cookies (name,value,host,path,expiry,isSecure) "
+                         "VALUES ('late','v','late.example','/',0,1)"));
+    QVERIFY(QFile::exists(path + "-wal") && QFile::exists(path + "-shm"));
+    const QByteArray database = fileBytes(path);
+    const QByteArray log = fileBytes(path + "-wal");
+
+    const CookieDatabaseRead read = readCookieDatabase(path, CookieBrowser::Firefox);
+    QVERIFY(!read.fromCopy);
+    QCOMPARE(read.records.size(), size_t(3));
+    QCOMPARE(read.records[2]->fileHost(), QStringLiteral("late.example"));
+    QCOMPARE(read.records[2]->secureValue(), QStringLiteral("YES"));
+    QCOMPARE(fileBytes(path), database);
+    QCOMPARE(fileBytes(path + "-wal"), log);
+}
+
+void TestCookieDatabaseReader::cleanWalDatabaseGetsNoLogFilesBeside()
+{
+    const QString path = m_root->path() + QStringLiteral("/cookies.sqlite");
+    QVERIFY(writeFirefoxCookieDatabase(path, FirefoxSchema::Version12, firefoxRows(1)));
+    const QStringList entries = folderEntries(m_root->path());
+    QVERIFY(!entries.contains(QStringLiteral("cookies.sqlite-wal")));
+    const QByteArray database = fileBytes(path);
+
+    const CookieDatabaseRead read = readCookieDatabase(path, CookieBrowser::Firefox);
+    QCOMPARE(read.records.size(), size_t(2));
+    QCOMPARE(folderEntries(m_root->path()), entries);
+    QCOMPARE(fileBytes(path), database);
+}
+
+void TestCookieDatabaseReader::rollbackJournalModeIsKept()
+{
+    const QString path = m_root->path() + QStringLiteral("/Cookies");
+    QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version11, chromeRows(), "DELETE"));
+    const QByteArray database = fileBytes(path);
+    QCOMPARE(int(database[18]), 1); // rollback journal in the header
+    QCOMPARE(readCookieDatabase(path, CookieBrowser::Chrome).records.size(), size_t(3));
+    QCOMPARE(fileBytes(path), database);
+    SqliteFile check(path);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(check.handle(), "PRAGMA journal_mode", -1, &statement, nullptr);
+    QCOMPARE(sqlite3_step(statement), SQLITE_ROW);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))),
+        QByteArray("delete"));
+    sqlite3_finalize(statement);
+}
+
+void TestCookieDatabaseReader::missingDatabaseIsNeverCreated()
+{
+    const QString missing = m_root->path() + QStringLiteral("/Default/Cookies");
+    QVERIFY(readCookieDatabase(missing, CookieBrowser::Chrome).records.empty());
+    QVERIFY(readCookieDatabase(m_root->path() + QStringLiteral("/Cookies"), CookieBrowser::Firefox)
+                .records.empty());
+    QVERIFY(readCookieDatabase(QString(), CookieBrowser::Chrome).records.empty());
+    QVERIFY(readCookieDatabase(m_root->path(), CookieBrowser::Chrome).records.empty()); // a folder
+    QVERIFY(!QFile::exists(missing));
+    QVERIFY(!QFile::exists(m_root->path() + QStringLiteral("/Cookies")));
+}
+
+void TestCookieDatabaseReader::otherBrowsersTableGivesNothing()
+{
+    const QString firefox = m_root->path() + QStringLiteral("/cookies.sqlite");
+    QVERIFY(writeFirefoxCookieDatabase(firefox, FirefoxSchema::Version16, firefoxRows(1000)));
+    QVERIFY(readCookieDatabase(firefox, CookieBrowser::Chrome).records.empty());
+    const QString chrome = m_root->path() + QStringLiteral("/Cookies");
+    QVERIFY(writeChromeCookieDatabase(chrome, ChromeSchema::Version24, chromeRows()));
+    QVERIFY(readCookieDatabase(chrome, CookieBrowser::Firefox).records.empty());
+}
+
+void TestCookieDatabaseReader::malformedDatabasesGiveWhatCanBeRead_data()
+{
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<int>("truncateTo"); // a length in bytes, or -1
+    QTest::addColumn<QStringList>("expected"); // null: whatever prefix could be read
+    QTest::newRow("columns missing")
+        << QByteArray("CREATE TABLE cookies(host_key TEXT, name TEXT);"
+                      "INSERT INTO cookies VALUES('h.example','n')")
+        << -1 << QStringList({ "h.example|n|(absent)|NO|(absent)|(absent)" });
+    QTest::newRow("a NULL in every column")
+        << QByteArray("CREATE TABLE cookies(host_key,name,path,expires_utc,secure,has_expires,"
+                      "encrypted_value,value);"
+                      "INSERT INTO cookies VALUES(NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL)")
+        << -1 << QStringList({ "(absent)|(absent)|(absent)|NO|(absent)|(absent)" });
+    QTest::newRow("texts and numbers swapped")
+        << QByteArray("CREATE TABLE cookies(host_key,name,path,expires_utc,is_secure,value);"
+                      "INSERT INTO cookies VALUES(1,x'ff00',x'',  'soon','yes',x'6869')")
+        << -1 << QStringList({ "1||(absent)|NO|hi|(absent)" });
+    QTest::newRow("no table at all") << QByteArray("CREATE TABLE other(a)") << -1 << QStringList();
+    QTest::newRow("truncated to its first pages") << QByteArray() << 5 * 4096 << QStringList();
+    QTest::newRow("truncated inside its header") << QByteArray() << 50 << QStringList();
+}
+
+void TestCookieDatabaseReader::malformedDatabasesGiveWhatCanBeRead()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(int, truncateTo);
+    QFETCH(QStringList, expected);
+    const QString path = m_root->path() + QStringLiteral("/Cookies");
+    if (truncateTo < 0) {
+        SqliteFile db(path);
+        QVERIFY(db.exec(setup));
+    } else {
+        std::vector<ChromeCookieRow> rows;
+        for (int i = 0; i < 3000; ++i) {
+            ChromeCookieRow row = chromeRows()[size_t(i % 3)];
+            row.name += QString::number(i);
+            rows.push_back(row);
+        }
+        QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version24, rows));
+        QVERIFY(QFile::resize(path, truncateTo));
+    }
+    const QByteArray before = fileBytes(path);
+    const CookieDatabaseRead read = readCookieDatabase(path, CookieBrowser::Chrome);
+    if (truncateTo < 0)
+        QCOMPARE(describe(read.records), expected);
+    else
+        QVERIFY(read.records.size() < 3000);
+    QCOMPARE(fileBytes(path), before);
+}
+
+DOVREL_TEST_MAIN(TestCookieDatabaseReader)
+
+#include "TestCookieDatabaseReader.moc"

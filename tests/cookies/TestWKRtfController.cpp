@@ -1,0 +1,74 @@
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "cookies/WKCookFileNode.h"
+#include "cookies/WKRtfController.h"
+#include "tests/support/TestEnvironment.h"
+
+using testsupport::TempMacRoot;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestWKRtfController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void entriesAreWrittenExactlyWithAbsentFieldsAsNull();
+    void emptyListWritesAnEmptyFileThatReplacesTheLast();
+};
+
+void TestWKRtfController::entriesAreWrittenExactlyWithAbsentFieldsAsNull()
+{
+    WKCookFields first;
+    first.fileHost = QStringLiteral("h");
+    first.fileName = QStringLiteral("n");
+    first.filePath = QStringLiteral("/");
+    WKCookFields second;
+    second.fileHost = QStringLiteral(".example.com");
+    second.fileName = QStringLiteral("%1 caf\u00e9");
+    second.fileValue = QString(); // empty, not absent
+    second.secureValue = QStringLiteral("YES");
+
+    TempMacRoot root;
+    WKRtfController rtf;
+    rtf.addRtfContent(cookieExportEntry(WKCookFileNode(first)));
+    rtf.addRtfContent(cookieExportEntry(WKCookFileNode(second)));
+    QVERIFY(rtf.writeRtfInPath_FileType(root.path(), QStringLiteral("Note")));
+    const QString file = root.path() + QStringLiteral("/cookiedata.txt");
+    QCOMPARE(fileBytes(file),
+        QByteArray("Website:h  Name:n  Secure:NO  Path:/  Value:(null)  \n\n"
+                   "Website:.example.com  Name:%1 caf\xC3\xA9  Secure:YES  Path:(null)  Value:  "
+                   "\n\n"));
+    // The values are the user's secrets: the file is theirs alone.
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 0777, mode_t(0600));
+}
+
+void TestWKRtfController::emptyListWritesAnEmptyFileThatReplacesTheLast()
+{
+    TempMacRoot root;
+    const QString file = root.writeFile(QStringLiteral("cookiedata.txt"), "an older export");
+    WKRtfController rtf;
+    QVERIFY(rtf.writeRtfInPath_FileType(root.path(), QString()));
+    QVERIFY(QFileInfo::exists(file));
+    QCOMPARE(fileBytes(file), QByteArray());
+    QVERIFY(!WKRtfController().writeRtfInPath_FileType(
+        root.path() + QStringLiteral("/missing"), QString()));
+}
+
+DOVREL_TEST_MAIN(TestWKRtfController)
+
+#include "TestWKRtfController.moc"
