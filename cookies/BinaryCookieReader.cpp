@@ -69,9 +69,10 @@ quint32 bigEndian32(const char *p)
     return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
 }
 
-// The text of the field [offset, offset + length): its bytes up to the first zero byte. Read in
-// pieces, so that only the text itself is ever held, however long the field.
-bool readText(CookieBytes &bytes, quint64 offset, size_t length, QString *text)
+// Sets a text of the record from the field [offset, offset + length): its bytes up to the first
+// zero byte. Read in pieces, so that only the text itself is ever held, however long the field.
+bool readText(CookieBytes &bytes, quint64 offset, size_t length, WKCookFields &fields,
+    WKCookFields::Text text)
 {
     length = std::min(length, BinaryCookieTextLimit);
     constexpr size_t Piece = size_t(64) << 10;
@@ -85,7 +86,7 @@ bool readText(CookieBytes &bytes, quint64 offset, size_t length, QString *text)
         const void *zero = std::memchr(p, 0, piece);
         const size_t used = zero ? size_t(static_cast<const char *>(zero) - p) : piece;
         if (done == 0 && (zero || piece == length)) {
-            *text = cookieText(p, used); // the usual case: one piece holds the whole text
+            fields.setText(text, cookieTextBytes(p, used)); // the usual case: one piece
             return true;
         }
         gathered.append(p, qsizetype(used));
@@ -93,7 +94,7 @@ bool readText(CookieBytes &bytes, quint64 offset, size_t length, QString *text)
             break;
         done += piece;
     }
-    *text = cookieText(gathered.constData(), size_t(gathered.size()));
+    fields.setText(text, cookieTextBytes(gathered.constData(), size_t(gathered.size())));
     return true;
 }
 
@@ -159,16 +160,18 @@ BinaryCookieRead readBinaryCookies(CookieBytes &bytes)
                 fields.cookieLength = qint32(quint32(size));
                 if (flags & 1)
                     fields.secureValue = QStringLiteral("YES");
-                QString hostText, nameText, pathText, valueText;
-                if (!readText(bytes, record + host, size_t(name - host), &hostText)
-                    || !readText(bytes, record + name, size_t(path - name), &nameText)
-                    || !readText(bytes, record + path, size_t(value - path), &pathText)
-                    || !readText(bytes, record + value, size_t(valueLength), &valueText))
+                // The texts lie inside the record: its size bounds them (a little is
+                // reserved, the rest as it comes).
+                fields.reserveTexts(qsizetype(std::min<quint64>(size - 56, 1024)));
+                if (!readText(
+                        bytes, record + host, size_t(name - host), fields, WKCookFields::FileHost)
+                    || !readText(
+                        bytes, record + name, size_t(path - name), fields, WKCookFields::FileName)
+                    || !readText(
+                        bytes, record + path, size_t(value - path), fields, WKCookFields::FilePath)
+                    || !readText(bytes, record + value, size_t(valueLength), fields,
+                        WKCookFields::FileValue))
                     return read;
-                fields.fileHost = std::move(hostText);
-                fields.fileName = std::move(nameText);
-                fields.filePath = std::move(pathText);
-                fields.fileValue = std::move(valueText);
                 read.records.push_back(std::make_shared<WKCookFileNode>(std::move(fields)));
             } else {
                 ++read.droppedRecords;

@@ -65,13 +65,24 @@ qint64 userVersion(sqlite3 *db)
     return statement && statement.step() == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
 }
 
-// A text column's value; absent for NULL or an empty text.
-std::optional<QString> textColumn(sqlite3_stmt *statement, int column)
+// Sets a text from a text column; left absent for NULL or an empty text.
+bool setTextColumn(
+    WKCookFields &fields, WKCookFields::Text text, sqlite3_stmt *statement, int column)
 {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-    if (!text || text[0] == 0)
-        return std::nullopt;
-    return cookieText(text, size_t(sqlite3_column_bytes(statement, column)));
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    if (!bytes || bytes[0] == 0)
+        return false;
+    fields.setText(text, cookieTextBytes(bytes, size_t(sqlite3_column_bytes(statement, column))));
+    return true;
+}
+
+// Sets the expiry text of seconds since 1970: "Unkown Date" when it has none.
+void setExpiry(WKCookFields &fields, qint64 seconds)
+{
+    char date[17];
+    const int length = writeCookieDateText(seconds, date);
+    fields.setText(WKCookFields::ExpiredDate,
+        length < 0 ? QByteArrayView("Unkown Date") : QByteArrayView(date, length));
 }
 
 // The first of the names that the table has, else NULL; the names come from this file only.
@@ -102,11 +113,23 @@ QueryEnd readTable(sqlite3 *db, const char *table,
         db, "SELECT " + selected.join(", ") + " FROM \"" + QByteArray(table) + '"');
     if (!statement)
         return endOf(statement.prepareCode());
+    const int count = sqlite3_column_count(statement);
     while ((code = statement.step()) == SQLITE_ROW) {
         WKCookFields fields;
-        fields.fileHost = textColumn(statement, 0);
-        fields.fileName = textColumn(statement, 1);
-        fields.filePath = textColumn(statement, 2);
+        // Room for every text the row can give: its texts, the description of a blob (nine
+        // characters for four bytes) and an expiry text.
+        qsizetype room = 16;
+        for (int column = 0; column < count; ++column) {
+            const int type = sqlite3_column_type(statement, column);
+            if (type == SQLITE_TEXT)
+                room += sqlite3_column_bytes(statement, column);
+            else if (type == SQLITE_BLOB)
+                room += 2 + qsizetype(sqlite3_column_bytes(statement, column)) * 9 / 4;
+        }
+        fields.reserveTexts(room);
+        setTextColumn(fields, WKCookFields::FileHost, statement, 0);
+        setTextColumn(fields, WKCookFields::FileName, statement, 1);
+        setTextColumn(fields, WKCookFields::FilePath, statement, 2);
         fill(statement, fields);
         records.push_back(std::make_shared<WKCookFileNode>(std::move(fields)));
     }
@@ -124,17 +147,16 @@ QueryEnd readChromeRows(sqlite3 *db, WKCookFileNodeList &records)
             { "has_expires" }, { "encrypted_value" }, { "value" } },
         [](sqlite3_stmt *row, WKCookFields &fields) {
             if (const qint64 expires = sqlite3_column_int64(row, 3); expires != 0)
-                fields.expiredDate
-                    = cookieDateString(cookieDateText(secondsFromChromeTime(expires)));
+                setExpiry(fields, secondsFromChromeTime(expires));
             if (sqlite3_column_int64(row, 4) != 0)
                 fields.secureValue = QStringLiteral("YES");
             fields.hasExpired = sqlite3_column_int64(row, 5) == 1;
-            fields.fileValue = textColumn(row, 7);
-            if (!fields.fileValue) {
+            if (!setTextColumn(fields, WKCookFields::FileValue, row, 7)) {
                 const auto *bytes = static_cast<const unsigned char *>(sqlite3_column_blob(row, 6));
                 const int length = sqlite3_column_bytes(row, 6);
                 if (bytes && length > 0)
-                    fields.fileValue = cookieBytesDescription(bytes, length);
+                    fields.setText(WKCookFields::FileValue,
+                        QByteArrayView(cookieBytesDescription(bytes, length)));
             }
         },
         records);
@@ -149,11 +171,10 @@ QueryEnd readFirefoxRows(sqlite3 *db, WKCookFileNodeList &records)
             { "value" } },
         [version](sqlite3_stmt *row, WKCookFields &fields) {
             if (const qint64 expiry = sqlite3_column_int64(row, 3); expiry != 0)
-                fields.expiredDate
-                    = cookieDateString(cookieDateText(secondsFromFirefoxExpiry(expiry, version)));
+                setExpiry(fields, secondsFromFirefoxExpiry(expiry, version));
             if (sqlite3_column_int64(row, 4) == 1)
                 fields.secureValue = QStringLiteral("YES");
-            fields.fileValue = textColumn(row, 5);
+            setTextColumn(fields, WKCookFields::FileValue, row, 5);
         },
         records);
 }
@@ -206,19 +227,19 @@ QueryEnd readCopy(const QString &path, CookieBrowser browser, WKCookFileNodeList
 
 } // namespace
 
-QString cookieBytesDescription(const unsigned char *bytes, int length)
+QByteArray cookieBytesDescription(const unsigned char *bytes, int length)
 {
     static const char digits[] = "0123456789abcdef";
-    QString text;
-    text.reserve(2 + 2 * length + length / 4);
-    text.append(QLatin1Char('<'));
+    QByteArray text(2 + 2 * qsizetype(length) + qMax(0, length - 1) / 4, Qt::Uninitialized);
+    char *out = text.data();
+    *out++ = '<';
     for (int i = 0; i < length; ++i) {
-        text.append(QLatin1Char(digits[bytes[i] >> 4]));
-        text.append(QLatin1Char(digits[bytes[i] & 0x0F]));
+        *out++ = digits[bytes[i] >> 4];
+        *out++ = digits[bytes[i] & 0x0F];
         if (i % 4 == 3 && i + 1 < length)
-            text.append(QLatin1Char(' '));
+            *out++ = ' ';
     }
-    text.append(QLatin1Char('>'));
+    *out = '>';
     return text;
 }
 

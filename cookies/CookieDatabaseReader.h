@@ -31,4 +31,4 @@ CookieDatabaseRead readCookieDatabase(const QString &path, CookieBrowser browser
 
 // The text of an encrypted value's bytes: "<", the bytes as lower-case hex with a blank after
 // every fourth byte but the last, ">".
-QString cookieBytesDescription(const unsigned char *bytes, int length);
+QByteArray cookieBytesDescription(const unsigned char *bytes, int length);

@@ -1,6 +1,5 @@
 #include "cookies/CookieDateText.h"
 
-#include <cstdio>
 #include <ctime>
 #include <limits>
 
@@ -16,19 +15,44 @@ qint64 floorDivide(qint64 value, qint64 divisor)
 
 } // namespace
 
-std::optional<std::u32string> cookieDateText(qint64 secondsSince1970)
+int writeCookieDateText(qint64 secondsSince1970, char (&out)[17])
 {
     if (secondsSince1970 < qint64(std::numeric_limits<time_t>::min())
         || secondsSince1970 > qint64(std::numeric_limits<time_t>::max()))
-        return std::nullopt;
+        return -1;
     const time_t time = time_t(secondsSince1970);
     struct tm local;
     if (!localtime_r(&time, &local))
-        return std::nullopt;
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d",
-        local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min);
-    if (length < 0 || length > 16)
+        return -1;
+    // "%02d-%02d-%04d %02d:%02d", written out by hand: this runs once for every cookie.
+    const int year = local.tm_year + 1900;
+    if (year > 9999 || year < -999)
+        return -1; // more than 16 characters
+    const auto two = [](char *at, int value) {
+        at[0] = char('0' + value / 10);
+        at[1] = char('0' + value % 10);
+    };
+    two(out, local.tm_mon + 1);
+    out[2] = '-';
+    two(out + 3, local.tm_mday);
+    out[5] = '-';
+    const int digits = year < 0 ? -year : year;
+    out[6] = year < 0 ? '-' : char('0' + digits / 1000);
+    out[7] = char('0' + digits / 100 % 10);
+    two(out + 8, digits % 100);
+    out[10] = ' ';
+    two(out + 11, local.tm_hour);
+    out[13] = ':';
+    two(out + 14, local.tm_min);
+    out[16] = 0;
+    return 16;
+}
+
+std::optional<std::u32string> cookieDateText(qint64 secondsSince1970)
+{
+    char text[17];
+    const int length = writeCookieDateText(secondsSince1970, text);
+    if (length < 0)
         return std::nullopt;
     return std::u32string(text, text + length);
 }

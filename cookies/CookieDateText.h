@@ -10,6 +10,9 @@
 // be converted to local time or its text would not fit 16 characters (a year above 9999).
 std::optional<std::u32string> cookieDateText(qint64 secondsSince1970);
 
+// The same text in ASCII, written into out with a terminating zero; its length, or -1 for none.
+int writeCookieDateText(qint64 secondsSince1970, char (&out)[17]);
+
 // The string of a date text; "Unkown Date" when there is none.
 QString cookieDateString(const std::optional<std::u32string> &text);
 

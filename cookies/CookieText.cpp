@@ -70,16 +70,23 @@ bool isValidUtf8(const unsigned char *bytes, size_t length)
     return true;
 }
 
-QString cookieText(const char *bytes, size_t length)
+QByteArrayView cookieTextBytes(const char *bytes, size_t length)
 {
     if (!bytes || length == 0)
-        return QString(QLatin1String(""));
+        return QByteArrayView("", 0);
     if (const void *zero = std::memchr(bytes, 0, length))
         length = size_t(static_cast<const char *>(zero) - bytes);
-    const auto *units = reinterpret_cast<const unsigned char *>(bytes);
-    if (!isValidUtf8(units, length))
+    if (!isValidUtf8(reinterpret_cast<const unsigned char *>(bytes), length))
+        return QByteArrayView("", 0);
+    return QByteArrayView(bytes, qsizetype(length));
+}
+
+QString cookieText(const char *bytes, size_t length)
+{
+    const QByteArrayView text = cookieTextBytes(bytes, length);
+    if (text.isEmpty())
         return QString(QLatin1String(""));
-    return QString::fromUtf8(bytes, qsizetype(length));
+    return QString::fromUtf8(text);
 }
 
 qint32 utf8ToUtf32Units(const char *text, quint32 *units, qint32 count)

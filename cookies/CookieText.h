@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstddef>
@@ -12,6 +13,10 @@
 // form, a surrogate, a value above U+10FFFF, a cut sequence) give an empty string, never a
 // replacement character.
 QString cookieText(const char *bytes, size_t length);
+
+// The same text as UTF-8: a view of the bytes up to the first zero, empty when they are not
+// valid UTF-8.
+QByteArrayView cookieTextBytes(const char *bytes, size_t length);
 
 // Whether the bytes are valid UTF-8, as cookieText() judges them (no zero byte expected).
 bool isValidUtf8(const unsigned char *bytes, size_t length);

@@ -82,7 +82,9 @@ QVariant fromNode(plist_t node, int depth)
         int32_t sec = 0;
         int32_t usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        const qint64 msecs = qint64(sec) * 1000 + (sec < 0 ? -usec / 1000 : usec / 1000);
+        // A malformed binary date can give any fraction: 64-bit arithmetic, so that none overflows.
+        const qint64 fraction = qint64(usec) / 1000;
+        const qint64 msecs = qint64(sec) * 1000 + (sec < 0 ? -fraction : fraction);
         return QVariant(QDateTime::fromMSecsSinceEpoch(msecs + kMacEpochMSecs, Qt::UTC));
     }
     case PLIST_DATA: {
@@ -128,6 +130,85 @@ QVariant fromNode(plist_t node, int depth)
     default:
         return {};
     }
+}
+
+// libplist 2.2 stops the whole program (a failed assertion in plist_dict_next_item) at a
+// dictionary key that holds a zero character, which a binary list can carry. Such a list, and one
+// whose object table cannot be followed, is refused before libplist walks it. The check follows
+// the binary format: the 32-byte trailer, the offset table, and each dictionary's key references.
+bool binaryListIsSafeToWalk(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const quint64 size = quint64(bytes.size());
+    const auto number = [&](quint64 at, quint64 width, quint64 *value) {
+        if (width == 0 || width > 8 || at > size || width > size - at)
+            return false;
+        *value = 0;
+        for (quint64 i = 0; i < width; ++i)
+            *value = (*value << 8) | data[at + i];
+        return true;
+    };
+    if (size < 8 + 32)
+        return false;
+    const quint64 trailer = size - 32;
+    const quint64 offsetSize = data[trailer + 6];
+    const quint64 refSize = data[trailer + 7];
+    quint64 objects = 0;
+    quint64 table = 0;
+    if (!number(trailer + 8, 8, &objects) || !number(trailer + 24, 8, &table) || offsetSize == 0
+        || offsetSize > 8 || refSize == 0 || refSize > 8 || table > trailer
+        || objects > (trailer - table) / offsetSize)
+        return false;
+    const auto objectAt = [&](quint64 index, quint64 *offset) {
+        return index < objects && number(table + index * offsetSize, offsetSize, offset)
+            && *offset < trailer;
+    };
+    // The count of an object: its marker's low nibble, or the integer object after it.
+    const auto countOf = [&](quint64 offset, quint64 *count, quint64 *start) {
+        const unsigned char marker = data[offset];
+        if ((marker & 0x0F) != 0x0F) {
+            *count = marker & 0x0F;
+            *start = offset + 1;
+            return true;
+        }
+        if (offset + 1 >= trailer || (data[offset + 1] & 0xF0) != 0x10)
+            return false;
+        const quint64 width = quint64(1) << (data[offset + 1] & 0x0F);
+        *start = offset + 2 + width;
+        return number(offset + 2, width, count);
+    };
+    for (quint64 index = 0; index < objects; ++index) {
+        quint64 offset = 0;
+        quint64 count = 0;
+        quint64 start = 0;
+        if (!objectAt(index, &offset))
+            return false;
+        if ((data[offset] & 0xF0) != 0xD0)
+            continue;
+        if (!countOf(offset, &count, &start) || start > trailer
+            || count > (trailer - start) / (2 * refSize))
+            return false;
+        for (quint64 k = 0; k < count; ++k) {
+            quint64 ref = 0;
+            quint64 key = 0;
+            quint64 length = 0;
+            quint64 text = 0;
+            if (!number(start + k * refSize, refSize, &ref) || !objectAt(ref, &key)
+                || !countOf(key, &length, &text))
+                return false;
+            const unsigned char type = data[key] & 0xF0;
+            const quint64 unit = type == 0x60 ? 2 : 1;
+            if (type != 0x50 && type != 0x60)
+                continue; // not a string: libplist refuses it as a key by itself
+            if (text > trailer || length > (trailer - text) / unit)
+                return false;
+            for (quint64 i = 0; i < length; ++i) {
+                if (data[text + i * unit] == 0 && (unit == 1 || data[text + i * unit + 1] == 0))
+                    return false;
+            }
+        }
+    }
+    return true;
 }
 
 plist_t unsignedNode(quint64 value)
@@ -224,6 +305,8 @@ QVariant parsePropertyList(const QByteArray &bytes)
         return {};
     plist_t root = nullptr;
     if (bytes.startsWith("bplist00")) {
+        if (!binaryListIsSafeToWalk(bytes))
+            return {};
         plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
     } else {
         // libplist's XML reader refuses a byte-order mark.

@@ -31,20 +31,23 @@ private Q_SLOTS:
 
 void TestWKRtfController::entriesAreWrittenExactlyWithAbsentFieldsAsNull()
 {
-    WKCookFields first;
-    first.fileHost = QStringLiteral("h");
-    first.fileName = QStringLiteral("n");
-    first.filePath = QStringLiteral("/");
-    WKCookFields second;
-    second.fileHost = QStringLiteral(".example.com");
-    second.fileName = QStringLiteral("%1 caf\u00e9");
-    second.fileValue = QString(); // empty, not absent
-    second.secureValue = QStringLiteral("YES");
+    WKCookFileNode first;
+    first.setFileHost(QStringLiteral("h"));
+    first.setFileName(QStringLiteral("n"));
+    first.setFilePath(QStringLiteral("/"));
+    WKCookFileNode second;
+    second.setFileHost(QStringLiteral(".example.com"));
+    second.setFileName(QStringLiteral("a name"));
+    second.setFilePath(QStringLiteral("/x"));
+    second.setFilePath(std::nullopt); // absent again
+    second.setFileValue(QString()); // empty, not absent
+    second.setFileName(QStringLiteral("%1 caf\u00e9")); // replaced
+    second.setSecureValue(QStringLiteral("YES"));
 
     TempMacRoot root;
     WKRtfController rtf;
-    rtf.addRtfContent(cookieExportEntry(WKCookFileNode(first)));
-    rtf.addRtfContent(cookieExportEntry(WKCookFileNode(second)));
+    rtf.addRtfContent(cookieExportEntry(first));
+    rtf.addRtfContent(cookieExportEntry(second));
     QVERIFY(rtf.writeRtfInPath_FileType(root.path(), QStringLiteral("Note")));
     const QString file = root.path() + QStringLiteral("/cookiedata.txt");
     QCOMPARE(fileBytes(file),
