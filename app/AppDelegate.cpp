@@ -316,7 +316,7 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
     bFireFoxCookie = false;
     if (theProgressor)
         theProgressor->hide();
-    bookmarkFileURL = QUrl();
+    bookmarkFileURL.clear();
 
     const QVariant pelloryPath = defaults.objectForKey(QStringLiteral("PelloryPath"));
     setStorelocationPath(

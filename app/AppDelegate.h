@@ -140,9 +140,12 @@ public:
     void ScanChromeCookieFile();
     void ScanFireFoxCookieFile();
     void openPanelDidEnd1_returnCode1_contextInfo1(
-        QObject *panel, qint32 returnCode, void *context);
+        platform::OpenPanel *panel, int returnCode, void *contextInfo);
     // The cookie branch of WKLeftTipButtonMouseDownHandle: true when button is a cookie button.
     bool CookieButtonMouseDownHandle(QObject *button);
+    // The connect window's panel granted access to a folder (its bookmark): when a browser button
+    // asked for that window, the bookmark is kept under NorvaneData for the browser buttons.
+    void CookieAccessGranted(const QByteArray &bookmark);
     void CheckFilePathISCookie(const QString &path);
     void ScanFireFoxDataBaseCookieFilePathhand(const std::optional<QString> &path);
     void ScanDataBaseCookieFilePathhand(const QString &path);
@@ -321,11 +324,12 @@ public:
     WKLeftTipButton *chromeCookieBtn = nullptr;
     WKLeftTipButton *firefoxCookieBtn = nullptr;
     WKLeftTipButton *newCookieBtn = nullptr;
-    QUrl bookmarkFileURL;
+    QString bookmarkFileURL; // the location the NorvaneData bookmark resolved to
     std::shared_ptr<platform::OpenPanel> openCookiePanel;
     bool bSafariCookie = false;
     bool bOpenCookie = false;
     bool bFireFoxCookie = false;
+    bool bCookieAccessAsked = false; // a browser button showed the connect window
     platform::ProgressIndicator *theProgressor = nullptr;
 
 private:

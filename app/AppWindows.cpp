@@ -58,6 +58,7 @@ void AppDelegate::openPanelDidEnd_returnCode_contextInfo(
         platform::Defaults &defaults = platform::Defaults::standard();
         defaults.setObject(bookmark, QStringLiteral("SenvikData"));
         defaults.synchronize();
+        CookieAccessGranted(bookmark);
     }
     platform::orderOut(connectWindow);
     initStateBannerView();

@@ -210,6 +210,7 @@ void BM_CookieTableShown(benchmark::State &state)
         *app->cookArray = records;
         const auto start = std::chrono::steady_clock::now();
         app->ScanFinishOnMainThread();
+        QCoreApplication::processEvents(); // the pane's new layout
         benchmark::DoNotOptimize(window->grab());
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (app->dataController->count() != rows)

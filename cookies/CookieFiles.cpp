@@ -1,16 +1,18 @@
 #include "cookies/CookieFiles.h"
 
-#include <QFile>
-
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/PathCodec.h"
+
 QByteArray cookieFileSystemPath(const QString &path)
 {
-    return QFile::encodeName(path);
+    return platform::isSystemPath(path) ? platform::encodePath(path) : QByteArray();
 }
 
 bool isRegularCookieFile(const QString &path)
@@ -77,4 +79,52 @@ bool copyRegularCookieFile(const QString &from, const QString &to)
     if (::close(out) != 0)
         ok = false;
     return ok;
+}
+
+bool replaceCookieFile(
+    const QString &path, const QByteArray &bytes, mode_t mode, bool keepMode, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QByteArray target = cookieFileSystemPath(path);
+    if (target.isEmpty())
+        return fail(QStringLiteral("no path"));
+    struct stat status;
+    if (::lstat(target.constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        char *resolved = ::realpath(target.constData(), nullptr);
+        if (!resolved)
+            return fail(QStringLiteral("the link leads nowhere"));
+        target = resolved;
+        std::free(resolved);
+    }
+    if (::stat(target.constData(), &status) == 0) {
+        if (!S_ISREG(status.st_mode))
+            return fail(QStringLiteral("not a regular file"));
+        if (keepMode)
+            mode = status.st_mode & 07777;
+    }
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    bool ok = ::fchmod(fd, mode) == 0;
+    for (qsizetype written = 0; ok && written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        written += n > 0 ? n : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int saved = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
+        const int why = ok ? errno : saved;
+        ::unlink(temporary.constData());
+        return fail(QString::fromLocal8Bit(std::strerror(why)));
+    }
+    return true;
 }

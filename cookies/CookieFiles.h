@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 // File access of the cookie viewer. A cookie file is only ever opened when it is a regular file:
 // a FIFO, socket or device in its place is never opened for reading.
 
@@ -18,3 +20,11 @@ int openRegularCookieFile(const QString &path, quint64 *size = nullptr);
 
 // Copies a regular file to `to` (created with owner-only permissions, never replacing a file).
 bool copyRegularCookieFile(const QString &from, const QString &to);
+
+// Replaces the file at path by bytes, atomically: they are written to a new file beside it, which
+// then takes its place, so that a reader sees the old file or the new one, never a part. A link at
+// path is followed: the file it points to is replaced. The new file gets `mode`, or the mode of
+// the file it replaces when keepMode is set and there is one. False, with the reason in *error,
+// when anything fails; the old file is then as it was.
+bool replaceCookieFile(const QString &path, const QByteArray &bytes, mode_t mode, bool keepMode,
+    QString *error = nullptr);

@@ -10,30 +10,85 @@
 #include "cookies/CookieTableController.h"
 #include "cookies/CookieWorkQueue.h"
 #include "cookies/WKCookFileNode.h"
+#include "platform/Bookmarks.h"
+#include "platform/Defaults.h"
 #include "platform/Log.h"
+#include "platform/OpenPanel.h"
 #include "platform/TableView.h"
+#include "platform/Window.h"
+
+namespace {
+
+// The five cookie buttons are one group of which one shows its pressed image: each row sets the
+// images in the order the pane has always set them.
+void setImages(std::initializer_list<std::pair<WKLeftTipButton *, const char *>> images)
+{
+    for (const auto &[button, name] : images) {
+        if (button)
+            button->setImageNamed(QLatin1String(name));
+    }
+}
+
+// A source button's action: the location the NorvaneData bookmark resolves to is accessed and the
+// source read; without one the connect window asks for access.
+bool resolveCookieBookmark(AppDelegate *app)
+{
+    app->bookmarkFileURL.clear();
+    const QVariant data
+        = platform::Defaults::standard().objectForKey(QStringLiteral("NorvaneData"));
+    if (data.isValid()) {
+        QString error;
+        app->bookmarkFileURL = platform::resolveBookmarkData(
+            data.toByteArray(), platform::BookmarkResolutionWithSecurityScope, nullptr, &error);
+        if (!error.isEmpty())
+            app->bookmarkFileURL.clear();
+    }
+    if (app->bookmarkFileURL.isEmpty())
+        return false;
+    platform::startAccessingSecurityScopedResource(app->bookmarkFileURL);
+    return true;
+}
+
+// Without access, a browser button shows the connect window as a sheet on the main window.
+void askForCookieAccess(AppDelegate *app, bool safari)
+{
+    app->bSafariCookie = safari;
+    app->bCookieAccessAsked = true;
+    platform::beginSheet(app->connectWindow, app->window());
+}
+
+} // namespace
 
 bool AppDelegate::CookieButtonMouseDownHandle(QObject *button)
 {
     if (!button)
         return false;
     if (button == openCookieBtn) {
+        setImages({ { newCookieBtn, "newcookienom.png" }, { openCookieBtn, "opencooikedown.png" },
+            { safariCookieBtn, "Safaricookienom.png" }, { chromeCookieBtn, "chromecookienom.png" },
+            { firefoxCookieBtn, "firefoxcookienom.png" } });
         ActClickOpenCookiesAction(nullptr);
-        return true;
-    }
-    if (button == safariCookieBtn) {
+        setImages(
+            { { openCookieBtn, "opencookienom.png" }, { newCookieBtn, "newcookiedown.png" } });
+    } else if (button == safariCookieBtn) {
+        setImages({ { openCookieBtn, "opencookienom.png" },
+            { safariCookieBtn, "safaricookiedown.png" }, { chromeCookieBtn, "chromecookienom.png" },
+            { newCookieBtn, "newcookienom.png" }, { firefoxCookieBtn, "firefoxcookienom.png" } });
         ActClickSafariAction(nullptr);
-        return true;
-    }
-    if (button == chromeCookieBtn) {
+    } else if (button == chromeCookieBtn) {
+        setImages({ { openCookieBtn, "opencookienom.png" },
+            { safariCookieBtn, "Safaricookienom.png" }, { chromeCookieBtn, "chromecookiedown.png" },
+            { newCookieBtn, "newcookienom.png" }, { firefoxCookieBtn, "firefoxcookienom.png" } });
         ActClickChromeAction(nullptr);
-        return true;
-    }
-    if (button == firefoxCookieBtn) {
+    } else if (button == firefoxCookieBtn) {
+        setImages({ { openCookieBtn, "opencookienom.png" },
+            { safariCookieBtn, "Safaricookienom.png" }, { chromeCookieBtn, "chromecookienom.png" },
+            { newCookieBtn, "newcookienom.png" }, { firefoxCookieBtn, "firefoxcookiedown.png" } });
         ActClickFireFoxAction(nullptr);
-        return true;
-    }
-    if (button == newCookieBtn) {
+    } else if (button == newCookieBtn) {
+        setImages({ { openCookieBtn, "opencookienom.png" },
+            { safariCookieBtn, "Safaricookienom.png" }, { chromeCookieBtn, "chromecookienom.png" },
+            { newCookieBtn, "newcookiedown.png" }, { firefoxCookieBtn, "firefoxcookienom.png" } });
         if (dataController) {
             dataController->setContent(nullptr);
             dataController->addObjects(*newCookieArray);
@@ -42,27 +97,47 @@ bool AppDelegate::CookieButtonMouseDownHandle(QObject *button)
             dataTableView->deselectAll(this);
             dataTableView->reloadData();
         }
-        return true;
+    } else {
+        return false;
     }
-    return false;
+    return true;
 }
 
 void AppDelegate::ActClickSafariAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    ScanSafariCookieFile();
+    if (resolveCookieBookmark(this))
+        ScanSafariCookieFile();
+    else
+        askForCookieAccess(this, true);
 }
 
 void AppDelegate::ActClickChromeAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    ScanChromeCookieFile();
+    if (resolveCookieBookmark(this))
+        ScanChromeCookieFile();
+    else
+        askForCookieAccess(this, false);
 }
 
 void AppDelegate::ActClickFireFoxAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    ScanFireFoxCookieFile();
+    if (resolveCookieBookmark(this))
+        ScanFireFoxCookieFile();
+    else
+        askForCookieAccess(this, false);
+}
+
+void AppDelegate::CookieAccessGranted(const QByteArray &bookmark)
+{
+    if (!bCookieAccessAsked || bookmark.isEmpty())
+        return;
+    bCookieAccessAsked = false;
+    platform::Defaults &defaults = platform::Defaults::standard();
+    defaults.setObject(bookmark, QStringLiteral("NorvaneData"));
+    defaults.synchronize();
 }
 
 void AppDelegate::ScanSafariCookieFile()
@@ -89,14 +164,31 @@ void AppDelegate::ScanFireFoxCookieFile()
 void AppDelegate::ActClickOpenCookiesAction(QObject *sender)
 {
     Q_UNUSED(sender);
+    openCookiePanel = platform::OpenPanel::openPanel();
+    openCookiePanel->canChooseFiles = true;
+    openCookiePanel->canChooseDirectories = false;
+    openCookiePanel->allowsMultipleSelection = false;
+    openCookiePanel->message = QString();
+    openCookiePanel->directory = cookieOpenPanelFolder();
+    openCookiePanel->nameFieldStringValue = QString();
+    openCookiePanel->allowedFileTypes = {};
+    platform::OpenPanel *panel = openCookiePanel.get();
+    openCookiePanel->beginSheetModalForWindow(window(), [this, panel](int returnCode) {
+        openPanelDidEnd1_returnCode1_contextInfo1(panel, returnCode, nullptr);
+    });
 }
 
 void AppDelegate::openPanelDidEnd1_returnCode1_contextInfo1(
-    QObject *panel, qint32 returnCode, void *context)
+    platform::OpenPanel *panel, int returnCode, void *contextInfo)
 {
-    Q_UNUSED(panel);
-    Q_UNUSED(returnCode);
-    Q_UNUSED(context);
+    Q_UNUSED(contextInfo);
+    if (returnCode != platform::OpenPanel::OKButton || !panel)
+        return;
+    bOpenCookie = true;
+    newCookieArray->clear();
+    CheckFilePathISCookie(panel->path());
+    if (newCookieBtn)
+        newCookieBtn->show();
 }
 
 void AppDelegate::ActClickNewCookiesAction(QObject *sender)

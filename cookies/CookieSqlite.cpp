@@ -9,6 +9,8 @@ CookieConnection::CookieConnection(const QString &path, int flags)
     // An absolute path never reads as a "file:" URI, whatever SQLite's URI setting.
     const QByteArray name = cookieFileSystemPath(
         QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    if (name.isEmpty())
+        return; // an empty name would open a private temporary database
     m_code = sqlite3_open_v2(
         name.constData(), &m_db, (flags & ~SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (m_code == SQLITE_OK)

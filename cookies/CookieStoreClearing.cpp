@@ -1,13 +1,10 @@
 #include "cookies/CookieStoreClearing.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include <cstdio>
 
 #include "cookies/CookieFiles.h"
 #include "cookies/CookieSqlite.h"
+#include "platform/FileManager.h"
 #include "platform/Log.h"
 
 void commitCookieDatabase(const QString &path)
@@ -56,27 +53,13 @@ CookieClearing clearBinaryCookieFile(const QString &path, const QString &replace
         clearing.failure = QStringLiteral("no cookie file was read");
         return clearing;
     }
-    QFile replacement(replacementPath);
-    if (replacementPath.isEmpty() || !isRegularCookieFile(replacementPath)
-        || !replacement.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> replacement = replacementPath.isEmpty()
+        ? std::nullopt
+        : platform::FileManager::defaultManager().contentsOfRegularFileAtPath(replacementPath);
+    if (!replacement) {
         clearing.failure = QStringLiteral("the replacement cookie file is missing");
         return clearing;
     }
-    const QByteArray bytes = replacement.readAll();
-    // A link is replaced where it points; anything else that is not a regular file stays.
-    const QFileInfo info(path);
-    QString target = path;
-    if (info.isSymLink() && info.exists())
-        target = info.canonicalFilePath();
-    if (QFileInfo::exists(target) && !isRegularCookieFile(target)) {
-        clearing.failure = QStringLiteral("\"%1\" is not a regular file").arg(path);
-        return clearing;
-    }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        clearing.failure = file.errorString();
-        return clearing;
-    }
-    clearing.cleared = true;
+    clearing.cleared = replaceCookieFile(path, *replacement, 0600, true, &clearing.failure);
     return clearing;
 }

@@ -6,11 +6,13 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <sys/stat.h>
 #include <limits>
 
 #include "cookies/CookieDatabaseReader.h"
 #include "cookies/CookieDateText.h"
 #include "cookies/WKCookFileNode.h"
+#include "platform/PathCodec.h"
 #include "tests/support/CookieDatabaseBuilder.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -130,6 +132,7 @@ private Q_SLOTS:
     void cleanWalDatabaseGetsNoLogFilesBeside();
     void rollbackJournalModeIsKept();
     void missingDatabaseIsNeverCreated();
+    void nameThatIsNotUtf8IsReadInPlaceAndFromACopy();
     void otherBrowsersTableGivesNothing();
     void malformedDatabasesGiveWhatCanBeRead_data();
     void malformedDatabasesGiveWhatCanBeRead();
@@ -371,6 +374,25 @@ void TestCookieDatabaseReader::missingDatabaseIsNeverCreated()
     QVERIFY(readCookieDatabase(m_root->path(), CookieBrowser::Chrome).records.empty()); // a folder
     QVERIFY(!QFile::exists(missing));
     QVERIFY(!QFile::exists(m_root->path() + QStringLiteral("/Cookies")));
+}
+
+void TestCookieDatabaseReader::nameThatIsNotUtf8IsReadInPlaceAndFromACopy()
+{
+    // A profile folder and a file whose names hold bytes that are not UTF-8.
+    const QByteArray folder = QFile::encodeName(m_root->path()) + "/Pro\xEE" "fil";
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    const QString written = m_root->path() + QStringLiteral("/written");
+    QVERIFY(writeChromeCookieDatabase(written, ChromeSchema::Version24, chromeRows()));
+    const QByteArray file = folder + "/Cook\xFFies";
+    QCOMPARE(::rename(QFile::encodeName(written).constData(), file.constData()), 0);
+    const QString path = platform::decodePath(file);
+    QVERIFY(path.contains(QChar(0xDCFF)));
+
+    QCOMPARE(readCookieDatabase(path, CookieBrowser::Chrome).records.size(), size_t(3));
+    BrowserLock lock(path, "UPDATE meta SET value=value");
+    const CookieDatabaseRead locked = readCookieDatabase(path, CookieBrowser::Chrome);
+    QVERIFY(locked.fromCopy);
+    QCOMPARE(locked.records.size(), size_t(3));
 }
 
 void TestCookieDatabaseReader::otherBrowsersTableGivesNothing()

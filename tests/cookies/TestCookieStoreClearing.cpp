@@ -10,7 +10,9 @@
 #include "cookies/BinaryCookieReader.h"
 #include "cookies/CookieStoreClearing.h"
 #include "platform/Bundle.h"
+#include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/PathCodec.h"
 #include "tests/support/BinaryCookieWriter.h"
 #include "tests/support/CookieDatabaseBuilder.h"
 #include "tests/support/TestEnvironment.h"
@@ -182,6 +184,17 @@ void TestCookieStoreClearing::binaryFileIsReplacedBySampleCookies()
         + QStringLiteral("/Cookies.binarycookies");
     QVERIFY(clearBinaryCookieFile(missing, sampleCookies()).cleared);
     QCOMPARE(fileBytes(missing), fileBytes(sampleCookies()));
+
+    // A name that is not UTF-8 is replaced like any other.
+    const QByteArray odd = QFile::encodeName(m_root->path()) + "/Cookies\xE9.binarycookies";
+    QVERIFY(QFile::copy(path, m_root->path() + QStringLiteral("/plain")));
+    QCOMPARE(::rename(QFile::encodeName(m_root->path() + QStringLiteral("/plain")).constData(),
+                 odd.constData()),
+        0);
+    QVERIFY(clearBinaryCookieFile(platform::decodePath(odd), sampleCookies()).cleared);
+    QCOMPARE(platform::FileManager::defaultManager().contentsOfRegularFileAtPath(
+                 platform::decodePath(odd)),
+        fileBytes(sampleCookies()));
 
     // Through a link, the file it points to is replaced and the link stays.
     const QString link = m_root->path() + QStringLiteral("/link");

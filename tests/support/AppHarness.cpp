@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/AppDelegate.h"
+#include "cookies/CookieWorkQueue.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/Defaults.h"
@@ -49,6 +50,7 @@ void AppHarness::quit()
 {
     // A worker still running (a scan handing over its result) uses the object that goes here.
     waitForWorkers();
+    waitForCookieWork();
     platform::Application::shared().resetForTesting();
     platform::Defaults::resetForTesting();
 }
@@ -79,6 +81,14 @@ bool AppHarness::waitForWorkers(int timeoutMs)
     if (!ended)
         qFatal("a worker thread did not end; the application object cannot be dropped safely");
     return ended;
+}
+
+bool AppHarness::waitForCookieWork(int timeoutMs) const
+{
+    AppDelegate *delegate = app();
+    if (!delegate || !delegate->cookieWorkQueue)
+        return true;
+    return QTest::qWaitFor([delegate] { return delegate->cookieWorkQueue->isIdle(); }, timeoutMs);
 }
 
 bool AppHarness::waitForTrashScan(int timeoutMs) const

@@ -38,6 +38,8 @@ public:
     // Waits, processing events, until every detached worker has ended; a worker that outlives the
     // timeout ends the test program (dropping the application object under it would be worse).
     static bool waitForWorkers(int timeoutMs = 60000);
+    // Waits, processing events, until the cookie viewer's worker has run every job asked of it.
+    bool waitForCookieWork(int timeoutMs = 60000) const;
 
 private:
     std::unique_ptr<QTemporaryDir> m_config;

@@ -5,11 +5,13 @@
 
 #include <sqlite3.h>
 
+#include "platform/PathCodec.h"
+
 namespace testsupport {
 
 SqliteFile::SqliteFile(const QString &path)
 {
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+    if (sqlite3_open_v2(platform::encodePath(path).constData(), &m_db,
             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK) {
         qWarning() << "cannot create" << path << sqlite3_errmsg(m_db);

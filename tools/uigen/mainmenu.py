@@ -37,11 +37,11 @@ main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 
     # until the first read, then the cookie table).
     W('QWidget', 'cookiePane', {'minimumSize': ('size', 420, 0)}, children=[
         W('QWidget', 'cookieSourceBar', layout='hbox', children=[
-            button('safariCookieBtn', 'Safari', cls='WKLeftTipButton'),
-            button('chromeCookieBtn', 'Chrome', cls='WKLeftTipButton'),
-            button('firefoxCookieBtn', 'Firefox', cls='WKLeftTipButton'),
-            button('openCookieBtn', 'Open Cookie File', cls='WKLeftTipButton'),
-            button('newCookieBtn', 'Opened File', cls='WKLeftTipButton'),
+            button('safariCookieBtn', 'Safari', cls='WKLeftTipButton', imageName='Safaricookienom.png'),
+            button('chromeCookieBtn', 'Chrome', cls='WKLeftTipButton', imageName='chromecookienom.png'),
+            button('firefoxCookieBtn', 'Firefox', cls='WKLeftTipButton', imageName='firefoxcookienom.png'),
+            button('openCookieBtn', 'Open File', cls='WKLeftTipButton', imageName='opencookienom.png'),
+            button('newCookieBtn', 'Opened File', cls='WKLeftTipButton', imageName='newcookienom.png'),
             W('ProgressIndicator', 'theProgressor', {'maximumSize': ('size', 80, 16777215)}),
         ]),
         W('QWidget', 'rightView', layout=None, children=[
