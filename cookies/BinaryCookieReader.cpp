@@ -86,7 +86,7 @@ bool readText(CookieBytes &bytes, quint64 offset, size_t length, WKCookFields &f
         const void *zero = std::memchr(p, 0, piece);
         const size_t used = zero ? size_t(static_cast<const char *>(zero) - p) : piece;
         if (done == 0 && (zero || piece == length)) {
-            fields.setText(text, cookieTextBytes(p, used)); // the usual case: one piece
+            fields.setText(text, validUtf8OrEmpty(p, used)); // the usual case: one piece
             return true;
         }
         gathered.append(p, qsizetype(used));
@@ -94,7 +94,7 @@ bool readText(CookieBytes &bytes, quint64 offset, size_t length, WKCookFields &f
             break;
         done += piece;
     }
-    fields.setText(text, cookieTextBytes(gathered.constData(), size_t(gathered.size())));
+    fields.setText(text, validUtf8OrEmpty(gathered.constData(), size_t(gathered.size())));
     return true;
 }
 

@@ -76,7 +76,12 @@ QByteArrayView cookieTextBytes(const char *bytes, size_t length)
         return QByteArrayView("", 0);
     if (const void *zero = std::memchr(bytes, 0, length))
         length = size_t(static_cast<const char *>(zero) - bytes);
-    if (!isValidUtf8(reinterpret_cast<const unsigned char *>(bytes), length))
+    return validUtf8OrEmpty(bytes, length);
+}
+
+QByteArrayView validUtf8OrEmpty(const char *bytes, size_t length)
+{
+    if (!bytes || !isValidUtf8(reinterpret_cast<const unsigned char *>(bytes), length))
         return QByteArrayView("", 0);
     return QByteArrayView(bytes, qsizetype(length));
 }

@@ -18,6 +18,10 @@ QString cookieText(const char *bytes, size_t length);
 // valid UTF-8.
 QByteArrayView cookieTextBytes(const char *bytes, size_t length);
 
+// The bytes themselves when they are valid UTF-8, else an empty view (for bytes known to hold no
+// zero byte).
+QByteArrayView validUtf8OrEmpty(const char *bytes, size_t length);
+
 // Whether the bytes are valid UTF-8, as cookieText() judges them (no zero byte expected).
 bool isValidUtf8(const unsigned char *bytes, size_t length);
 
