@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void fileReadMatchesMemoryReadAcrossWindowMoves();
     void nonRegularFilesAreNeverOpened();
     void applicationObjectFillsItsListsAndLogsDrops();
+    void readingFamilyReadsNumbersInsideTheFile();
     void randomlyMutatedFilesNeverCrashTheReader();
 };
 
@@ -296,6 +298,34 @@ void TestBinaryCookieReader::applicationObjectFillsItsListsAndLogsDrops()
     app.ReadCookBinaryFileWithPath(root.path() + QStringLiteral("/missing"));
     QCOMPARE(app.cookArray->size(), size_t(1));
     QCOMPARE(app.pagesizeArray->size(), 2);
+}
+
+void TestBinaryCookieReader::readingFamilyReadsNumbersInsideTheFile()
+{
+    TempMacRoot root;
+    const QString path = root.writeFile(
+        QStringLiteral("numbers"), QByteArray("cook\x00\x00\x00\x02\x2c\x01\x00\x00\xff", 13));
+    FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    QVERIFY(file);
+    AppDelegate app;
+    QCOMPARE(app.GetLitteEndianLengthwithHandle_withOffset_withLongth(file, 8, 4), 300u);
+    QCOMPARE(app.GetNomEndianLengthwithHandle_withOfffset_withLongth(file, 4, 4), quint64(2));
+    QCOMPARE(app.AnalyseCookBinaryNumberDataFile_offset_length(file, 8, 2), quint64(0x2c01));
+    char buffer[4] = { 'x', 'x', 'x', 'x' };
+    QVERIFY(app.readData_buffer_offset_longth(file, buffer, 12, 4)); // past the end: zeros
+    QCOMPARE(QByteArray(buffer, 4), QByteArray("\xff\0\0\0", 4));
+    QVERIFY(!app.AnalyseCookBinaryDataFile_offset_length_data(file, 0, 0, buffer));
+
+    // A page-size table that the file cannot hold adds nothing; one that fits adds its entries.
+    quint64 position = 8;
+    app.PutPageSizeIntoArrayWithPageSize_withCurrnetOffset_withFileHandle(
+        0x40000000, &position, file);
+    QVERIFY(app.pagesizeArray->isEmpty());
+    QCOMPARE(position, quint64(8));
+    app.PutPageSizeIntoArrayWithPageSize_withCurrnetOffset_withFileHandle(1, &position, file);
+    QCOMPARE(*app.pagesizeArray, QList<qint64>({ 0x2c010000 }));
+    QCOMPARE(position, quint64(12));
+    std::fclose(file);
 }
 
 void TestBinaryCookieReader::randomlyMutatedFilesNeverCrashTheReader()
