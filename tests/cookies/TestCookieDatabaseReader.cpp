@@ -136,6 +136,7 @@ private Q_SLOTS:
     void otherBrowsersTableGivesNothing();
     void malformedDatabasesGiveWhatCanBeRead_data();
     void malformedDatabasesGiveWhatCanBeRead();
+    void pageClaimingAHugeRowCountGivesWhatCanBeRead();
 
 private:
     std::unique_ptr<TempMacRoot> m_root;
@@ -379,7 +380,9 @@ void TestCookieDatabaseReader::missingDatabaseIsNeverCreated()
 void TestCookieDatabaseReader::nameThatIsNotUtf8IsReadInPlaceAndFromACopy()
 {
     // A profile folder and a file whose names hold bytes that are not UTF-8.
-    const QByteArray folder = QFile::encodeName(m_root->path()) + "/Pro\xEE" "fil";
+    const QByteArray folder = QFile::encodeName(m_root->path())
+        + "/Pro\xEE"
+          "fil";
     QCOMPARE(::mkdir(folder.constData(), 0700), 0);
     const QString written = m_root->path() + QStringLiteral("/written");
     QVERIFY(writeChromeCookieDatabase(written, ChromeSchema::Version24, chromeRows()));
@@ -453,6 +456,34 @@ void TestCookieDatabaseReader::malformedDatabasesGiveWhatCanBeRead()
         QCOMPARE(describe(read.records), expected);
     else
         QVERIFY(read.records.size() < 3000);
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestCookieDatabaseReader::pageClaimingAHugeRowCountGivesWhatCanBeRead()
+{
+    const QString path = m_root->path() + QStringLiteral("/Cookies");
+    QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version11, chromeRows()));
+    qint64 root = 0;
+    {
+        SqliteFile db(path);
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db.handle(), "SELECT rootpage FROM sqlite_master WHERE name='cookies'",
+            -1, &statement, nullptr);
+        QCOMPARE(sqlite3_step(statement), SQLITE_ROW);
+        root = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    // The table's one leaf page says it holds 65,535 rows.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 header = (root - 1) * 4096;
+    QVERIFY(file.seek(header));
+    QCOMPARE(int(file.read(1)[0]), 0x0D);
+    QVERIFY(file.seek(header + 3));
+    QCOMPARE(file.write("\xFF\xFF", 2), 2);
+    file.close();
+    const QByteArray before = fileBytes(path);
+    QVERIFY(readCookieDatabase(path, CookieBrowser::Chrome).records.size() <= 3);
     QCOMPARE(fileBytes(path), before);
 }
 
