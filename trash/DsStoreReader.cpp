@@ -29,7 +29,7 @@ public:
 private:
     static bool readU32(QByteArrayView bytes, qint64 pos, quint32 *value);
     bool block(quint32 id, QByteArrayView *bytes) const;
-    bool readNode(quint32 id, int depth, const DsStoreReader::Visitor &visit);
+    void walk(quint32 id, int depth, const DsStoreReader::Visitor &visit);
     bool readRecord(QByteArrayView node, qint64 *pos, DsStoreRecord *record);
 
     QByteArrayView m_file;
@@ -37,8 +37,9 @@ private:
     quint32 m_blockCount = 0;
     std::vector<bool> m_visited;
     // Bytes of nodes parsed so far. The nodes of a real file lie in disjoint blocks, so this never
-    // exceeds the file's size; a crafted file with overlapping nodes is stopped by it.
+    // exceeds the file's size; the walk of a crafted file with overlapping nodes ends there.
     qint64 m_parsed = 0;
+    bool m_exhausted = false;
 };
 
 bool Parser::readU32(QByteArrayView bytes, qint64 pos, quint32 *value)
@@ -111,35 +112,60 @@ bool Parser::run(const DsStoreReader::Visitor &visit)
     if (!block(masterId, &master) || !readU32(master, 0, &rootId))
         return false;
     m_visited.assign(m_blockCount, false);
-    return readNode(rootId, 0, visit);
+    walk(rootId, 0, visit);
+    return true;
 }
 
 // In order: a leaf's records; an internal node's (child, record) pairs and then its rightmost
-// child P.
-bool Parser::readNode(quint32 id, int depth, const DsStoreReader::Visitor &visit)
+// child P. A node that cannot be parsed gives none of its own records (past a record it cannot
+// read, it cannot tell where the next one lies), but the children it names before that point and
+// its rightmost child are walked all the same. A node out of range, reached twice (a cycle or a
+// shared child) or deeper than any real tree is passed over.
+void Parser::walk(quint32 id, int depth, const DsStoreReader::Visitor &visit)
 {
-    if (depth > MaxTreeDepth || id >= m_blockCount || m_visited[id])
-        return false;
+    if (m_exhausted || depth > MaxTreeDepth || id >= m_blockCount || m_visited[id])
+        return;
     m_visited[id] = true;
     QByteArrayView node;
     quint32 rightmost = 0, count = 0;
     if (!block(id, &node) || !readU32(node, 0, &rightmost) || !readU32(node, 4, &count))
-        return false;
+        return;
+    std::vector<quint32> children;
+    std::vector<DsStoreRecord> records;
+    bool sound = true;
     qint64 pos = 8;
-    for (quint32 i = 0; i < count; ++i) {
+    for (quint32 i = 0; i < count && sound; ++i) {
         if (rightmost != 0) {
             quint32 child = 0;
-            if (!readU32(node, pos, &child) || !readNode(child, depth + 1, visit))
-                return false;
+            sound = readU32(node, pos, &child);
+            if (!sound)
+                break;
+            children.push_back(child);
             pos += 4;
         }
         DsStoreRecord record;
-        if (!readRecord(node, &pos, &record) || m_parsed + pos > m_file.size())
-            return false;
-        visit(record);
+        sound = readRecord(node, &pos, &record);
+        if (sound)
+            records.push_back(record);
     }
     m_parsed += pos;
-    return rightmost == 0 || readNode(rightmost, depth + 1, visit);
+    if (m_parsed > m_file.size()) {
+        m_exhausted = true;
+        return;
+    }
+    if (rightmost == 0) {
+        if (sound) {
+            for (const DsStoreRecord &record : records)
+                visit(record);
+        }
+        return;
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        walk(children[i], depth + 1, visit);
+        if (sound)
+            visit(records[i]);
+    }
+    walk(rightmost, depth + 1, visit);
 }
 
 bool Parser::readRecord(QByteArrayView node, qint64 *pos, DsStoreRecord *record)

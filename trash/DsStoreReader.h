@@ -37,23 +37,26 @@ struct DsStoreRecord
 //
 // Every offset, size and count comes from the file and is checked against it. A block that runs
 // past the end of the file is read up to that end. The file is malformed, and gives no records at
-// all, when anything needed lies outside the file, when "Bud1" is not at offset 4, when the
-// header's two bookkeeping offsets differ, when DSDB is missing, when a node is reached twice
-// (a cycle or a shared child), when the tree is deeper than any real one can be, or when a
-// record has a value type the reader does not know (it could not find the next record). The
-// counts of the master block are not trusted and not needed.
+// all, when the way to the tree cannot be read: "Bud1" is not at offset 4, the header's two
+// bookkeeping offsets differ, the bookkeeping block or DSDB or its master block is missing or
+// lies outside the file. Below that, only what cannot be read is given up: a node that cannot be
+// parsed (a record of a value type the reader does not know, so that it cannot find the next
+// record; a record or a count that runs past its block) gives none of its own records, and a
+// node that lies outside the file, is reached twice (a cycle or a shared child) or lies deeper
+// than any real tree is passed over; every other node's records are read. The counts of the
+// master block are not trusted and not needed.
 class DsStoreReader
 {
 public:
     using Visitor = std::function<void(const DsStoreRecord &)>;
 
-    // The same walk without collecting: calls `visit` for each record in file order and returns
-    // true, or returns false for a malformed file, whose records visited so far are to be dropped.
+    // The same walk without collecting: calls `visit` for each record read, in file order, and
+    // returns true, or returns false (having visited nothing) for a malformed file.
     static bool forEachRecord(QByteArrayView file, const Visitor &visit);
 
     explicit DsStoreReader(QByteArrayView file);
     bool isValid() const { return m_valid; }
-    // The records in file order; empty when the file is malformed.
+    // The records read, in file order; empty when the file is malformed.
     const std::vector<DsStoreRecord> &records() const { return m_records; }
 
 private:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QSet>
 #include <QTest>
 #include <QtEndian>
 
@@ -118,7 +119,9 @@ private slots:
     void staleRecordInFreeBlockIsNotRead();
     void malformedFileGivesNoRecords_data();
     void malformedFileGivesNoRecords();
-    void everyTruncationGivesNothingOrEverything();
+    void damagedNodeGivesUpOnlyItsOwnRecords_data();
+    void damagedNodeGivesUpOnlyItsOwnRecords();
+    void everyTruncationGivesOnlyWholeNodes();
     void randomlyMutatedFilesNeverCrashTheReaders();
 };
 
@@ -312,10 +315,6 @@ void TestDsStoreReader::staleRecordInFreeBlockIsNotRead()
 void TestDsStoreReader::malformedFileGivesNoRecords_data()
 {
     QTest::addColumn<Corruption>("corrupt");
-    const auto leafRecord = [](const QByteArray &bytes, const DsStoreLayout &layout) {
-        return nodeOffset(layout, firstLeaf(bytes, layout)) + 8;
-    };
-
     QTest::newRow("empty file") << Corruption(
         [](QByteArray &b, const DsStoreLayout &) { b.clear(); });
     QTest::newRow("not Bud1") << Corruption(
@@ -340,21 +339,6 @@ void TestDsStoreReader::malformedFileGivesNoRecords_data()
     QTest::newRow("root block past end") << Corruption([](QByteArray &b, const DsStoreLayout &l) {
         setU32(b, l.bookkeepingOffset + 8 + l.rootNodeId * 4, 0x7FFFFFE0 | 9);
     });
-    QTest::newRow("node count huge") << Corruption([](QByteArray &b, const DsStoreLayout &l) {
-        setU32(b, nodeOffset(l, l.rootNodeId) + 4, 0xFFFFFFF0);
-    });
-    QTest::newRow("leaf count huge") << Corruption([=](QByteArray &b, const DsStoreLayout &l) {
-        setU32(b, leafRecord(b, l) - 4, 0xFFFFFFF0);
-    });
-    QTest::newRow("child is the node itself")
-        << Corruption([](QByteArray &b, const DsStoreLayout &l) {
-               setU32(b, nodeOffset(l, l.rootNodeId) + 8, l.rootNodeId);
-           });
-    QTest::newRow("grandchild is the root")
-        << Corruption([](QByteArray &b, const DsStoreLayout &l) {
-               const quint32 child = u32At(b, nodeOffset(l, l.rootNodeId) + 8);
-               setU32(b, nodeOffset(l, child) + 8, l.rootNodeId);
-           });
     QTest::newRow("chain deeper than any real tree")
         << Corruption([](QByteArray &b, const DsStoreLayout &l) {
                // Nodes 2..41 become internal nodes without records, each leading to the next.
@@ -364,16 +348,6 @@ void TestDsStoreReader::malformedFileGivesNoRecords_data()
                    setU32(b, nodeOffset(l, id) + 4, 0);
                }
            });
-    QTest::newRow("name runs past node") << Corruption(
-        [=](QByteArray &b, const DsStoreLayout &l) { setU32(b, leafRecord(b, l), 0x7FFFFFFF); });
-    QTest::newRow("ustr runs past node") << Corruption([=](QByteArray &b, const DsStoreLayout &l) {
-        const qint64 record = leafRecord(b, l);
-        setU32(b, record + 4 + 2 * u32At(b, record) + 8, 0x40000000);
-    });
-    QTest::newRow("unknown value type") << Corruption([=](QByteArray &b, const DsStoreLayout &l) {
-        const qint64 record = leafRecord(b, l);
-        b.replace(record + 4 + 2 * u32At(b, record) + 4, 4, "abcd");
-    });
 }
 
 void TestDsStoreReader::malformedFileGivesNoRecords()
@@ -386,29 +360,106 @@ void TestDsStoreReader::malformedFileGivesNoRecords()
 
     corrupt(bytes, layout);
     const ExactRead read(bytes);
-    QVERIFY(!read.reader.isValid());
     QVERIFY(read.reader.records().empty());
+    QVERIFY(PutBackList::fromRecordFile(QByteArrayView(bytes)).isEmpty());
 }
 
-void TestDsStoreReader::everyTruncationGivesNothingOrEverything()
+void TestDsStoreReader::damagedNodeGivesUpOnlyItsOwnRecords_data()
 {
-    DsStoreWriter writer = putBacks(3, 512);
+    QTest::addColumn<Corruption>("corrupt");
+    QTest::addColumn<bool>("firstLeafOnly"); // exactly the first leaf's records are lost
+    const auto leafRecord = [](const QByteArray &bytes, const DsStoreLayout &layout) {
+        return nodeOffset(layout, firstLeaf(bytes, layout)) + 8;
+    };
+    QTest::newRow("unknown value type") << Corruption([=](QByteArray &b, const DsStoreLayout &l) {
+        const qint64 record = leafRecord(b, l);
+        b.replace(record + 4 + 2 * u32At(b, record) + 4, 4, "abcd");
+    }) << true;
+    QTest::newRow("name runs past node") << Corruption([=](QByteArray &b, const DsStoreLayout &l) {
+        setU32(b, leafRecord(b, l), 0x7FFFFFFF);
+    }) << true;
+    QTest::newRow("ustr runs past node") << Corruption([=](QByteArray &b, const DsStoreLayout &l) {
+        const qint64 record = leafRecord(b, l);
+        setU32(b, record + 4 + 2 * u32At(b, record) + 8, 0x40000000);
+    }) << true;
+    QTest::newRow("leaf count huge") << Corruption([=](QByteArray &b, const DsStoreLayout &l) {
+        setU32(b, leafRecord(b, l) - 4, 0xFFFFFFF0);
+    }) << true;
+    QTest::newRow("node count huge") << Corruption([](QByteArray &b, const DsStoreLayout &l) {
+        setU32(b, nodeOffset(l, l.rootNodeId) + 4, 0xFFFFFFF0);
+    }) << false;
+    QTest::newRow("child is the node itself") << Corruption(
+        [](QByteArray &b, const DsStoreLayout &l) {
+            setU32(b, nodeOffset(l, l.rootNodeId) + 8, l.rootNodeId);
+        }) << false;
+    QTest::newRow("grandchild is the root") << Corruption(
+        [](QByteArray &b, const DsStoreLayout &l) {
+            const quint32 child = u32At(b, nodeOffset(l, l.rootNodeId) + 8);
+            setU32(b, nodeOffset(l, child) + 8, l.rootNodeId);
+        }) << false;
+}
+
+void TestDsStoreReader::damagedNodeGivesUpOnlyItsOwnRecords()
+{
+    QFETCH(Corruption, corrupt);
+    QFETCH(bool, firstLeafOnly);
+    constexpr int Items = 600;
+    DsStoreLayout layout;
+    QByteArray bytes = putBacks(Items, 512).toBytes(&layout);
+    const QStringList all = putBackKeys(Items);
+    const qsizetype firstLeafRecords
+        = qsizetype(u32At(bytes, nodeOffset(layout, firstLeaf(bytes, layout)) + 4));
+    corrupt(bytes, layout);
+
+    const ExactRead read(bytes);
+    const QStringList found = keys(read.reader);
+    QVERIFY(read.reader.isValid());
+    QVERIFY(!found.isEmpty() && found.size() < all.size());
+    // Nothing invented, nothing twice: every record found is one of the file's own.
+    QCOMPARE(QSet<QString>(found.begin(), found.end()).size(), found.size());
+    for (const QString &key : found)
+        QVERIFY2(all.contains(key), qPrintable(key));
+    if (firstLeafOnly)
+        QCOMPARE(found, all.mid(firstLeafRecords));
+
+    // Every item whose put-back record was read soundly keeps its location; the others have none.
+    const PutBackList list = PutBackList::fromRecordFile(QByteArrayView(bytes));
+    for (int i = 0; i < Items; ++i) {
+        const bool kept = found.contains(itemName(i) + QStringLiteral("/ptbL"));
+        QCOMPARE(list.locationFor(itemName(i), QString()),
+            kept ? "/" + itemFolder(i).chopped(1) + "/" + itemName(i) : QStringLiteral("--"));
+    }
+}
+
+void TestDsStoreReader::everyTruncationGivesOnlyWholeNodes()
+{
+    // Three levels of small nodes, so that a cut can fall after some nodes and before others.
+    DsStoreWriter writer = putBacks(40, 512);
     writer.add(itemName(1), "Iloc", DsStoreValue::blob(QByteArray(16, '\7')));
-    const QByteArray bytes = writer.toBytes();
-    const size_t all = DsStoreReader(bytes).records().size();
-    QCOMPARE(all, size_t(7));
+    DsStoreLayout layout;
+    const QByteArray bytes = writer.toBytes(&layout);
+    QVERIFY(layout.internalLevels >= 1);
+    const QStringList all = keys(DsStoreReader(bytes));
+    QCOMPARE(all.size(), 81);
 
     qsizetype shortestComplete = -1;
     for (qsizetype length = 0; length <= bytes.size(); ++length) {
-        const size_t found = ExactRead(QByteArrayView(bytes).first(length)).reader.records().size();
-        QVERIFY2(found == 0 || found == all, qPrintable(QString::number(length)));
-        if (found == all && shortestComplete < 0)
+        const QStringList found = keys(ExactRead(QByteArrayView(bytes).first(length)).reader);
+        // What is read of a cut file is the records of whole nodes, in their order.
+        qsizetype at = 0;
+        for (const QString &key : found) {
+            at = all.indexOf(key, at);
+            QVERIFY2(at >= 0, qPrintable(QString::number(length) + ": " + key));
+            ++at;
+        }
+        if (found.size() == all.size() && shortestComplete < 0)
             shortestComplete = length;
     }
     // A cut in a block's unused tail loses nothing; a cut through any part that is read, does.
     QVERIFY(shortestComplete > 36);
     for (qsizetype length = shortestComplete; length <= bytes.size(); ++length)
-        QCOMPARE(ExactRead(QByteArrayView(bytes).first(length)).reader.records().size(), all);
+        QCOMPARE(ExactRead(QByteArrayView(bytes).first(length)).reader.records().size(),
+            size_t(all.size()));
 }
 
 void TestDsStoreReader::randomlyMutatedFilesNeverCrashTheReaders()
@@ -445,7 +496,7 @@ void TestDsStoreReader::randomlyMutatedFilesNeverCrashTheReaders()
         const ExactRead read(bytes);
         stillValid += read.reader.isValid();
         const PutBackList list = PutBackList::fromRecordFile(QByteArrayView(bytes));
-        QCOMPARE(list.isEmpty(), !read.reader.isValid());
+        QVERIFY(read.reader.isValid() || list.isEmpty());
         list.locationFor(itemName(0), QString());
     }
     QVERIFY(stillValid > 0);
