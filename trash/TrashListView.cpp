@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 #include <QIcon>
-#include <QImageReader>
+#include <QPointer>
 
 #include "app/AppDelegate.h"
 #include "app/DateText.h"
@@ -12,6 +12,7 @@
 #include "platform/TableView.h"
 #include "platform/Workspace.h"
 #include "trash/QDViewController.h"
+#include "trash/TrashIconCache.h"
 #include "trash/TrashScan.h"
 
 QSizeF scaledIconSize(const QSizeF &imageSize, qreal longerSide)
@@ -25,24 +26,27 @@ QSizeF scaledIconSize(const QSizeF &imageSize, qreal longerSide)
     return { width * longerSide / height, longerSide };
 }
 
-QImage trashItemIcon(const QString &path, qreal longerSide)
+namespace {
+
+// What a cell shows for its item's icon now; when the item's picture arrives later, the cell
+// takes it and the table is redrawn.
+QImage cellIcon(platform::TableView *table, const std::shared_ptr<platform::TableCellView> &cell,
+    const QString &path, qreal longerSide)
 {
-    QImage image;
-    // Only a regular file is read: opening a FIFO or a terminal would block the main thread.
-    if (const auto file = platform::FileManager::defaultManager().openRegularFileForReading(path)) {
-        QImageReader reader(file.get());
-        image = reader.read();
-    }
-    if (image.isNull()) {
-        const QIcon icon = platform::Workspace::shared().iconForFile(path);
-        const QSize available = icon.actualSize(QSize(64, 64));
-        image = icon.pixmap(available).toImage();
-    }
-    if (image.isNull())
-        return image;
-    const QSize target = scaledIconSize(image.size(), longerSide).toSize().expandedTo(QSize(1, 1));
-    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::weak_ptr<platform::TableCellView> weakCell = cell;
+    QPointer<platform::TableView> weakTable = table;
+    return TrashIconCache::of(table)->icon(
+        path, longerSide, [weakCell, weakTable](const QImage &picture) {
+            const auto shown = weakCell.lock();
+            if (!shown || !weakTable)
+                return; // the table was reloaded meanwhile: its new cells take the picture from the
+                        // cache
+            shown->image = picture;
+            weakTable->viewport()->update();
+        });
 }
+
+} // namespace
 
 QString trashPathColumnText(const QString &originalPath)
 {
@@ -69,7 +73,7 @@ std::shared_ptr<platform::TableCellView> AppDelegate::tableView_viewForTableColu
         if (column == QLatin1String("Name")) {
             if (!record->theFileName().isNull())
                 cell->text = platform::displayName(record->theFileName());
-            cell->image = trashItemIcon(record->theTrashPath(), 18);
+            cell->image = cellIcon(tableView, cell, record->theTrashPath(), 18);
         } else if (column == QLatin1String("Size")) {
             if (!record->theFileSize().isNull())
                 cell->text = record->theFileSize();
@@ -96,7 +100,7 @@ std::shared_ptr<platform::TableCellView> AppDelegate::tableView_viewForTableColu
         cell->fileNode = record;
         if (!record->theFileName().isNull())
             cell->text = platform::displayName(record->theFileName());
-        cell->image = trashItemIcon(record->theTrashPath(), 32);
+        cell->image = cellIcon(tableView, cell, record->theTrashPath(), 32);
         if (!record->theOrignalpath().isNull())
             cell->origFullPath = QStringLiteral("Source Path: %1")
                                      .arg(platform::displayName(record->theOrignalpath()));

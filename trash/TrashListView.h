@@ -8,10 +8,6 @@
 // image becomes longerSide by longerSide).
 QSizeF scaledIconSize(const QSizeF &imageSize, qreal longerSide);
 
-// The icon of the item at path: the item itself when it loads as an image, else the workspace's
-// icon for it; scaled by scaledIconSize.
-QImage trashItemIcon(const QString &path, qreal longerSide);
-
 // The "Path" column's text: the put-back location as shown (platform::displayName), or "--" when
 // it is shorter than 2 characters.
 QString trashPathColumnText(const QString &originalPath);

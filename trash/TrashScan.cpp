@@ -14,6 +14,7 @@
 #include "platform/TableView.h"
 #include "platform/Window.h"
 #include "trash/QDViewController.h"
+#include "trash/TrashCellDelegate.h"
 #include "trash/TrashPermission.h"
 #include "trash/TrashPlaces.h"
 
@@ -176,6 +177,7 @@ void AppDelegate::ScanUserTrashFileThreaderToMainThread(TrashScanResult result)
     }
     m_shownIsListing = false;
     if (theTableView) {
+        TrashCellDelegate::install(theTableView);
         theTableView->deselectAll(nullptr);
         theTableView->reloadData();
         theTableView->setNeedsDisplay(true);

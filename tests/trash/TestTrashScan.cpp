@@ -26,6 +26,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Watchdog.h"
 #include "trash/QDViewController.h"
+#include "trash/TrashIconCache.h"
 #include "trash/TrashListView.h"
 
 using testsupport::AppHarness;
@@ -405,16 +406,48 @@ private Q_SLOTS:
         QVERIFY(picture.save(path, "PNG"));
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
+        // The picture arrives from its decoder and replaces the kind's icon in the cell.
         auto cell = app->tableView_viewForTableColumn_row(app->theTableView, "Name", 0);
+        QTRY_COMPARE(cell->image.pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(cell->image.size(), at18);
 
         // The confirm table draws the same record at 32.
         app->protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(
             QDTrashFileNodeList { app->trashItemsArray->at(0) }));
         auto confirm = app->tableView_viewForTableColumn_row(app->protectTableView, "Name", 0);
+        QTRY_COMPARE(confirm->image.pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(confirm->image.size(), at32);
-        // A folder falls back to the workspace icon.
-        QVERIFY(!trashItemIcon(m_root->trashPath(), 18).isNull());
+    }
+
+    void pictureIsDecodedOncePerModification()
+    {
+        QImage picture(60, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString path = m_root->writeFile(trashRelative("picture.png"));
+        QVERIFY(picture.save(path, "PNG"));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        auto *icons = TrashIconCache::of(app->theTableView);
+        const auto iconOfRow = [app] {
+            app->theTableView->reloadData(); // every reload makes its cells anew
+            return app->tableView_viewForTableColumn_row(app->theTableView, "Name", 0)->image;
+        };
+        iconOfRow();
+        QTRY_VERIFY(icons->isIdle());
+        QCOMPARE(icons->decodesStarted(), 1);
+        for (int reload = 0; reload < 3; ++reload)
+            QCOMPARE(iconOfRow().pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(icons->decodesStarted(), 1);
+
+        // Changed on disk (a new modification time): decoded again, and the new picture shows.
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(path, "PNG"));
+        const timespec later[2] = { { 0, UTIME_OMIT }, { 2000000000, 0 } };
+        QVERIFY(utimensat(AT_FDCWD, platform::encodePath(path).constData(), later, 0) == 0);
+        iconOfRow();
+        QTRY_VERIFY(icons->isIdle());
+        QCOMPARE(icons->decodesStarted(), 2);
+        QCOMPARE(iconOfRow().pixelColor(0, 0), QColor(Qt::blue));
     }
 
     void confirmTableCellsAndOtherTables()
@@ -474,8 +507,12 @@ private Q_SLOTS:
         }
         auto pictureCell = app->tableView_viewForTableColumn_row(
             app->theTableView, "Name", rowNamed(app, "picture.png"));
+        QTRY_COMPARE(pictureCell->image.pixelColor(9, 4), QColor(Qt::darkGreen));
         QCOMPARE(pictureCell->image.size(), QSize(18, 9));
-        QCOMPARE(pictureCell->image.pixelColor(9, 4), QColor(Qt::darkGreen));
+        auto *icons = TrashIconCache::of(app->theTableView);
+        QTRY_VERIFY(icons->isIdle());
+        // One decode a regular file; a FIFO, socket, device or folder is never read.
+        QCOMPARE(icons->decodesStarted(), 2);
         // A special item is opened for nothing: the FIFO still has no reader waiting on it.
         app->theTableView->simulateDoubleClick(rowNamed(app, "fifo"));
         QCOMPARE(shownNames(app).size(), rows);
@@ -544,6 +581,10 @@ private Q_SLOTS:
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         app->theTrashInfoWindow->resize(900, 420);
+        app->theTrashInfoWindow->grab(); // asks for the rows' icons; the picture's is decoded
+        QTRY_VERIFY(TrashIconCache::of(app->theTableView)->isIdle());
+        QCoreApplication::processEvents();
+        app->theTableView->selectRow(rowNamed(app, "Old Project"));
         QVERIFY(app->theTrashInfoWindow->grab().save(testsupport::screensDir() + "/trash.png"));
     }
 };
