@@ -10,6 +10,9 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
 #include "tests/support/DsStoreWriter.h"
@@ -45,7 +48,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: makeSampleRoot ROOT\n");
         return 2;
     }
-    const QString root = QString::fromLocal8Bit(argv[1]);
+    const QString root = platform::decodePath(argv[1]);
     const QString login = platform::loginName();
     const QString home = root + QStringLiteral("/Users/") + login;
     const QString trash = home + QStringLiteral("/.Trash");
@@ -58,6 +61,15 @@ int main(int argc, char **argv)
     writeFile(trash + QStringLiteral("/Old Project/.hidden"), "x");
     writeFile(trash + QStringLiteral("/notes 10.51.04 AM.txt"), "remember the milk\n");
     writeFile(trash + QStringLiteral("/download.dmg"), QByteArray(64 * 1024, 'd'));
+    // What real trashes hold too: a named pipe, a name written by another system in Latin-1 (not
+    // UTF-8) and a link to a folder.
+    const QByteArray trashBytes = platform::encodePath(trash);
+    mkfifo(trashBytes + "/named pipe", 0644);
+    if (FILE *latin = std::fopen(trashBytes + "/menu caf\xe9.txt", "wb")) {
+        std::fputs("soupe du jour\n", latin);
+        std::fclose(latin);
+    }
+    symlink("Old Project", trashBytes + "/link to Old Project");
 
     testsupport::DsStoreWriter records;
     records.addPutBack(
