@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include "JXCrashReport/TarvokPlaces.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
@@ -22,40 +25,78 @@ namespace {
 QStringList s_launchPaths;
 bool s_headless = false;
 
-void removeEntry(const QString &path)
+// Root removes an entry from the vetted folder's descriptor ("./name" there), never by its full
+// path again: a link planted on the folder's path after the vetting leads nowhere. rm gets the
+// entry itself, so a link entry is removed as a link, never followed.
+void removeEntry(int folder, const QString &name)
 {
-    // rm gets the entry itself: a link is removed as a link, never followed.
-    platform::runTask(QStringLiteral("rm"), { QStringLiteral("-rf"), path });
+    platform::runTaskInFolder(
+        folder, QStringLiteral("rm"), { QStringLiteral("-rf"), QStringLiteral("./") + name });
 }
 
-// The folders that root may work in, each vetted once; a folder that fails is logged once.
+// The names in the folder open at a descriptor, "." and ".." left out.
+QStringList entryNames(int folder)
+{
+    QStringList names;
+    const int fd = ::dup(folder);
+    if (fd < 0)
+        return names;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(tarvok::decodePath(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// The folders that root may work in, each vetted once and kept open for the run; a folder that
+// fails is logged once.
 class TrashFolderVetting
 {
 public:
-    bool usable(const QString &folder)
+    TrashFolderVetting() = default;
+    TrashFolderVetting(const TrashFolderVetting &) = delete;
+    TrashFolderVetting &operator=(const TrashFolderVetting &) = delete;
+    ~TrashFolderVetting()
+    {
+        for (const auto &entry : m_seen) {
+            if (entry.second >= 0)
+                ::close(entry.second);
+        }
+    }
+
+    // The folder's descriptor, or -1 when root may not work in it.
+    int folder(const QString &path)
     {
         const auto known = std::find_if(
-            m_seen.begin(), m_seen.end(), [&](const auto &entry) { return entry.first == folder; });
+            m_seen.begin(), m_seen.end(), [&](const auto &entry) { return entry.first == path; });
         if (known != m_seen.end())
             return known->second;
         QString why;
-        const bool ok = tarvok::isUsableTrashFolder(folder, m_user, &why);
-        if (!ok)
-            platform::log(QStringLiteral("Skipped the trash folder %1: %2").arg(folder, why));
-        m_seen.emplace_back(folder, ok);
-        return ok;
+        const int fd = tarvok::openUsableTrashFolder(path, m_user, &why);
+        if (fd < 0)
+            platform::log(QStringLiteral("Skipped the trash folder %1: %2").arg(path, why));
+        m_seen.emplace_back(path, fd);
+        return fd;
     }
 
     // A volume's per-user trash needs its ".Trashes" to be usable too.
-    bool usableUserTrash(const QString &folder)
+    int userTrash(const QString &path)
     {
-        const QString trashes = folder.left(folder.lastIndexOf(QLatin1Char('/')));
-        return usable(trashes) && usable(folder);
+        const QString trashes = path.left(path.lastIndexOf(QLatin1Char('/')));
+        return folder(trashes) >= 0 ? folder(path) : -1;
     }
 
 private:
     uid_t m_user = tarvok::loginUid();
-    std::vector<std::pair<QString, bool>> m_seen;
+    std::vector<std::pair<QString, int>> m_seen;
 };
 
 bool folderExists(const QString &path)
@@ -130,19 +171,24 @@ void AppDelegate::emptyEveryTrash(quint64 *leftOver)
     TrashFolderVetting vetting;
 
     const QString homeTrash = tarvok::homeTrashPath();
-    if (folderExists(homeTrash) && vetting.usable(homeTrash)) {
-        platform::runClearImmutableFlags(homeTrash);
-        for (const QString &name : files.contentsOfDirectoryAtPath(homeTrash))
-            removeEntry(QStringLiteral("%1/%2").arg(homeTrash, name));
+    if (folderExists(homeTrash)) {
+        if (const int home = vetting.folder(homeTrash); home >= 0) {
+            platform::runClearImmutableFlags(QStringLiteral("."), home);
+            for (const QString &name : entryNames(home))
+                removeEntry(home, name);
+        }
     }
 
     const QStringList mounted = platform::Workspace::shared().mountedLocalVolumePaths();
     for (const QString &volume : tarvok::trashVolumes(mounted)) {
-        for (const QString &folder : tarvok::volumeUserTrashes(volume)) {
-            if (!folderExists(folder) || !vetting.usableUserTrash(folder))
+        for (const QString &path : tarvok::volumeUserTrashes(volume)) {
+            if (!folderExists(path))
                 continue;
-            for (const QString &name : files.contentsOfDirectoryAtPath(folder))
-                removeEntry(QStringLiteral("%1/%2").arg(folder, name));
+            const int folder = vetting.userTrash(path);
+            if (folder < 0)
+                continue;
+            for (const QString &name : entryNames(folder))
+                removeEntry(folder, name);
         }
     }
 
@@ -151,7 +197,7 @@ void AppDelegate::emptyEveryTrash(quint64 *leftOver)
     for (const QString &volume : mountedAgain) {
         const QString trashes = tarvok::volumeTrashRoot(volume);
         if (volume.contains(QLatin1String("/Volumes/"), Qt::CaseInsensitive)
-            && folderExists(trashes) && vetting.usable(trashes)) {
+            && folderExists(trashes) && vetting.folder(trashes) >= 0) {
             for (const QString &name : files.contentsOfDirectoryAtPath(trashes)) {
                 if (name != QLatin1String(".DS_Store"))
                     platform::runBackupDelete(QStringLiteral("%1/%2").arg(trashes, name));
@@ -177,16 +223,17 @@ void AppDelegate::removeGivenEntries(const QStringList &paths, quint64 *leftOver
     TrashFolderVetting vetting;
     QStringList removed;
     for (const QString &entry : confined.accepted) {
-        const QString folder = entry.left(entry.lastIndexOf(QLatin1Char('/')));
-        const bool usable
-            = folder == homeTrash ? vetting.usable(folder) : vetting.usableUserTrash(folder);
-        if (!usable) {
+        const qsizetype slash = entry.lastIndexOf(QLatin1Char('/'));
+        const QString path = entry.left(slash);
+        const QString name = entry.mid(slash + 1);
+        const int folder = path == homeTrash ? vetting.folder(path) : vetting.userTrash(path);
+        if (folder < 0) {
             platform::log(QStringLiteral("Refused %1: its trash folder is not safe").arg(entry));
             continue;
         }
-        if (folder == homeTrash)
-            platform::runClearImmutableFlags(entry);
-        removeEntry(entry);
+        if (path == homeTrash)
+            platform::runClearImmutableFlags(QStringLiteral("./") + name, folder);
+        removeEntry(folder, name);
         removed.append(entry);
     }
     // Only what was given is measured: what is left of it.

@@ -83,12 +83,12 @@ uid_t loginUid()
     return getuid();
 }
 
-bool isUsableTrashFolder(const QString &folder, uid_t user, QString *why)
+int openUsableTrashFolder(const QString &folder, uid_t user, QString *why)
 {
     auto refuse = [why](const QString &reason) {
         if (why)
             *why = reason;
-        return false;
+        return -1;
     };
     const QString root = platform::systemRoot();
     const QString base = root.isEmpty() ? QStringLiteral("/") : root;
@@ -131,12 +131,23 @@ bool isUsableTrashFolder(const QString &folder, uid_t user, QString *why)
             return refuse(QStringLiteral("cannot be opened"));
         fd = next;
     }
-    const bool opened = fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!opened)
+    if (fstat(fd, &st) != 0) {
+        ::close(fd);
         return refuse(QStringLiteral("cannot be examined"));
-    if (st.st_uid != user && st.st_uid != 0)
+    }
+    if (st.st_uid != user && st.st_uid != 0) {
+        ::close(fd);
         return refuse(QStringLiteral("owned by another user"));
+    }
+    return fd;
+}
+
+bool isUsableTrashFolder(const QString &folder, uid_t user, QString *why)
+{
+    const int fd = openUsableTrashFolder(folder, user, why);
+    if (fd < 0)
+        return false;
+    ::close(fd);
     return true;
 }
 

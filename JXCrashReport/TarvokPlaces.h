@@ -27,6 +27,11 @@ uid_t loginUid();
 // root. `why` tells what is wrong otherwise.
 bool isUsableTrashFolder(const QString &folder, uid_t user, QString *why = nullptr);
 
+// The same test, keeping what it vetted: a descriptor of the folder itself (close it), or -1. Tools
+// that root runs in the folder work from this descriptor, so that a link planted on the folder's
+// path after the test cannot lead them anywhere else.
+int openUsableTrashFolder(const QString &folder, uid_t user, QString *why = nullptr);
+
 // The arguments that name something Tarvok may remove: absolute paths with no ".." component whose
 // folder is exactly one of `trashFolders` and that still exist (a link counts, dangling or not).
 // Every other argument lands in `refused` with the reason.

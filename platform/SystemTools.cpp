@@ -33,13 +33,17 @@ void runSecureRemove(const QString &path)
         FileManager::defaultManager().removeItemAtPath(path);
 }
 
-void runClearImmutableFlags(const QString &path)
+void runClearImmutableFlags(const QString &path, int folderDescriptor)
 {
-    if (isToolOnSearchPath(QStringLiteral("chflags")))
-        runTask(
-            QStringLiteral("chflags"), { QStringLiteral("-R"), QStringLiteral("nouchg"), path });
+    const bool chflags = isToolOnSearchPath(QStringLiteral("chflags"));
+    const QString tool = chflags ? QStringLiteral("chflags") : QStringLiteral("chattr");
+    const QStringList arguments = chflags
+        ? QStringList { QStringLiteral("-R"), QStringLiteral("nouchg"), path }
+        : QStringList { QStringLiteral("-R"), QStringLiteral("-i"), path };
+    if (folderDescriptor >= 0)
+        runTaskInFolder(folderDescriptor, tool, arguments);
     else
-        runTask(QStringLiteral("chattr"), { QStringLiteral("-R"), QStringLiteral("-i"), path });
+        runTask(tool, arguments);
 }
 
 void runBackupDelete(const QString &path)

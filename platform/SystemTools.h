@@ -19,7 +19,8 @@ namespace platform {
 bool isToolOnSearchPath(const QString &name);
 
 void runSecureRemove(const QString &path); // srm PATH
-void runClearImmutableFlags(const QString &path); // chflags -R nouchg PATH
+// chflags -R nouchg PATH; with a folder descriptor, PATH is taken relative to that folder.
+void runClearImmutableFlags(const QString &path, int folderDescriptor = -1);
 void runBackupDelete(const QString &path); // tmutil delete PATH
 
 } // namespace platform

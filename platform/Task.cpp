@@ -153,7 +153,10 @@ void drain(int &outFd, int &errFd, QByteArray *out, QByteArray *err)
 
 } // namespace
 
-TaskResult runTask(const QString &launchPath, const QStringList &arguments)
+namespace {
+
+TaskResult runTaskWithFolder(
+    const QString &launchPath, const QStringList &arguments, int folderDescriptor)
 {
     TaskResult result;
     int outPipe[2] = { -1, -1 };
@@ -174,6 +177,8 @@ TaskResult runTask(const QString &launchPath, const QStringList &arguments)
     posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(actions.get(), outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(actions.get(), errPipe[1], STDERR_FILENO);
+    if (folderDescriptor >= 0)
+        posix_spawn_file_actions_addfchdir_np(actions.get(), folderDescriptor);
 
     pid_t pid = -1;
     const int error = spawn(&pid, argv, actions.get(), attributes, launchPath);
@@ -188,6 +193,21 @@ TaskResult runTask(const QString &launchPath, const QStringList &arguments)
     drain(outPipe[0], errPipe[0], &result.standardOutput, &result.standardError);
     result.exitStatus = waitForChild(pid);
     return result;
+}
+
+} // namespace
+
+TaskResult runTask(const QString &launchPath, const QStringList &arguments)
+{
+    return runTaskWithFolder(launchPath, arguments, -1);
+}
+
+TaskResult runTaskInFolder(
+    int folderDescriptor, const QString &launchPath, const QStringList &arguments)
+{
+    if (folderDescriptor < 0)
+        return {};
+    return runTaskWithFolder(launchPath, arguments, folderDescriptor);
 }
 
 bool launchDetached(const QString &launchPath, const QStringList &arguments)

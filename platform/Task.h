@@ -22,6 +22,13 @@ struct TaskResult
 // a full pipe; standard input is /dev/null. Safe to call from many threads at once.
 TaskResult runTask(const QString &launchPath, const QStringList &arguments);
 
+// As runTask, with the tool's working folder set to the folder open at folderDescriptor (the
+// child changes into the descriptor itself, not into a path). Relative arguments then name entries
+// of exactly that folder, whatever is done meanwhile to the path it was opened by. A descriptor
+// below 0 launches nothing.
+TaskResult runTaskInFolder(
+    int folderDescriptor, const QString &launchPath, const QStringList &arguments);
+
 // Starts a tool in a session of its own and does not wait for it ("start and forget"). The child
 // is reaped when it ends, so no zombie stays. Standard input is /dev/null; output is inherited.
 bool launchDetached(const QString &launchPath, const QStringList &arguments);

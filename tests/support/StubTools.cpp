@@ -72,6 +72,16 @@ void StubTools::add(const QString &name, Then then, const QString &waitForFile)
         file.write(config);
 }
 
+void StubTools::addRunning(const QString &name, const QString &program)
+{
+    const QString link = path() + QLatin1Char('/') + name;
+    QFile::remove(link);
+    QFile::link(stubProgram(), link);
+    QFile file(path() + QStringLiteral("/.config/") + name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write("run " + platform::encodePath(program) + '\n');
+}
+
 void StubTools::remove(const QString &name)
 {
     QFile::remove(path() + QLatin1Char('/') + name);
@@ -111,6 +121,7 @@ QList<StubTools::Call> StubTools::calls() const
     while (at < log.size()) {
         Call call;
         call.tool = QString::fromUtf8(field());
+        call.workingFolder = field();
         const int count = field().toInt();
         for (int i = 0; i < count && at <= log.size(); ++i) {
             const qsizetype length = field().toLongLong();
@@ -128,6 +139,26 @@ QList<QList<QByteArray>> StubTools::callsOf(const QString &tool) const
     for (const Call &call : calls()) {
         if (call.tool == tool)
             found.append(call.arguments);
+    }
+    return found;
+}
+
+QList<QList<QByteArray>> StubTools::resolvedCallsOf(const QString &tool) const
+{
+    QList<QList<QByteArray>> found;
+    for (const Call &call : calls()) {
+        if (call.tool != tool)
+            continue;
+        QList<QByteArray> arguments;
+        for (const QByteArray &argument : call.arguments) {
+            if (argument == ".")
+                arguments.append(call.workingFolder);
+            else if (argument.startsWith("./"))
+                arguments.append(call.workingFolder + argument.mid(1));
+            else
+                arguments.append(argument);
+        }
+        found.append(arguments);
     }
     return found;
 }

@@ -25,6 +25,9 @@ public:
     // goes on (at most a minute); "{name}" in it stands for the last name of the last argument.
     void add(const QString &name, Then then = Then::RunReal, const QString &waitForFile = {});
 
+    // A stub for `name` that records the call and then runs `program` with the same arguments.
+    void addRunning(const QString &name, const QString &program);
+
     void remove(const QString &name); // the stub goes: the tool is what the search path gives
 
     // Makes the search path the stubs and links to just these real tools, so that every other tool
@@ -34,10 +37,13 @@ public:
     struct Call
     {
         QString tool;
+        QByteArray workingFolder; // where the tool ran
         QList<QByteArray> arguments;
     };
     QList<Call> calls() const; // in the order they were made
     QList<QList<QByteArray>> callsOf(const QString &tool) const;
+    // As callsOf, with an argument "." or "./name" taken as the working folder or an entry of it.
+    QList<QList<QByteArray>> resolvedCallsOf(const QString &tool) const;
     void clearCalls();
 
     QString path() const { return m_dir->path(); }

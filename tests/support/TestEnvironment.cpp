@@ -4,12 +4,23 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 
 namespace testsupport {
 
 namespace {
+// The roots alive now, newest last, and the root that was set before the first of them: a test
+// that replaces its root (a new one made before the old one goes) stays on the newest.
+std::vector<const TempMacRoot *> &liveRoots()
+{
+    static std::vector<const TempMacRoot *> roots;
+    return roots;
+}
+
 QTemporaryDir *processDir()
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/dovrel-test-XXXXXX"));
@@ -35,6 +46,9 @@ TempMacRoot::TempMacRoot()
         std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-root-XXXXXX")))
     , m_previousRoot(qgetenv("DOVREL_SYSTEM_ROOT"))
 {
+    if (!liveRoots().empty())
+        m_previousRoot = liveRoots().front()->m_previousRoot;
+    liveRoots().push_back(this);
     qputenv("DOVREL_SYSTEM_ROOT", QFile::encodeName(m_dir->path()));
     for (const char *folder : { ".Trash", "Desktop", "Documents", "Downloads" })
         QDir().mkpath(homePath() + QLatin1Char('/') + QLatin1String(folder));
@@ -43,7 +57,10 @@ TempMacRoot::TempMacRoot()
 
 TempMacRoot::~TempMacRoot()
 {
-    qputenv("DOVREL_SYSTEM_ROOT", m_previousRoot);
+    auto &roots = liveRoots();
+    roots.erase(std::remove(roots.begin(), roots.end(), this), roots.end());
+    qputenv("DOVREL_SYSTEM_ROOT",
+        roots.empty() ? m_previousRoot : platform::encodePath(roots.back()->path()));
     // QTemporaryDir lists names through QFile::decodeName, which cannot remove one that is not
     // UTF-8; the platform's own removal can.
     platform::FileManager::defaultManager().removeItemAtPath(m_dir->path());

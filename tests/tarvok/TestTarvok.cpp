@@ -215,10 +215,10 @@ private Q_SLOTS:
         QVERIFY(namesIn(trashes + QStringLiteral("/502")).isEmpty());
         QCOMPARE(namesIn(trashes), (QStringList { ".DS_Store", "501", "502" }));
 
-        QCOMPARE(m_tools->callsOf(QStringLiteral("chflags")),
+        QCOMPARE(m_tools->resolvedCallsOf(QStringLiteral("chflags")),
             (QList<QList<QByteArray>> { { "-R", "nouchg", platform::encodePath(home()) } }));
         QStringList removed;
-        for (const auto &call : m_tools->callsOf(QStringLiteral("rm"))) {
+        for (const auto &call : m_tools->resolvedCallsOf(QStringLiteral("rm"))) {
             QCOMPARE(call.value(0), QByteArray("-rf"));
             QCOMPARE(call.size(), 2);
             removed.append(platform::decodePath(call.at(1)));
@@ -260,7 +260,7 @@ private Q_SLOTS:
         const TarvokRun run = runTarvok();
         QCOMPARE(run.exitStatus, 0);
         QVERIFY(namesIn(home()).isEmpty());
-        QCOMPARE(m_tools->callsOf(QStringLiteral("chattr")),
+        QCOMPARE(m_tools->resolvedCallsOf(QStringLiteral("chattr")),
             (QList<QList<QByteArray>> { { "-R", "-i", platform::encodePath(home()) } }));
         QVERIFY(m_tools->callsOf(QStringLiteral("tmutil")).isEmpty());
         QVERIFY(m_tools->callsOf(QStringLiteral("chflags")).isEmpty());
@@ -394,8 +394,8 @@ private Q_SLOTS:
         ::unlink(path.constData()); // a name the temporary folder's clean-up cannot spell
         QVERIFY(removed);
         QVERIFY(QFile::exists(kept));
-        QCOMPARE(
-            m_tools->callsOf(QStringLiteral("rm")), (QList<QList<QByteArray>> { { "-rf", path } }));
+        QCOMPARE(m_tools->resolvedCallsOf(QStringLiteral("rm")),
+            (QList<QList<QByteArray>> { { "-rf", path } }));
     }
 
     void rootNeverFollowsAPlantedLink_data()
@@ -447,6 +447,29 @@ private Q_SLOTS:
                           .isEmpty(),
                 qPrintable(run.logLines.join(QLatin1Char('\n'))));
         }
+    }
+
+    void aTrashSwappedForALinkAfterTheVettingLeadsNowhere()
+    {
+        // The flag clearing runs after the home Trash was vetted; here it swaps the Trash for a
+        // link to a folder outside, as a racing process could. Every removal still happens in the
+        // folder that was vetted, and the outside tree keeps its entries of the same names.
+        const QString outside = makeOutsideTree(m_root->path());
+        write(homeRelative(QStringLiteral("precious.txt")));
+        write(homeRelative(QStringLiteral("deep/inner.txt")));
+        const QString moved = home() + QStringLiteral(".vetted");
+        const QString swap = testsupport::writeScript(m_tools->path() + QStringLiteral("/swap.sh"),
+            QStringLiteral("mv '%1' '%2' && ln -s '%3' '%1'\n")
+                .arg(home(), moved, outside)
+                .toUtf8());
+        m_tools->addRunning(QStringLiteral("chflags"), swap);
+        const QByteArray before = treeDigest(outside);
+
+        const TarvokRun run = runTarvok();
+        QCOMPARE(run.exitStatus, 0);
+        QVERIFY(QFileInfo(home()).isSymLink());
+        QCOMPARE(treeDigest(outside), before);
+        QVERIFY(namesIn(moved).isEmpty());
     }
 
     void loginNameComesFromTheElevatingUser()

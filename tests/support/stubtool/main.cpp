@@ -3,7 +3,8 @@
 // recorded: "run <path>" (the real tool), "exit <status>", optionally preceded by a line
 // "wait <file>" (block until that file exists, at most a minute; "{name}" in it stands for the
 // last name of the last argument). Every call is appended to
-// "calls.log" as: name NUL, argument count NUL, then per argument its length NUL and its bytes.
+// "calls.log" as: name NUL, working folder NUL, argument count NUL, then per argument its length
+// NUL and its bytes.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,10 @@ int main(int argc, char **argv)
     if (const auto slash = name.rfind('/'); slash != std::string::npos)
         name = name.substr(slash + 1);
 
-    std::string record = name + '\0' + std::to_string(argc - 1) + '\0';
+    std::vector<char> cwd(4096);
+    if (!::getcwd(cwd.data(), cwd.size()))
+        cwd[0] = '\0';
+    std::string record = name + '\0' + cwd.data() + '\0' + std::to_string(argc - 1) + '\0';
     for (int i = 1; i < argc; ++i) {
         const size_t length = std::strlen(argv[i]);
         record += std::to_string(length) + '\0';
