@@ -18,6 +18,7 @@
 #include "app/WKUpdateController.h"
 #include "cookies/CookieTableController.h"
 #include "cookies/CookieWorkQueue.h"
+#include "platform/Appearance.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/Gestalt.h"
@@ -25,6 +26,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressIndicator.h"
+#include "platform/StatusItem.h"
 #include "platform/TableView.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
@@ -101,6 +103,7 @@ AppDelegate::~AppDelegate()
     cookieWorkQueue.reset(); // the cookie job that runs ends before the fields it uses go
     if (nc)
         nc->removeObserver(this);
+    delete thePopover.data();
     if (s_sharedAppDelegate == this)
         s_sharedAppDelegate = nullptr;
 }
@@ -235,6 +238,14 @@ void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
         protectTableView->setDataSource(this);
     if (dataTableView && dataController)
         dataTableView->setDataSource(dataController);
+    if (dataTableView)
+        dataTableView->setDelegate(this);
+
+    // The application object is the delegate of the file's windows: closing one only hides it.
+    for (QWidget *fileWindow : file.windows()) {
+        if (!qobject_cast<QMenu *>(fileWindow))
+            platform::setWindowDelegate(fileWindow, this);
+    }
 }
 
 void AppDelegate::awakeFromNib()
@@ -282,8 +293,7 @@ void AppDelegate::awakeFromNib()
     if (startTidyView)
         startTidyView->hide();
 
-    if (platform::Defaults::global().stringForKey(QStringLiteral("AppleInterfaceStyle"))
-        == QLatin1String("Dark"))
+    if (platform::isDarkAppearance())
         isDarkMode = true;
 
     readConfigfileInfo();
@@ -325,6 +335,7 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
         StorePathlab->setText(QStringLiteral("%1/com.Quarnix.Pellory").arg(pelloryPath.toString()));
 
     initStateBannerView();
+    showMainWindowInPlaceOfStatusItem();
 
     if (!defaults.objectForKey(QStringLiteral("LastCleanDate")).isValid()) {
         defaults.setObject(QDateTime::currentDateTimeUtc(), QStringLiteral("LastCleanDate"));
@@ -371,17 +382,6 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
             std::fclose(probe);
         }
     }
-}
-
-void AppDelegate::initStateBannerView()
-{
-    // The status item and its menu come with the status-item feature.
-}
-
-void AppDelegate::BMakeModeTimer_hander(QObject *timer)
-{
-    // The status icon's appearance swap comes with the status-item feature.
-    Q_UNUSED(timer);
 }
 
 void AppDelegate::CleanUpTimer_hander(QObject *timer)

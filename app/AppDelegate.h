@@ -16,7 +16,9 @@
 
 #include "platform/Application.h"
 #include "platform/InterfaceLoader.h"
+#include "platform/Popover.h"
 #include "platform/TableView.h"
+#include "platform/Window.h"
 #include "trash/PutBackList.h"
 #include "trash/QDTrashFileNode.h"
 
@@ -24,7 +26,6 @@ class QAbstractButton;
 class QLabel;
 class QListView;
 class QMenu;
-class QSystemTrayIcon;
 class QWidget;
 
 class JXFileNode;
@@ -47,6 +48,7 @@ namespace platform {
 class ImageView;
 class NotificationCenter;
 class OpenPanel;
+class StatusItem;
 class ProgressIndicator;
 class TableView;
 struct Notification;
@@ -64,7 +66,10 @@ struct TrashScanResult
 // them all. Fields keep the names the program has always used, outlets included.
 class AppDelegate : public platform::InterfaceObject,
                     public platform::ApplicationDelegate,
-                    public platform::TableViewDataSource
+                    public platform::TableViewDataSource,
+                    public platform::TableViewDelegate,
+                    public platform::PopoverDelegate,
+                    public platform::WindowDelegate
 {
     Q_OBJECT
 public:
@@ -86,6 +91,14 @@ public:
 
     // ---- status item and windows
     void initStateBannerView();
+    void popoverWillShow(platform::Popover *popover) override;
+    void popoverDidShow(platform::Popover *popover) override;
+    void popoverWillClose(platform::Popover *popover) override;
+    void popoverDidClose(platform::Popover *popover) override;
+    QWidget *detachableWindowForPopover(platform::Popover *popover) override;
+    bool windowShouldClose(QWidget *window) override;
+    void tableView_willDisplayCell_forTableColumn_row(platform::TableView *tableView,
+        platform::TableCellView &cell, const QString &column, qsizetype row) override;
     void openPanelDidEnd_returnCode_contextInfo(
         platform::OpenPanel *panel, int returnCode, void *contextInfo);
 
@@ -188,6 +201,11 @@ public Q_SLOTS:
     void QuiteAppAction(QObject *sender);
     void HideAppIConDockAction(QObject *sender);
     void clickConnectHomeAction(QObject *sender);
+    void ClickShowPereferenceWindow(QObject *sender);
+    void ClickStateBanner(QObject *sender);
+    void ClickHelp(QObject *sender);
+    void ActAboutAction(QObject *sender);
+    void CheckforUpdateAction(QObject *sender);
     void ClickPelloryOnLogin(QObject *sender);
     void BMakeModeTimer_hander(QObject *timer);
     void CleanUpTimer_hander(QObject *timer);
@@ -225,8 +243,8 @@ public:
     // ---------------------------------------------------------------- shell and windows
     platform::NotificationCenter *nc = nullptr;
     QMenu *baMenu = nullptr;
-    QSystemTrayIcon *_statusItem = nullptr;
-    QPointer<QWidget> thePopover;
+    std::unique_ptr<platform::StatusItem> _statusItem;
+    QPointer<platform::Popover> thePopover;
     PPopoverviewConterller *thePopViewController = nullptr;
     PPopoverWindowConterller *protectViewController = nullptr;
     WKUpdateController *updateController = nullptr;
@@ -334,6 +352,9 @@ public:
 
 private:
     void hideDockIcon();
+    // Where the desktop has no system tray the status item shows nowhere: the main window, with
+    // the status menu in its menu bar, takes its place.
+    void showMainWindowInPlaceOfStatusItem();
     std::shared_ptr<QDTrashFileNode> shownRecordAt(qsizetype row) const;
     std::shared_ptr<QDTrashFileNode> clickedRecord() const; // the row under the row menu
     void openFolderRecord(const std::shared_ptr<QDTrashFileNode> &record);

@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 
 #include "app/AppDelegate.h"
 #include "platform/Application.h"
@@ -9,6 +10,15 @@
 bool settingEquals(const QVariant &value, const char *text)
 {
     return value.typeId() == QMetaType::QString && value.toString() == QLatin1String(text);
+}
+
+bool isCheckBoxOn(const QAbstractButton *box)
+{
+    if (!box)
+        return false;
+    if (auto *check = qobject_cast<const QCheckBox *>(box))
+        return check->checkState() == Qt::Checked;
+    return box->isCheckable() && box->isChecked();
 }
 
 void fillInAbsentDefaults(platform::Defaults &defaults)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+class QAbstractButton;
+
 namespace platform {
 class Defaults;
 }
@@ -17,3 +19,6 @@ void fillInAbsentDefaults(platform::Defaults &defaults);
 
 // LaunchAsAgentApp, read as a boolean: an agent application keeps its Dock icon as it is.
 bool launchesAsAgent(const platform::Defaults &defaults);
+
+// Whether a check box is exactly in the on state: a box in the mixed state, or none, is off.
+bool isCheckBoxOn(const QAbstractButton *box);

@@ -10,6 +10,7 @@
 #include "platform/InterfaceLoader.h"
 #include "platform/ProgressIndicator.h"
 #include "platform/TableView.h"
+#include "platform/TextField.h"
 #include "trash/QDTrashController.h"
 #include "trash/QDViewController.h"
 
@@ -42,4 +43,5 @@ void registerDovrelInterfaceClasses()
     registerWidgetClass(
         QStringLiteral("ProgressIndicator"), [](QWidget *p) { return new ProgressIndicator(p); });
     registerWidgetClass(QStringLiteral("TableView"), [](QWidget *p) { return new TableView(p); });
+    registerWidgetClass(QStringLiteral("TextField"), [](QWidget *p) { return new TextField(p); });
 }

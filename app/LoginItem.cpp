@@ -1,8 +1,7 @@
 #include "app/LoginItem.h"
 
-#include <QCheckBox>
-
 #include "app/AppDelegate.h"
+#include "app/AppSettings.h"
 #include "app/PPopoverviewConterller.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
@@ -25,8 +24,7 @@ void removeBundleFromLoginItems()
 
 void switchLoginItemForBox(const QAbstractButton *box)
 {
-    const auto *check = qobject_cast<const QCheckBox *>(box);
-    const bool on = check ? check->checkState() == Qt::Checked : (box && box->isChecked());
+    const bool on = isCheckBoxOn(box);
     if (on)
         addBundleAsLoginItem();
     else

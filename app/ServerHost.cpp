@@ -18,7 +18,7 @@ QUrl makerServerURL(const QString &path)
 {
     QUrl url;
     url.setScheme(QStringLiteral("http"));
-    url.setHost(makerServerHost());
+    url.setAuthority(makerServerHost()); // a host, or host:port
     url.setPath(path);
     return url;
 }

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QUrl>
 
-// The host of the maker's web server: the user defaults' ServerHost when set, else the value that
-// Info.plist carries.
+// The host of the maker's web server (a name or address, optionally with ":port"): the user
+// defaults' ServerHost when set, else the value that Info.plist carries.
 QString makerServerHost();
 
 // http://<host><path>, path beginning with "/".

@@ -1,7 +1,6 @@
 #include "app/PPopoverviewConterller.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -19,16 +18,6 @@ const QStringList &scheduleTitles()
         QStringLiteral("Every Week"), QStringLiteral("Two Weeks"), QStringLiteral("Monthly"),
         QStringLiteral("Two Months") };
     return titles;
-}
-
-bool isOn(const QAbstractButton *box)
-{
-    // A box in the mixed state counts as off.
-    if (!box)
-        return false;
-    if (auto *check = qobject_cast<const QCheckBox *>(box))
-        return check->checkState() == Qt::Checked;
-    return box->isChecked();
 }
 
 void storeYesNo(const QString &key, bool yes)
@@ -67,19 +56,19 @@ void PPopoverviewConterller::ChangeTheTrashTime(QObject *sender)
 void PPopoverviewConterller::CheckSenvikTimeAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    storeYesNo(QStringLiteral("SenvikTime"), isOn(cleanTimeCheckBtn));
+    storeYesNo(QStringLiteral("SenvikTime"), isCheckBoxOn(cleanTimeCheckBtn));
 }
 
 void PPopoverviewConterller::CheckShowWarningAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    storeYesNo(QStringLiteral("BShowWarning"), isOn(showwarningCheckBtn));
+    storeYesNo(QStringLiteral("BShowWarning"), isCheckBoxOn(showwarningCheckBtn));
 }
 
 void PPopoverviewConterller::CheckTheStorageAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    storeYesNo(QStringLiteral("BSenvikStorage"), isOn(cleanStorageCheckBtn));
+    storeYesNo(QStringLiteral("BSenvikStorage"), isCheckBoxOn(cleanStorageCheckBtn));
 }
 
 void PPopoverviewConterller::TragTheStorageAction(QObject *sender)
@@ -117,12 +106,12 @@ QString PPopoverviewConterller::getTimeFrequency() const
 
 bool PPopoverviewConterller::BCheckDate() const
 {
-    return isOn(cleanTimeCheckBtn);
+    return isCheckBoxOn(cleanTimeCheckBtn);
 }
 
 bool PPopoverviewConterller::BCheckStorage() const
 {
-    return isOn(cleanStorageCheckBtn);
+    return isCheckBoxOn(cleanStorageCheckBtn);
 }
 
 void PPopoverviewConterller::readConfigfileInfo()

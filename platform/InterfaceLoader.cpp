@@ -204,7 +204,9 @@ std::unique_ptr<InterfaceFile> InterfaceLoader::loadPath(
         const auto children = root->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
         for (QWidget *child : children) {
             const bool isMenu = qobject_cast<QMenu *>(child) != nullptr;
-            child->setParent(nullptr, isMenu ? Qt::Popup : Qt::Window);
+            // A window keeps the hints its class gave it (a borderless window stays borderless).
+            const Qt::WindowFlags hints = child->windowFlags() & ~Qt::WindowType_Mask;
+            child->setParent(nullptr, (isMenu ? Qt::Popup : Qt::Window) | hints);
             child->hide();
             file->m_windows.append(child);
         }

@@ -59,6 +59,14 @@ public:
             if (const auto state = cell->checkState())
                 return *state ? Qt::Checked : Qt::Unchecked;
             return {};
+        case Qt::FontRole:
+            if (cell->font)
+                return *cell->font;
+            return {};
+        case Qt::ForegroundRole:
+            if (cell->textColor)
+                return *cell->textColor;
+            return {};
         default:
             return {};
         }
@@ -75,6 +83,9 @@ public:
             return *it;
         auto cell = m_view->m_dataSource->tableView_viewForTableColumn_row(
             m_view, identifiers.at(column), row);
+        if (cell && m_view->m_delegate)
+            m_view->m_delegate->tableView_willDisplayCell_forTableColumn_row(
+                m_view, *cell, identifiers.at(column), row);
         m_cells.insert(key, cell);
         return cell;
     }

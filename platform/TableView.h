@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -26,6 +28,8 @@ public:
     QString identifier;
     std::optional<QString> text;
     QImage image;
+    std::optional<QFont> font;
+    std::optional<QColor> textColor;
 
     // What the row shows; a cell with more than one text field joins them.
     virtual QString displayText() const { return text.value_or(QString()); }
@@ -39,6 +43,16 @@ public:
     virtual qsizetype numberOfRowsInTableView(TableView *tableView) = 0;
     virtual std::shared_ptr<TableCellView> tableView_viewForTableColumn_row(
         TableView *tableView, const QString &column, qsizetype row)
+        = 0;
+};
+
+// Told about each cell before the table shows it, to change its look.
+class TableViewDelegate
+{
+public:
+    virtual ~TableViewDelegate() = default;
+    virtual void tableView_willDisplayCell_forTableColumn_row(
+        TableView *tableView, TableCellView &cell, const QString &column, qsizetype row)
         = 0;
 };
 
@@ -56,6 +70,8 @@ public:
 
     void setDataSource(TableViewDataSource *dataSource);
     TableViewDataSource *dataSource() const { return m_dataSource; }
+    void setDelegate(TableViewDelegate *delegate) { m_delegate = delegate; }
+    TableViewDelegate *delegate() const { return m_delegate; }
 
     void setColumns(const QStringList &identifiers, const QStringList &titles = {});
     QStringList columnIdentifiers() const;
@@ -97,6 +113,7 @@ private:
     class Model;
     Model *m_model;
     TableViewDataSource *m_dataSource = nullptr;
+    TableViewDelegate *m_delegate = nullptr;
     QHash<QString, CellFactory> m_cellFactories;
     QPointer<QObject> m_target;
     QString m_doubleAction;

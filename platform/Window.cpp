@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -9,6 +10,48 @@
 #include "platform/Application.h"
 
 namespace platform {
+
+namespace {
+
+class CloseFilter : public QObject
+{
+public:
+    CloseFilter(QWidget *window, WindowDelegate *delegate)
+        : QObject(window)
+        , m_delegate(delegate)
+    {
+        setObjectName(QStringLiteral("windowDelegateFilter"));
+        window->installEventFilter(this);
+    }
+
+    WindowDelegate *m_delegate;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || !m_delegate)
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        if (m_delegate->windowShouldClose(window))
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
+void setWindowDelegate(QWidget *window, WindowDelegate *delegate)
+{
+    if (!window)
+        return;
+    auto *filter = window->findChild<CloseFilter *>(
+        QStringLiteral("windowDelegateFilter"), Qt::FindDirectChildrenOnly);
+    if (!filter && delegate)
+        filter = new CloseFilter(window, delegate);
+    if (filter)
+        filter->m_delegate = delegate;
+}
 
 void makeKeyAndOrderFront(QWidget *window)
 {
@@ -18,6 +61,15 @@ void makeKeyAndOrderFront(QWidget *window)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void orderFront(QWidget *window)
+{
+    if (!window)
+        return;
+    Application::shared().applyPolicyToWindow(window);
+    window->show();
+    window->raise();
 }
 
 void orderOut(QWidget *window)

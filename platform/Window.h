@@ -4,9 +4,23 @@ class QWidget;
 
 namespace platform {
 
+// Asked before a window closes (its close button, the window manager, close()).
+class WindowDelegate
+{
+public:
+    virtual ~WindowDelegate() = default;
+    // NO keeps the window open.
+    virtual bool windowShouldClose(QWidget *window) = 0;
+};
+
+// Makes delegate the window's delegate; nullptr removes it.
+void setWindowDelegate(QWidget *window, WindowDelegate *delegate);
+
 // The few window operations the feature code uses. Each accepts a null window and does nothing.
 void makeKeyAndOrderFront(QWidget *window);
 void orderOut(QWidget *window);
+// Shows the window in front of the others without making it the active one.
+void orderFront(QWidget *window);
 void center(QWidget *window);
 bool isVisible(const QWidget *window);
 

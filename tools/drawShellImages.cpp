@@ -1,6 +1,7 @@
 // Draws the application shell's images into a folder (resources/Dovrel/images): the status icon
-// for the light and the dark appearance and the connect button's two states. Run it by hand after
-// changing the artwork:  build/tools/drawShellImages resources/Dovrel/images
+// for the light and the dark appearance, the connect button's two states and the update window's
+// foot strip. Run it by hand after changing the artwork:  build/tools/drawShellImages
+// resources/Dovrel/images
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -57,6 +58,18 @@ QImage connectButton(const QColor &fill)
     return image;
 }
 
+// The strip along the foot of the update window: a soft blue gradient.
+QImage bottomStrip()
+{
+    QImage image(64, 12, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient gradient(0, 0, 0, 12);
+    gradient.setColorAt(0, QColor(0xe8, 0xf0, 0xfb));
+    gradient.setColorAt(1, QColor(0xc5, 0xd8, 0xf3));
+    p.fillRect(image.rect(), gradient);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -71,6 +84,7 @@ int main(int argc, char **argv)
     const bool ok = statusIcon(QColor(0x26, 0x2b, 0x33)).save(folder + "bannerIcon.png")
         && statusIcon(QColor(0xf2, 0xf4, 0xf7)).save(folder + "darkbannerIcon.png")
         && connectButton(QColor(0x3b, 0x82, 0xe6)).save(folder + "connectnombtn.png")
-        && connectButton(QColor(0x25, 0x5f, 0xb4)).save(folder + "connectdownbtn.png");
+        && connectButton(QColor(0x25, 0x5f, 0xb4)).save(folder + "connectdownbtn.png")
+        && bottomStrip().save(folder + "mainBottomImage.png");
     return ok ? 0 : 1;
 }

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "app/AppDelegate.h"
@@ -7,6 +9,7 @@
 #include "platform/Bookmarks.h"
 #include "platform/Defaults.h"
 #include "platform/OpenPanel.h"
+#include "platform/TableView.h"
 #include "platform/Window.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEnvironment.h"
@@ -88,6 +91,105 @@ private Q_SLOTS:
         app->clickConnectHomeAction(nullptr);
         QTRY_VERIFY(!app->connectWindow->isVisible());
         QVERIFY(!platform::Defaults::standard().contains("SenvikData"));
+    }
+
+    // Closing a window of the main interface file only hides it; shown again it has its contents.
+    void closingAWindowOnlyHidesIt()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        for (QWidget *window : { app->aboutWindow, app->perfereceWindow,
+                 static_cast<QWidget *>(app->guideWindow), app->connectWindow }) {
+            platform::makeKeyAndOrderFront(window);
+            auto *label = new QLabel(QStringLiteral("kept"), window);
+            QVERIFY(!window->close());
+            QVERIFY(!window->isVisible());
+            platform::makeKeyAndOrderFront(window);
+            QCOMPARE(label->parentWidget(), window);
+            QCOMPARE(label->text(), QStringLiteral("kept"));
+            platform::orderOut(window);
+        }
+    }
+
+    void aboutHelpAndPreferences()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+
+        app->ActAboutAction(nullptr);
+        QVERIFY(app->aboutWindow->isVisible());
+        app->aboutWindow->move(5, 5);
+        app->ActAboutAction(nullptr); // already visible: nothing, not even centring
+        QCOMPARE(app->aboutWindow->pos(), QPoint(5, 5));
+
+        app->ClickShowPereferenceWindow(nullptr);
+        QVERIFY(app->perfereceWindow->isVisible());
+
+        harness.recorder().openedURLs.clear();
+        app->ClickHelp(nullptr);
+        QCOMPARE(harness.recorder().openedURLs.size(), 1);
+        const QUrl help = harness.recorder().openedURLs.first();
+        QCOMPARE(help.scheme(), QStringLiteral("http"));
+        QCOMPARE(help.path(), QStringLiteral("/guide/how-to-use-Dovrel.html"));
+        QCOMPARE(help.authority(), QStringLiteral("127.0.0.1:1"));
+    }
+
+    // The guide is borderless, white, with its header strip along the top, and moves when its
+    // background is dragged.
+    void customWindowHasItsHeaderAndMovesByItsBackground()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        WKCustomeWindow *guide = harness.app()->guideWindow;
+        QVERIFY(guide->windowFlags().testFlag(Qt::FramelessWindowHint));
+        guide->resize(420, 200);
+        QCOMPARE(guide->headerView->geometry(), QRect(0, 0, 420, ZHHeaderView::kHeight));
+        QCOMPARE(guide->palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(guide->grab().save(testsupport::screensDir() + QStringLiteral("/guide.png")));
+        QVERIFY(!guide->headerView->headImage.isNull());
+
+        guide->move(100, 100);
+        const QPoint start = guide->pos();
+        QTest::mousePress(guide, Qt::LeftButton, {}, QPoint(200, 150));
+        QMouseEvent move(QEvent::MouseMove, QPointF(230, 170),
+            guide->mapToGlobal(QPointF(230, 170)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(guide, &move);
+        QTest::mouseRelease(guide, Qt::LeftButton, {}, QPoint(230, 170));
+        QCOMPARE(guide->pos(), start + QPoint(30, 20));
+    }
+
+    // Cells of the application object's cell-based tables take its font; only rows from 0 take its
+    // colour.
+    void tableCellsTakeTheShellsLook_data()
+    {
+        QTest::addColumn<qsizetype>("row");
+        QTest::addColumn<bool>("coloured");
+        QTest::newRow("row 0") << qsizetype(0) << true;
+        QTest::newRow("row 12") << qsizetype(12) << true;
+        QTest::newRow("row -1") << qsizetype(-1) << false;
+    }
+
+    void tableCellsTakeTheShellsLook()
+    {
+        QFETCH(qsizetype, row);
+        QFETCH(bool, coloured);
+        AppDelegate app;
+        platform::TableCellView cell;
+        cell.text = QStringLiteral("name");
+        app.tableView_willDisplayCell_forTableColumn_row(
+            nullptr, cell, QStringLiteral("Name"), row);
+        QVERIFY(cell.font);
+        QCOMPARE(cell.font->family(), QStringLiteral("Lucida Grande"));
+        QCOMPARE(cell.font->pointSizeF(), 11.0);
+        QCOMPARE(cell.text, std::optional<QString>(QStringLiteral("name")));
+        QCOMPARE(bool(cell.textColor), coloured);
+        if (coloured)
+            QCOMPARE(cell.textColor->rgb(), qRgb(161, 169, 186));
     }
 };
 

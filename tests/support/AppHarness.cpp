@@ -26,6 +26,10 @@ AppHarness::AppHarness()
     }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
     platform::Defaults::resetForTesting();
+    // The update check at launch goes to a loopback port where nothing listens, never to the
+    // maker's server; the global domain holds the host, so the application's domain stays as the
+    // launch leaves it.
+    setServerHost(QStringLiteral("127.0.0.1:1"));
     platform::Workspace::shared().setRecorder(&m_recorder);
     platform::AlertResponder::setScripted(true);
     platform::AlertResponder::reset();
@@ -62,6 +66,13 @@ AppDelegate *AppHarness::launchAndScan()
     AppDelegate *delegate = app();
     delegate->CheckTrashSourceAction(nullptr);
     return waitForTrashScan() ? delegate : nullptr;
+}
+
+void AppHarness::setServerHost(const QString &host)
+{
+    platform::Defaults &global = platform::Defaults::global();
+    global.setObject(host, QStringLiteral("ServerHost"));
+    global.synchronize();
 }
 
 AppDelegate *AppHarness::app() const

@@ -27,6 +27,8 @@ public:
     void quit();
 
     AppDelegate *app() const;
+    // The maker's server for this run, "host:port" (a loopback address in every test).
+    void setServerHost(const QString &host);
     QString defaultsFilePath() const;
     platform::Workspace::Recorder &recorder() { return m_recorder; }
 

@@ -88,8 +88,10 @@ confirm = W('QWidget', 'theConfirmWindow', {'windowTitle': 'Protected Items'}, c
     W('QCheckBox', 'selectAllProtectBtn', {'text': 'Select All'}),
 ])
 
-about = W('QWidget', 'aboutWindow', {'windowTitle': 'About Dovrel'}, children=[
-    label('aboutTitle', 'Dovrel'), label('aboutText', 'A Trash manager.'),
+about = W('QWidget', 'aboutWindow', {'windowTitle': 'About Dovrel', 'minimumSize': ('size', 320, 0)}, children=[
+    label('aboutTitle', '<b>Dovrel</b>', alignment=('enum', 'Qt::AlignCenter')),
+    label('aboutText', 'Lists, puts back and empties your Trash, tidies your Desktop and shows your cookies.',
+          wordWrap=True, alignment=('enum', 'Qt::AlignCenter')),
 ])
 prefs = W('QWidget', 'perfereceWindow', {'windowTitle': 'Preferences'}, children=[
     W('QCheckBox', 'autoLunchBtn', {'text': 'Start Dovrel at login', 'action': 'ClickPelloryOnLogin:'}),
@@ -98,12 +100,16 @@ prefs = W('QWidget', 'perfereceWindow', {'windowTitle': 'Preferences'}, children
 ])
 senvik = W('QWidget', 'senvikWindow', {'windowTitle': 'Automatic Emptying'})
 protect = W('QWidget', 'deleteProtectWindow', {'windowTitle': 'Delete Protection'})
-guide = W('WKCustomeWindow', 'guideWindow', {'windowTitle': 'Welcome to Dovrel'}, children=[
-    label('guideText', 'Dovrel lists your Trash, puts items back and empties it for you.'),
+guide = W('WKCustomeWindow', 'guideWindow', {'windowTitle': 'Welcome to Dovrel', 'minimumSize': ('size', 380, 0)}, children=[
+    label('guideTitle', '<b>Welcome to Dovrel</b>'),
+    label('guideText', 'Dovrel lists your Trash, puts items back and empties it for you. '
+          'Its menu waits in the system tray, or in the menu bar of its main window where the desktop has no tray. '
+          'Quick Settings there holds the automatic emptying.', wordWrap=True),
     button('gotitbutton', 'Got it', cls='WKLeftTipButton'),
 ])
-fulldisk = W('WKCustomeWindow', 'fulldiskWindow', {'windowTitle': 'Full Disk Access'}, children=[
-    label('fulldiskText', 'Dovrel needs Full Disk Access to read the Trash.'),
+fulldisk = W('WKCustomeWindow', 'fulldiskWindow', {'windowTitle': 'Full Disk Access', 'minimumSize': ('size', 380, 0)}, children=[
+    label('fulldiskTitle', '<b>Full Disk Access</b>'),
+    label('fulldiskText', 'Dovrel needs Full Disk Access to read the Trash.', wordWrap=True),
     button('diskOkbutton', 'OK', cls='WKLeftTipButton'),
 ])
 connect = W('QWidget', 'connectWindow', {'windowTitle': 'Connect'}, layout=None, children=[
@@ -115,7 +121,9 @@ connect = W('QWidget', 'connectWindow', {'windowTitle': 'Connect'}, layout=None,
         img('startTidyImageView', 20), img('tidyImageView', 20),
     ]),
 ])
-status = W('QMenu', 'baMenu', {'title': 'Dovrel'}, actions=['actionShowTrash', 'actionHideDock', 'actionQuit'])
+status = W('QMenu', 'baMenu', {'title': 'Dovrel'}, actions=[
+    'actionShowTrash', 'actionStatusPopover', 'separator', 'actionPreferences', 'actionCheckUpdate', 'actionHelp',
+    'actionAbout', 'separator', 'actionHideDock', 'actionQuit'])
 rowmenu = W('QMenu', 'trashRowMenu', {'title': 'Trash Item'}, actions=['actionOpen', 'actionReveal',
             'actionPutBack', 'actionDelete', 'actionSecureErase'])
 
@@ -131,6 +139,11 @@ root = W('QWidget', 'MainMenu', {
     layout=None, children=[main, trash, confirm, about, prefs, senvik, protect, guide, fulldisk, connect, status, rowmenu])
 
 acts = [action('actionShowTrash', 'Show Trash', 'CheckTrashSourceAction:'),
+        action('actionStatusPopover', 'Quick Settings...', 'ClickStateBanner:'),
+        action('actionPreferences', 'Preferences...', 'ClickShowPereferenceWindow:'),
+        action('actionCheckUpdate', 'Check for Updates...', 'CheckforUpdateAction:'),
+        action('actionHelp', 'Dovrel Help', 'ClickHelp:'),
+        action('actionAbout', 'About Dovrel', 'ActAboutAction:'),
         action('actionHideDock', 'Hide Dock Icon', 'HideAppIConDockAction:'),
         action('actionQuit', 'Quit Dovrel', 'QuiteAppAction:'),
         action('actionOpen', 'Open', 'OpenMenuAction:'),
@@ -166,4 +179,23 @@ simple('PopoView', W('QWidget', 'PopoView', {'minimumSize': ('size', 340, 0)}, c
     + [W('QWidget', 'settingsPane', children=popo_settings)]))
 simple('PopWindowController', W('QWidget', 'PopWindowController', {}, children=[label('protectTitle', 'Protected extensions and folders')]))
 simple('FileView', W('QWidget', 'FileView', {}, children=[label('fileInfoTitle', '')]))
-simple('UpdateWindow', W('QWidget', 'UpdateWindow', {'windowTitle': 'Software Update'}, children=[label('updateText', '')]))
+update = W('QWidget', 'window', {'windowTitle': 'Software Update', 'minimumSize': ('size', 420, 0)}, children=[
+    label('newversionlab', '', wordWrap=True),
+    label('currentversionlab', '', wordWrap=True),
+    W('TextField', 'whatsnewContentView', dict(wordWrap=True, minimumSize=('size', 0, 80),
+          alignment=('enum', 'Qt::AlignLeft|Qt::AlignTop'))),
+    W('QWidget', 'updateButtons', layout='hbox', children=[
+        Spacer('updateButtonsStretch', horizontal=True),
+        button('notNowBtn', 'Not Now', 'ClickNotNowAction:'),
+        button('downloadBtn', 'Download', 'ClickGoDownloadAction:'),
+    ]),
+    img('bottomImageView', 12),
+])
+noupdate = W('QWidget', 'noUpdateWindow', {'windowTitle': 'Software Update', 'minimumSize': ('size', 320, 0)}, children=[
+    label('noUpdateText', 'You are using the latest version of Dovrel.', wordWrap=True),
+    W('QWidget', 'noUpdateButtons', layout='hbox', children=[
+        Spacer('noUpdateButtonsStretch', horizontal=True),
+        button('okBtn', 'OK', 'ClickOkAction:'),
+    ]),
+])
+simple('UpdateWindow', W('QWidget', 'UpdateWindow', {'container': True}, layout=None, children=[update, noupdate]))
