@@ -33,8 +33,10 @@ void Application::terminate(QObject *sender)
 {
     Q_UNUSED(sender);
     m_terminateRequested = true;
+    // exit(), not quit(): quit() first asks every window to close, and windows that only hide
+    // when closed would keep the application running.
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void Application::activateIgnoringOtherApps(bool flag)

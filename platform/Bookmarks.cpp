@@ -1,6 +1,5 @@
 #include "platform/Bookmarks.h"
 
-#include <QFile>
 #include <QVariantMap>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/PathCodec.h"
 #include "platform/PropertyList.h"
 
 namespace platform {
@@ -29,9 +29,9 @@ bool statPath(const QByteArray &path, struct stat *info, QString *error)
 
 QByteArray bookmarkDataForPath(const QString &path, unsigned options, QString *error)
 {
-    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray bytes = encodePath(path);
     struct stat info;
-    if (path.isEmpty() || !statPath(bytes, &info, error))
+    if (!isSystemPath(path) || !statPath(bytes, &info, error))
         return {};
     QVariantMap map;
     map.insert(QStringLiteral("Kind"), kKind);
@@ -67,7 +67,7 @@ QString resolveBookmarkData(const QByteArray &data, unsigned options, bool *isSt
             *error = QStringLiteral("The bookmarked item has been replaced.");
         return {};
     }
-    return QFile::decodeName(path.toByteArray());
+    return decodePath(path.toByteArray());
 }
 
 bool startAccessingSecurityScopedResource(const QString &path)

@@ -6,7 +6,10 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include "platform/Bookmarks.h"
+#include "platform/PathCodec.h"
 #include "platform/PropertyList.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -45,6 +48,16 @@ private Q_SLOTS:
         error.clear();
         QVERIFY(resolveBookmarkData(data, 0, nullptr, &error).isEmpty());
         QVERIFY(!error.isEmpty());
+    }
+
+    void nameBytesThatAreNotUtf8SurviveTheBookmark()
+    {
+        QTemporaryDir dir;
+        const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9-\xff";
+        QVERIFY(::mkdir(raw.constData(), 0700) == 0);
+        const QByteArray data = bookmarkDataForPath(decodePath(raw), 0);
+        QVERIFY(!data.isEmpty());
+        QCOMPARE(encodePath(resolveBookmarkData(data, 0)), raw);
     }
 
     void badDataAndMissingItemsGiveNothing_data()

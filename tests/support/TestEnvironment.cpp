@@ -9,6 +9,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
+#include "platform/PropertyList.h"
 
 namespace testsupport {
 
@@ -39,6 +40,10 @@ void prepareTestProcess()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
     qputenv("DOVREL_SYSTEM_ROOT", QFile::encodeName(base + QStringLiteral("/root")));
     platform::Bundle::setMainBundlePath(QStringLiteral(DOVREL_TEST_BUNDLE));
+    // The update check of every launch in a test, child processes included, goes to a loopback
+    // port where nothing listens, never to the maker's server.
+    platform::writePropertyListFile(base + QStringLiteral("/config/.GlobalPreferences.plist"),
+        QVariantMap { { QStringLiteral("ServerHost"), QStringLiteral("127.0.0.1:1") } });
 }
 
 TempMacRoot::TempMacRoot()
