@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include "platform/PathCodec.h"
 
@@ -280,6 +281,25 @@ bool copyItem(const QByteArray &source, const QByteArray &destination, bool *cre
     return ok;
 }
 
+// rename(2) that never replaces an existing destination; errno tells why it failed.
+bool renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without RENAME_NOREPLACE: check, then rename. (EINVAL also means a move into
+    // the item's own subtree, which rename refuses in turn.)
+    struct stat st
+    {
+    };
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
 bool isExistingDirectory(const QByteArray &path)
 {
     struct stat st
@@ -405,31 +425,24 @@ bool FileManager::moveItemAtPath(const QString &from, const QString &to) const
     QByteArray source, destination;
     if (!systemForm(from, &source) || !systemForm(to, &destination))
         return false;
-    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE)
-        == 0)
+    if (renameNoReplace(source, destination))
         return true;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        // A file system without RENAME_NOREPLACE: check, then rename. (EINVAL also means a move
-        // into the item's own subtree, which rename refuses in turn.)
-        struct stat st
-        {
-        };
-        if (::lstat(destination.constData(), &st) == 0)
-            return false;
-        if (::rename(source.constData(), destination.constData()) == 0)
-            return true;
-        error = errno;
-    }
-    if (error != EXDEV)
+    if (errno != EXDEV)
         return false;
 
-    // Across devices: copy, then remove the source. A failed copy leaves nothing behind; a source
-    // that cannot be fully removed after a good copy reports failure but keeps the copy.
+    // Across devices: copy under a temporary name beside the destination, rename the copy into
+    // place (never replacing), then remove the source. So the destination appears whole or not
+    // at all, even when the copy is cut short; a failed copy leaves nothing behind; a source that
+    // cannot be fully removed after a good move reports failure but keeps the copy.
+    const qsizetype slash = destination.lastIndexOf('/');
+    const QByteArray folder
+        = slash < 0 ? QByteArray(".") : destination.left(qMax<qsizetype>(slash, 1));
+    const QByteArray temporary = folder + (folder.endsWith('/') ? "" : "/") + ".dovrel-move-"
+        + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     bool created = false;
-    if (!copyItem(source, destination, &created)) {
+    if (!copyItem(source, temporary, &created) || !renameNoReplace(temporary, destination)) {
         if (created)
-            removeAt(AT_FDCWD, destination.constData());
+            removeAt(AT_FDCWD, temporary.constData());
         return false;
     }
     return removeAt(AT_FDCWD, source.constData());

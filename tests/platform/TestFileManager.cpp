@@ -395,6 +395,26 @@ void TestFileManager::moveAcrossDevicesCopiesThenRemovesSource()
     QCOMPARE(contentsOf(to + "/a.txt"), QByteArray("alpha"));
     QCOMPARE(contentsOf(to + "/sub/.b"), QByteArray("beta"));
     QCOMPARE(linkTarget(to + "/link"), QStringLiteral("a.txt"));
+    const auto listed = [&] {
+        QStringList names = fm.contentsOfDirectoryAtPath(other.path());
+        names.sort();
+        return names;
+    };
+    QCOMPARE(listed(), QStringList({ "taken", "tree" }));
+
+    // A copy that fails part way (a socket cannot be copied) leaves nothing at the destination,
+    // not even under a temporary name, and the source whole.
+    m_root->writeFile(QStringLiteral("work/half/first.txt"), "1");
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(m_base) + "/half/socket";
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    QVERIFY(bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    ::close(sock);
+    QVERIFY(!fm.moveItemAtPath(m_base + "/half", other.path() + "/half"));
+    QCOMPARE(listed(), QStringList({ "taken", "tree" }));
+    QVERIFY(fm.fileExistsAtPath(m_base + "/half/first.txt"));
 }
 
 void TestFileManager::removeDeletesTreeWithoutFollowingLinks()
