@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/Bundle.h"
+#include "platform/Defaults.h"
 #include "platform/InterfaceLoader.h"
 #include "platform/Log.h"
 #include "platform/OpenFilesChannel.h"
@@ -145,8 +146,11 @@ int applicationMain(int argc, char **argv)
         return 1;
     const int status = QApplication::exec();
     // The application object and its lists live until the process ends: a detached worker (a
-    // trash scan, an emptying) may still be using them, so nothing is destroyed. The process ends
-    // here, without running destructors; every setting was written when it was set.
+    // trash scan, an emptying) may still be using them, so nothing is destroyed. The settings'
+    // pending changes are written, as termination does on the Mac; then the process ends here,
+    // without running destructors.
+    Defaults::standard().synchronize();
+    Defaults::global().synchronize();
     std::fflush(nullptr);
     std::_Exit(status);
 }

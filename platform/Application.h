@@ -77,9 +77,10 @@ private:
 // The application runner: makes the QApplication, loads the main interface file that Info.plist
 // names (NSMainNibFile), wakes its objects, hands files given on the command line to the delegate's
 // open-files request, tells the delegate that the launch finished, and runs the event loop. When
-// the loop ends (terminate), the process ends with its status at once: the application object and
-// everything the interface file made are never destroyed, so a worker still running never meets
-// freed memory. Returns (1) only when the main interface file cannot be loaded.
+// the loop ends (terminate), the settings' pending changes are written and the process ends with
+// its status: the application object and everything the interface file made are never destroyed,
+// so a worker still running never meets freed memory. Returns (1) only when the main interface file
+// cannot be loaded.
 int applicationMain(int argc, char **argv);
 
 // Loads and wakes the main interface file and finishes the launch, without the event loop; the

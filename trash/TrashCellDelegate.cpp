@@ -64,7 +64,7 @@ void TrashCellDelegate::paint(
     const QStaticText *laid = &laidOut(text, option.font);
     if (laid->size().width() > area.width()) {
         laid = &laidOut(
-            option.fontMetrics.elidedText(text, Qt::ElideMiddle, area.width()), option.font);
+            option.fontMetrics.elidedText(text, option.textElideMode, area.width()), option.font);
     }
     const qreal top = area.top() + (area.height() - laid->size().height()) / 2;
     painter->drawStaticText(QPointF(area.left(), top), *laid);

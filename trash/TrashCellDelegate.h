@@ -10,10 +10,10 @@ class TableView;
 }
 
 // Draws the trash table's cells: the selection, the icon at the table's icon size and the text on
-// one line, elided in the middle when it does not fit. Texts are laid out once and kept (sizes,
-// permissions, dates and "--" repeat from row to row), where the style's own drawing lays each
-// text out three times a paint and asks the model for a dozen roles: a Trash of a hundred
-// thousand rows scrolls at the speed of its names, not of its styling.
+// one line, elided as the table elides (in the middle) when it does not fit. Texts are laid out
+// once and kept (sizes, permissions, dates and "--" repeat from row to row), where the style's own
+// drawing lays each text out three times a paint and asks the model for a dozen roles: a Trash of a
+// hundred thousand rows scrolls at the speed of its names, not of its styling.
 class TrashCellDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

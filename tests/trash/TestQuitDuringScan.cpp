@@ -15,6 +15,7 @@
 #include "app/AppDelegate.h"
 #include "platform/Application.h"
 #include "platform/Bundle.h"
+#include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/ProgressIndicator.h"
 #include "platform/Workspace.h"
@@ -36,6 +37,9 @@ void scanAndQuitOnceLaunched()
             return;
         }
         app->CheckTrashSourceAction(nullptr);
+        // Set without a synchronize: quitting writes it all the same.
+        platform::Defaults::standard().setObject(
+            QStringLiteral("at quit"), QStringLiteral("Probe"));
         app->QuiteAppAction(nullptr);
         const bool running = app->theIndProcesser && app->theIndProcesser->isAnimating();
         std::puts(running ? "quit while the scan runs" : "the scan had ended");
@@ -93,6 +97,9 @@ private Q_SLOTS:
             !errors.contains("Sanitizer") && !errors.contains("runtime error"), errors.constData());
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+        platform::Defaults::resetForTesting();
+        QCOMPARE(platform::Defaults::standard().stringForKey(QStringLiteral("Probe")),
+            QStringLiteral("at quit"));
     }
 };
 
