@@ -124,7 +124,9 @@ class TestTrashScan : public QObject
             return nullptr;
         AppDelegate *app = m_harness->app();
         app->CheckTrashSourceAction(nullptr);
-        if (!m_harness->waitForTrashScan())
+        // The worker has ended too, so that it counts no more among the threads waiting to hand
+        // over.
+        if (!m_harness->waitForTrashScan() || !AppHarness::waitForWorkers())
             return nullptr;
         return app;
     }
