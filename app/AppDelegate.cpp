@@ -372,14 +372,13 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
     }
 
     if (macOsVer >= 15) {
+        // Only a regular file is opened: a FIFO in the record file's place must not hang the
+        // launch.
         const QString recordFile = homeTrashRecordFilePath();
-        FILE *probe = std::fopen(QFile::encodeName(recordFile).constData(), "rb");
-        if (!probe) {
+        if (!platform::FileManager::defaultManager().openRegularFileForReading(recordFile)) {
             platform::Application::shared().activateIgnoringOtherApps(true);
             platform::makeKeyAndOrderFront(fulldiskWindow);
             platform::center(fulldiskWindow);
-        } else {
-            std::fclose(probe);
         }
     }
 }

@@ -42,8 +42,13 @@ std::vector<TrashEntry> listTrashFolder(const QString &folder)
     entries.reserve(size_t(names.size()));
     for (const QString &name : names) {
         TrashEntry entry { name, QStringLiteral("%1/%2").arg(folder, name), false };
-        if (files.fileExistsAtPath(entry.path, &entry.isDirectory))
-            entries.push_back(std::move(entry));
+        // A dangling link or a link loop is an item in the Trash like any other, though nothing
+        // lies at its end: it is listed as a file. Only an entry gone since the listing is left
+        // out.
+        if (!files.attributesOfItemAtPath(entry.path))
+            continue;
+        files.fileExistsAtPath(entry.path, &entry.isDirectory);
+        entries.push_back(std::move(entry));
     }
     return entries;
 }

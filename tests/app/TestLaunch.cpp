@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "app/AppDelegate.h"
 #include "app/PPopoverviewConterller.h"
 #include "app/WKCustomeWindow.h"
@@ -256,23 +258,28 @@ private Q_SLOTS:
     void fullDiskAccessWindowShowsWhenTheRecordFileCannotBeOpened_data()
     {
         QTest::addColumn<qint32>("minor");
-        QTest::addColumn<bool>("recordFile");
+        QTest::addColumn<QString>("recordFile");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("10.15 without .DS_Store") << 15 << false << true;
-        QTest::newRow("10.15 with .DS_Store") << 15 << true << false;
-        QTest::newRow("10.9 never probes") << 9 << false << false;
+        QTest::newRow("10.15 without .DS_Store") << 15 << QString() << true;
+        QTest::newRow("10.15 with .DS_Store") << 15 << QStringLiteral("file") << false;
+        // A named pipe in its place is never opened, so the launch cannot hang on it.
+        QTest::newRow("10.15 with a pipe as .DS_Store") << 15 << QStringLiteral("fifo") << true;
+        QTest::newRow("10.9 never probes") << 9 << QString() << false;
     }
 
     void fullDiskAccessWindowShowsWhenTheRecordFileCannotBeOpened()
     {
         QFETCH(qint32, minor);
-        QFETCH(bool, recordFile);
+        QFETCH(QString, recordFile);
         QFETCH(bool, shown);
         answerVersion(minor >= 10 ? 0x10F7 : 0x1095, 10, minor, 1);
         TempMacRoot root;
-        if (recordFile)
+        const QString path = root.trashPath() + QStringLiteral("/.DS_Store");
+        if (recordFile == QLatin1String("file"))
             root.writeFile(
                 QStringLiteral("Users/%1/.Trash/.DS_Store").arg(platform::loginName()), "x");
+        else if (recordFile == QLatin1String("fifo"))
+            QVERIFY(mkfifo(platform::encodePath(path).constData(), 0644) == 0);
         AppHarness harness;
         QVERIFY(harness.launch());
         QCOMPARE(harness.app()->fulldiskWindow->isVisible(), shown);

@@ -168,13 +168,11 @@ private Q_SLOTS:
         QVERIFY(app);
         const auto &records_ = *app->trashItemsArray;
 
-        // The home Trash in listing order (dangling link skipped), then 501, then 502.
+        // The home Trash in listing order (a dangling link too), then 501, then 502.
         QStringList expected;
         const auto &files = platform::FileManager::defaultManager();
-        for (const QString &name : files.contentsOfDirectoryAtPath(m_root->trashPath())) {
-            if (name != QLatin1String("dangling"))
-                expected.append(name.startsWith('.') ? name.mid(1) : name);
-        }
+        for (const QString &name : files.contentsOfDirectoryAtPath(m_root->trashPath()))
+            expected.append(name.startsWith('.') ? name.mid(1) : name);
         for (const QString &name : files.contentsOfDirectoryAtPath(data + "/.Trashes/501"))
             expected.append(name.startsWith('.') ? name.mid(1) : name);
         expected.append("notes.txt");
@@ -184,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(names, expected);
 
         quint64 total = 0;
-        for (size_t i = 0; i < 4; ++i)
+        for (size_t i = 0; i < 5; ++i)
             total += records_[i]->filesize();
         QCOMPARE(app->trashFileSize, total);
         char buffer[100] = {};
@@ -492,12 +490,15 @@ private Q_SLOTS:
         testsupport::Watchdog watchdog("scanning and drawing a Trash of special items");
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
-        // Everything that exists is listed; a dangling link and a link loop lead to nothing.
+        // Every entry is listed, a dangling link and a link loop as files.
         QCOMPARE(shownNames(app),
-            QStringList({ "caf" + QString(QChar(char16_t(0xDCE9))) + ".txt", "fifo", "folder",
-                "link-to-device", "link-to-fifo", "link-to-folder", "picture.png", "socket" }));
+            QStringList({ "caf" + QString(QChar(char16_t(0xDCE9))) + ".txt", "dangling", "fifo",
+                "folder", "link-to-device", "link-to-fifo", "link-to-folder", "loop", "picture.png",
+                "socket" }));
         QVERIFY(!recordNamed(app, "link-to-folder")->bFile());
         QVERIFY(recordNamed(app, "fifo")->bFile());
+        QVERIFY(recordNamed(app, "dangling")->bFile());
+        QVERIFY(recordNamed(app, "loop")->bFile());
 
         // Every row drawn, the icons of special items from their kind, the picture's its own.
         const qsizetype rows = app->numberOfRowsInTableView(app->theTableView);
