@@ -1,5 +1,6 @@
 #include "platform/FileManager.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -187,9 +188,19 @@ bool copyAt(
     };
 
     if (S_ISREG(st.st_mode)) {
-        const int in = openat(fromParent, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // O_NONBLOCK and the check after opening: an item swapped for a FIFO or a device since
+        // the look above is never waited on or read.
+        const int in = openat(
+            fromParent, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (in < 0)
             return false;
+        struct stat opened
+        {
+        };
+        if (fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(in);
+            return false;
+        }
         const int out = openat(toParent, toName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (out < 0) {
             ::close(in);
@@ -281,23 +292,148 @@ bool copyItem(const QByteArray &source, const QByteArray &destination, bool *cre
     return ok;
 }
 
-// rename(2) that never replaces an existing destination; errno tells why it failed.
-bool renameNoReplace(const QByteArray &from, const QByteArray &to)
+// Whether the copy at (toParent, toName) holds every entry of the source with its kind and size
+// (a link: its target). The copy guard's item, skipped by the copy, is skipped here too.
+bool sameTree(
+    int fromParent, const char *fromName, int toParent, const char *toName, const CopyGuard &guard)
 {
-    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
+    struct stat from
+    {
+    }, to {};
+    if (fstatat(fromParent, fromName, &from, AT_SYMLINK_NOFOLLOW) != 0
+        || fstatat(toParent, toName, &to, AT_SYMLINK_NOFOLLOW) != 0
+        || (from.st_mode & S_IFMT) != (to.st_mode & S_IFMT))
         return false;
+    if (S_ISREG(from.st_mode) || S_ISLNK(from.st_mode))
+        return from.st_size == to.st_size;
+    if (!S_ISDIR(from.st_mode))
+        return true;
+    const int in = openat(fromParent, fromName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int out = openat(toParent, toName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::vector<QByteArray> names;
+    bool same = in >= 0 && out >= 0;
+    if (same) {
+        const int iterFd = fcntl(in, F_DUPFD_CLOEXEC, 0);
+        same = iterFd >= 0 && readEntries(iterFd, &names);
+    }
+    for (size_t i = 0; same && i < names.size(); ++i) {
+        struct stat child
+        {
+        };
+        if (guard.inode != 0 && fstatat(in, names[i].constData(), &child, AT_SYMLINK_NOFOLLOW) == 0
+            && child.st_dev == guard.device && child.st_ino == guard.inode)
+            continue;
+        same = sameTree(in, names[i].constData(), out, names[i].constData(), guard);
+    }
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
+    return same;
+}
+
+// Whether the folder open as fd is the item `item` describes or lies below it.
+bool isWithin(int fd, const struct stat &item)
+{
+    int current = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    bool within = false;
+    while (current >= 0) {
+        struct stat here
+        {
+        }, parent {};
+        if (fstat(current, &here) != 0)
+            break;
+        if (here.st_dev == item.st_dev && here.st_ino == item.st_ino) {
+            within = true;
+            break;
+        }
+        const int up = openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (up < 0 || fstat(up, &parent) != 0
+            || (parent.st_dev == here.st_dev && parent.st_ino == here.st_ino)) {
+            if (up >= 0)
+                ::close(up);
+            break; // the root
+        }
+        ::close(current);
+        current = up;
+    }
+    if (current >= 0)
+        ::close(current);
+    return within;
+}
+
+std::atomic<const FileManager::MoveSeam *> s_moveSeam { nullptr };
+
+int renameNoReplace(int fromParent, const char *from, int toParent, const char *to)
+{
+    if (renameat2(fromParent, from, toParent, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
     // A file system without RENAME_NOREPLACE: check, then rename. (EINVAL also means a move into
     // the item's own subtree, which rename refuses in turn.)
     struct stat st
     {
     };
-    if (::lstat(to.constData(), &st) == 0) {
+    if (fstatat(toParent, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
+        return -1;
+    }
+    return renameat(fromParent, from, toParent, to);
+}
+
+// The move across devices: a checked copy under a temporary name in the destination's folder,
+// renamed into place while the destination is free; the source goes only after that.
+bool moveAcrossDevices(const QByteArray &source, const QByteArray &destination)
+{
+    struct stat item
+    {
+    }, existing {};
+    if (::lstat(source.constData(), &item) != 0 || ::lstat(destination.constData(), &existing) == 0)
+        return false;
+    const qsizetype slash = destination.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".")
+        : slash == 0                    ? QByteArray("/")
+                                        : destination.left(slash);
+    const QByteArray name = slash < 0 ? destination : destination.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    if (S_ISDIR(item.st_mode) && isWithin(folderFd, item)) {
+        ::close(folderFd);
+        return false; // into its own subtree
+    }
+
+    static std::atomic<unsigned> counter { 0 };
+    QByteArray temporary;
+    CopyGuard guard;
+    bool copied = false;
+    for (int attempt = 0; attempt < 16 && !guard.set; ++attempt) {
+        temporary = ".dovrel-move-" + QByteArray::number(qint64(getpid())) + '-'
+            + QByteArray::number(counter++) + '-'
+            + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        copied = copyAt(AT_FDCWD, source.constData(), folderFd, temporary.constData(), &guard);
+        if (!guard.set && errno != EEXIST)
+            break;
+    }
+    bool moved
+        = copied && sameTree(AT_FDCWD, source.constData(), folderFd, temporary.constData(), guard);
+    if (moved) {
+        if (const FileManager::MoveSeam *seam = s_moveSeam.load(); seam && seam->afterCopy)
+            seam->afterCopy(decodePath(folder + '/' + temporary));
+        moved = renameNoReplace(folderFd, temporary.constData(), folderFd, name.constData()) == 0;
+    }
+    if (!moved) {
+        if (guard.set)
+            removeAt(folderFd, temporary.constData());
+        ::close(folderFd);
         return false;
     }
-    return ::rename(from.constData(), to.constData()) == 0;
+    ::close(folderFd);
+    // A source that cannot be removed completely reports failure; the copy in place stays.
+    return removeAt(AT_FDCWD, source.constData());
 }
 
 bool isExistingDirectory(const QByteArray &path)
@@ -376,6 +512,14 @@ std::optional<FileAttributes> FileManager::attributesOfItemAtPath(const QString 
     attributes.modificationDate = QDateTime::fromMSecsSinceEpoch(
         qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
     attributes.owner = st.st_uid;
+    attributes.creationDate = attributes.modificationDate;
+    struct statx birth
+    {
+    };
+    if (statx(AT_FDCWD, bytes.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &birth) == 0
+        && (birth.stx_mask & STATX_BTIME))
+        attributes.creationDate = QDateTime::fromMSecsSinceEpoch(
+            qint64(birth.stx_btime.tv_sec) * 1000 + birth.stx_btime.tv_nsec / 1000000, Qt::UTC);
     return attributes;
 }
 
@@ -425,27 +569,14 @@ bool FileManager::moveItemAtPath(const QString &from, const QString &to) const
     QByteArray source, destination;
     if (!systemForm(from, &source) || !systemForm(to, &destination))
         return false;
-    if (renameNoReplace(source, destination))
+    const FileManager::MoveSeam *seam = s_moveSeam.load();
+    if (seam && seam->forceCrossDevice)
+        errno = EXDEV;
+    else if (renameNoReplace(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData()) == 0)
         return true;
     if (errno != EXDEV)
         return false;
-
-    // Across devices: copy under a temporary name beside the destination, rename the copy into
-    // place (never replacing), then remove the source. So the destination appears whole or not
-    // at all, even when the copy is cut short; a failed copy leaves nothing behind; a source that
-    // cannot be fully removed after a good move reports failure but keeps the copy.
-    const qsizetype slash = destination.lastIndexOf('/');
-    const QByteArray folder
-        = slash < 0 ? QByteArray(".") : destination.left(qMax<qsizetype>(slash, 1));
-    const QByteArray temporary = folder + (folder.endsWith('/') ? "" : "/") + ".dovrel-move-"
-        + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    bool created = false;
-    if (!copyItem(source, temporary, &created) || !renameNoReplace(temporary, destination)) {
-        if (created)
-            removeAt(AT_FDCWD, temporary.constData());
-        return false;
-    }
-    return removeAt(AT_FDCWD, source.constData());
+    return moveAcrossDevices(source, destination);
 }
 
 bool FileManager::removeItemAtPath(const QString &path) const
@@ -518,6 +649,11 @@ std::optional<QByteArray> FileManager::contentsOfRegularFileAtPath(
         if (count == 0)
             return bytes;
     }
+}
+
+void FileManager::setMoveSeamForTesting(const MoveSeam *seam)
+{
+    s_moveSeam.store(seam);
 }
 
 } // namespace platform

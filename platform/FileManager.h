@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,8 @@ struct FileAttributes
     quint64 size = 0; // st_size
     quint32 permissions = 0; // st_mode & 07777
     QDateTime modificationDate; // UTC, sub-second precision
+    QDateTime creationDate; // UTC; the birth time where the file system keeps one, else the
+                            // modification date
     uid_t owner = 0;
 };
 
@@ -55,7 +58,11 @@ public:
     // the order the file system gives them. ok=false and an empty list when it cannot be read.
     QStringList contentsOfDirectoryAtPath(const QString &path, bool *ok = nullptr) const;
     bool createDirectoryAtPath(const QString &path, bool withIntermediateDirectories) const;
-    // rename(2), else copy and remove across devices. Never replaces an existing destination.
+    // Moves the item whole and never replaces anything. rename(2) where it can; across devices
+    // the item is copied to a temporary name beside the destination and checked, renamed into
+    // place only while the destination is still free, and the source is removed only after that.
+    // A failed copy leaves the source whole and nothing at the destination. A folder is never
+    // moved into its own subtree.
     bool moveItemAtPath(const QString &from, const QString &to) const;
     // Recursive; symbolic links are removed, never followed.
     bool removeItemAtPath(const QString &path) const;
@@ -72,6 +79,16 @@ public:
     // nullopt when it is not a regular file or cannot be read.
     std::optional<QByteArray> contentsOfRegularFileAtPath(
         const QString &path, qint64 limit = -1) const;
+
+    // Test seam for moves: with forceCrossDevice a move's first rename answers EXDEV, so that
+    // the move takes the copy path; afterCopy runs with the temporary copy's path once the copy
+    // is whole and checked, before it is renamed into place. nullptr restores the real moves.
+    struct MoveSeam
+    {
+        bool forceCrossDevice = false;
+        std::function<void(const QString &temporaryPath)> afterCopy;
+    };
+    static void setMoveSeamForTesting(const MoveSeam *seam);
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +91,14 @@ mode_t modeOf(const QString &path)
     return st.st_mode & 07777;
 }
 
+mode_t modeOfItem(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
 } // namespace
 
 class TestFileManager : public QObject
@@ -119,6 +128,9 @@ private slots:
 
     void moveRenamesAndRefusesExistingDestination();
     void moveAcrossDevicesCopiesThenRemovesSource();
+    void moveAcrossDevicesRenamesACheckedCopyIntoPlace();
+    void moveAcrossDevicesLeavesSourceWholeWhenItCannotFinish_data();
+    void moveAcrossDevicesLeavesSourceWholeWhenItCannotFinish();
     void removeDeletesTreeWithoutFollowingLinks();
     void removeOfMissingItemFails();
     void copyReproducesTreeWithLinksAndModes();
@@ -415,6 +427,84 @@ void TestFileManager::moveAcrossDevicesCopiesThenRemovesSource()
     QVERIFY(!fm.moveItemAtPath(m_base + "/half", other.path() + "/half"));
     QCOMPARE(listed(), QStringList({ "taken", "tree" }));
     QVERIFY(fm.fileExistsAtPath(m_base + "/half/first.txt"));
+}
+
+void TestFileManager::moveAcrossDevicesRenamesACheckedCopyIntoPlace()
+{
+    m_root->writeFile(QStringLiteral("work/tree/a.txt"), "alpha");
+    m_root->writeFile(QStringLiteral("work/tree/sub/b.bin"), QByteArray(300000, 'b'));
+    QVERIFY(testsupport::makeFifo(m_base + "/tree/pipe"));
+    const QString folder = m_root->makeFolder(QStringLiteral("dest"));
+
+    QString temporary;
+    QStringList besideDuringCopy;
+    bool sourceWholeDuringCopy = false;
+    FileManager::MoveSeam seam;
+    seam.forceCrossDevice = true;
+    seam.afterCopy = [&](const QString &path) {
+        temporary = path;
+        besideDuringCopy = fm.contentsOfDirectoryAtPath(folder);
+        sourceWholeDuringCopy = contentsOf(m_base + "/tree/a.txt") == "alpha";
+    };
+    FileManager::setMoveSeamForTesting(&seam);
+    const bool moved = fm.moveItemAtPath(m_base + "/tree", folder + "/tree");
+    FileManager::setMoveSeamForTesting(nullptr);
+
+    QVERIFY(moved);
+    // The copy was whole beside the destination, under another name, before the source went.
+    QCOMPARE(QFileInfo(temporary).absolutePath(), folder);
+    QCOMPARE(besideDuringCopy, QStringList { QFileInfo(temporary).fileName() });
+    QVERIFY(sourceWholeDuringCopy);
+    QCOMPARE(fm.contentsOfDirectoryAtPath(folder), QStringList { QStringLiteral("tree") });
+    QVERIFY(!fm.attributesOfItemAtPath(m_base + "/tree"));
+    QCOMPARE(contentsOf(folder + "/tree/a.txt"), QByteArray("alpha"));
+    QCOMPARE(contentsOf(folder + "/tree/sub/b.bin"), QByteArray(300000, 'b'));
+    QVERIFY(S_ISFIFO(modeOfItem(folder + "/tree/pipe")));
+}
+
+void TestFileManager::moveAcrossDevicesLeavesSourceWholeWhenItCannotFinish_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("a socket inside cannot be copied") << "socket";
+    QTest::newRow("the destination is taken while copying") << "taken";
+    QTest::newRow("a folder into its own subfolder") << "own";
+    QTest::newRow("the destination folder is missing") << "nofolder";
+}
+
+void TestFileManager::moveAcrossDevicesLeavesSourceWholeWhenItCannotFinish()
+{
+    QFETCH(QString, scenario);
+    m_root->writeFile(QStringLiteral("work/tree/a.txt"), "alpha");
+    m_root->writeFile(QStringLiteral("work/tree/sub/b.txt"), "beta");
+    QString folder = m_root->makeFolder(QStringLiteral("dest"));
+    FileManager::MoveSeam seam;
+    seam.forceCrossDevice = true;
+    if (scenario == QLatin1String("socket"))
+        QVERIFY(testsupport::makeSocket(m_base + "/tree/sub/sock"));
+    if (scenario == QLatin1String("taken"))
+        seam.afterCopy = [&](const QString &) {
+            m_root->writeFile(QStringLiteral("dest/tree"), "came first");
+        };
+    if (scenario == QLatin1String("own"))
+        folder = m_base + "/tree/sub";
+    if (scenario == QLatin1String("nofolder"))
+        folder = m_root->path() + "/absent";
+    const QStringList before = fm.contentsOfDirectoryAtPath(folder);
+
+    FileManager::setMoveSeamForTesting(&seam);
+    const bool moved = fm.moveItemAtPath(m_base + "/tree", folder + "/tree");
+    FileManager::setMoveSeamForTesting(nullptr);
+
+    QVERIFY(!moved);
+    QCOMPARE(contentsOf(m_base + "/tree/a.txt"), QByteArray("alpha"));
+    QCOMPARE(contentsOf(m_base + "/tree/sub/b.txt"), QByteArray("beta"));
+    QStringList after = fm.contentsOfDirectoryAtPath(folder);
+    if (scenario == QLatin1String("taken")) {
+        QCOMPARE(after, QStringList { QStringLiteral("tree") });
+        QCOMPARE(contentsOf(folder + "/tree"), QByteArray("came first"));
+    } else {
+        QCOMPARE(after, before); // no partial item, no temporary copy
+    }
 }
 
 void TestFileManager::removeDeletesTreeWithoutFollowingLinks()

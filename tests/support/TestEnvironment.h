@@ -35,6 +35,11 @@ private:
     QByteArray m_previousRoot;
 };
 
+// Special files for the walks that must never open one: a FIFO and a bound UNIX socket (the
+// socket file stays after its descriptor is closed). False when it cannot be made.
+bool makeFifo(const QString &path);
+bool makeSocket(const QString &path);
+
 QString buildDir(); // the build folder, for build/screens and the like
 QString screensDir(); // build/screens, created on demand
 
