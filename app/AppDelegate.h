@@ -73,6 +73,8 @@ class AppDelegate : public platform::InterfaceObject,
 {
     Q_OBJECT
 public:
+    using JXFileNodeList = std::vector<std::shared_ptr<JXFileNode>>;
+
     AppDelegate(); // init
     ~AppDelegate() override;
 
@@ -139,6 +141,33 @@ public:
     void application_openFiles(QObject *application, const QStringList &files) override;
     void EraseFileThreader(const QStringList &paths); // the chosen URLs' paths
     void DragEraseFileThreader(const QStringList &paths);
+
+    // ---- desktop records, category lists and extension tables
+    void SortAllDataArray();
+    std::shared_ptr<JXFileNodeList> getDesktopAllArray() const { return currentDesktopAllArray; }
+    std::shared_ptr<JXFileNodeList> getDesktopPicArray() const { return currentDesktopPicArray; }
+    std::shared_ptr<JXFileNodeList> getDesktopDocArray() const { return currentDesktopDocArray; }
+    std::shared_ptr<JXFileNodeList> getDesktopArchArray() const { return currentDesktopArchArray; }
+    std::shared_ptr<JXFileNodeList> getDesktopVideoArray() const { return currentDesktopVidArray; }
+    std::shared_ptr<JXFileNodeList> getDesktopFolderArray() const
+    {
+        return currentDesktopFoldArray;
+    }
+    std::shared_ptr<JXFileNodeList> getDesktopOtherArray() const
+    {
+        return currentDesktopotherArray;
+    }
+    std::shared_ptr<JXFileNodeList> showDesktopArray() const;
+    void addShawDesktopByPath(const QString &path);
+    static qint32 GetImageType(const char *extension);
+    static qint32 GetViedoType(const char *extension);
+    static qint32 GetAudioType(const char *extension);
+    static qint32 GetDocumentType(const char *extension);
+    static qint32 GetArchiveType(const char *extension);
+
+    // ---- storage folder and its scans
+    void freshCurrentDeskTop();
+    void ScanDeskTopFileAndFolder();
 
     // ---- trash list view
     qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;
@@ -228,13 +257,17 @@ public Q_SLOTS:
     void ActRemoveCookieData(QObject *sender);
     void RemoveTheCookieFileNode(QObject *sender);
 
+    void StartScanDesktopThreader(QObject *object);
+    void ClickAutoTidyDesktop(QObject *sender);
+
 public:
     // ---- notification handlers of the custom buttons (their features come later)
     void WKLeftTipButtonMouseDownHandle(const platform::Notification &notification);
     void JXLeftButtonMouseDownDownHandle(const platform::Notification &notification);
 
-    QString StorelocationPath() const { return m_StorelocationPath; }
-    void setStorelocationPath(const QString &path) { m_StorelocationPath = path; }
+    // Read and written whole under a lock: the tidy's worker reads it.
+    QString StorelocationPath() const;
+    void setStorelocationPath(const QString &path);
     bool binaryCookie() const { return m_binaryCookie; }
     void setBinaryCookie(bool value) { m_binaryCookie = value; }
     QString currentScanFilePath() const { return m_currentScanFilePath; }
@@ -301,7 +334,6 @@ public:
     QAbstractButton *selectAllProtectBtn = nullptr;
 
     // ---------------------------------------------------------------- desktop tidy
-    using JXFileNodeList = std::vector<std::shared_ptr<JXFileNode>>;
     std::shared_ptr<JXFileNodeList> currentDesktopAllArray;
     std::shared_ptr<JXFileNodeList> currentDesktopPicArray;
     std::shared_ptr<JXFileNodeList> currentDesktopDocArray;
@@ -375,6 +407,7 @@ private:
     bool m_shownIsListing = false; // the shown list holds a folder listing
     bool m_lastIsListing = false; // the previous-level list holds a folder listing
     QString m_StorelocationPath;
+    mutable std::mutex m_StorelocationLock;
     QString m_currentScanFilePath;
     bool m_binaryCookie = false;
 };

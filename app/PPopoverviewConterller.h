@@ -55,6 +55,9 @@ public:
     void addSenvikAppAsLoginItem();
     void deleteSenvikAppFromLoginItem();
 
+    // ---- desktop list
+    QString SelectTitle() const;
+
     // ---- desktop list: the handlers of the type buttons and of the reject buttons
     void PBypeButtonMouseEnteredHandle(const platform::Notification &notification);
     void PBypeButtonMouseExitedHandle(const platform::Notification &notification);

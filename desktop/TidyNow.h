@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The Desktop folder, "/Users/<login>/Desktop" under the system root.
+QString desktopFolderPath();
+
+// The storage folder inside a storage location: "<location>/com.Quarnix.Pellory".
+QString storageFolderPath(const QString &storageLocation);
+
+// The moves of one tidy pass: creates the storage folder (with any missing folders above it),
+// then moves each entry of the Desktop folder whose name does not begin with "." into it whole,
+// under the same name and never over an existing one, in the order the folder lists them.
+// Returns the destinations of the moves that succeeded, in that order. A move that fails (the
+// name is taken, no permission, the entry is or holds the storage folder) leaves its entry where
+// it is. Any thread.
+QStringList moveDesktopEntries(const QString &desktopFolder, const QString &storageFolder);
