@@ -1,0 +1,188 @@
+#include <QApplication>
+#include <QFile>
+#include <QSet>
+#include <QTest>
+
+#include <thread>
+
+#include "desktop/TidyNow.h"
+#include "platform/FileManager.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TmpfsMount.h"
+
+using platform::FileManager;
+using testsupport::TempMacRoot;
+
+namespace {
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QSet<QString> namesIn(const QString &folder)
+{
+    const QStringList names = FileManager::defaultManager().contentsOfDirectoryAtPath(folder);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+} // namespace
+
+class TestTidyNow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempMacRoot> m_root;
+    QString m_desktop;
+
+    QString onDesktop(const QString &name, const QByteArray &bytes = "x")
+    {
+        return m_root->writeFile(
+            QStringLiteral("Users/%1/Desktop/%2").arg(platform::loginName(), name), bytes);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = std::make_unique<TempMacRoot>();
+        m_desktop = desktopFolderPath();
+    }
+    void cleanup() { m_root.reset(); }
+
+    void placesAreBuiltFromTheLoginNameUnderTheRoot()
+    {
+        QCOMPARE(m_desktop, m_root->homePath() + QStringLiteral("/Desktop"));
+        QCOMPARE(storageFolderPath(QStringLiteral("/Users/me/Stash")),
+            QStringLiteral("/Users/me/Stash/com.Quarnix.Pellory"));
+    }
+
+    void visibleEntriesMoveWholeAndATakenNameStays()
+    {
+        onDesktop(QStringLiteral(".DS_Store"));
+        onDesktop(QStringLiteral(".hidden/inside"));
+        onDesktop(QStringLiteral("a.txt"), "alpha");
+        onDesktop(QStringLiteral("Photos/2019/one.jpg"), "one");
+        onDesktop(QStringLiteral("taken.txt"), "desktop's");
+        QVERIFY(QFile::link(QStringLiteral("/nowhere"), m_desktop + QStringLiteral("/dangling")));
+        const QString storage = storageFolderPath(m_root->path() + QStringLiteral("/Stash/Deep"));
+        m_root->writeFile(QStringLiteral("Stash/Deep/com.Quarnix.Pellory/taken.txt"), "stored");
+
+        const QStringList moved = moveDesktopEntries(m_desktop, storage);
+
+        QCOMPARE(QSet<QString>(moved.begin(), moved.end()),
+            QSet<QString>({ storage + "/a.txt", storage + "/Photos", storage + "/dangling" }));
+        QCOMPARE(namesIn(m_desktop), QSet<QString>({ ".DS_Store", ".hidden", "taken.txt" }));
+        QCOMPARE(contentsOf(m_desktop + "/taken.txt"), QByteArray("desktop's"));
+        QCOMPARE(contentsOf(storage + "/taken.txt"), QByteArray("stored"));
+        QCOMPARE(contentsOf(storage + "/Photos/2019/one.jpg"), QByteArray("one"));
+        QVERIFY(FileManager::defaultManager()
+                    .attributesOfItemAtPath(storage + "/dangling")
+                    ->isSymbolicLink);
+    }
+
+    void storageInsideTheDesktopStaysWhereItIs_data()
+    {
+        QTest::addColumn<QString>("location"); // relative to the Desktop
+        QTest::addColumn<QString>("stays");
+        QTest::newRow("the Desktop itself") << ""
+                                            << "com.Quarnix.Pellory";
+        QTest::newRow("inside a Desktop folder") << "/Work/Store"
+                                                 << "Work";
+    }
+
+    void storageInsideTheDesktopStaysWhereItIs()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, stays);
+        onDesktop(QStringLiteral("Work/report.txt"), "report");
+        onDesktop(QStringLiteral("notes.txt"));
+        onDesktop(QStringLiteral("Archive.zip"));
+        const QString storage = storageFolderPath(m_desktop + location);
+
+        const QStringList moved = moveDesktopEntries(m_desktop, storage);
+
+        QCOMPARE(namesIn(m_desktop), QSet<QString> { stays });
+        QSet<QString> expected;
+        for (const char *name : { "Work", "notes.txt", "Archive.zip" }) {
+            if (QLatin1String(name) != stays)
+                expected.insert(storage + QLatin1Char('/') + QLatin1String(name));
+        }
+        QCOMPARE(QSet<QString>(moved.begin(), moved.end()), expected);
+        const QString work = stays == QLatin1String("Work") ? m_desktop : storage;
+        QCOMPARE(contentsOf(work + "/Work/report.txt"), QByteArray("report"));
+    }
+
+    void aMissingDesktopMovesNothing()
+    {
+        QVERIFY(FileManager::defaultManager().removeItemAtPath(m_desktop));
+        const QString storage = storageFolderPath(m_root->path() + QStringLiteral("/Stash"));
+        QVERIFY(moveDesktopEntries(m_desktop, storage).isEmpty());
+        QVERIFY(namesIn(storage).isEmpty());
+    }
+
+    void twoPassesAtOnceMoveEachEntryOnce()
+    {
+        for (int i = 0; i < 300; ++i)
+            onDesktop(QStringLiteral("file%1.txt").arg(i), QByteArray::number(i));
+        const QString storage = storageFolderPath(m_root->path() + QStringLiteral("/Stash"));
+        QStringList first, second;
+        std::thread a([&] { first = moveDesktopEntries(m_desktop, storage); });
+        std::thread b([&] { second = moveDesktopEntries(m_desktop, storage); });
+        a.join();
+        b.join();
+        const QSet<QString> one(first.begin(), first.end());
+        const QSet<QString> two(second.begin(), second.end());
+        QCOMPARE(first.size() + second.size(), 300);
+        QVERIFY(!one.intersects(two));
+        QCOMPARE(namesIn(storage).size(), 300);
+        QVERIFY(namesIn(m_desktop).isEmpty());
+        QCOMPARE(contentsOf(storage + "/file123.txt"), QByteArray("123"));
+    }
+
+    void movesAcrossARealSecondFileSystem()
+    {
+        testsupport::TmpfsMount volume(m_root->path() + QStringLiteral("/Volumes/Stash"), "4m");
+        if (!volume.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs here (%1); the move's seam covers it")
+                                 .arg(volume.error())));
+        onDesktop(QStringLiteral("Project/src/main.c"), "int main;");
+        onDesktop(QStringLiteral("Project/README"), "read me");
+        onDesktop(QStringLiteral("small.txt"), "small");
+        onDesktop(QStringLiteral("Huge/big.bin"), QByteArray(6 << 20, 'h')); // more than fits
+        const QString storage = storageFolderPath(volume.folder());
+
+        const QStringList moved = moveDesktopEntries(m_desktop, storage);
+
+        QCOMPARE(QSet<QString>(moved.begin(), moved.end()),
+            QSet<QString>({ storage + "/Project", storage + "/small.txt" }));
+        QCOMPARE(contentsOf(storage + "/Project/src/main.c"), QByteArray("int main;"));
+        QCOMPARE(contentsOf(storage + "/small.txt"), QByteArray("small"));
+        // The one that did not fit stays whole, and nothing of it is left on the volume.
+        QCOMPARE(namesIn(m_desktop), QSet<QString> { "Huge" });
+        QCOMPARE(contentsOf(m_desktop + "/Huge/big.bin").size(), 6 << 20);
+        QCOMPARE(namesIn(storage), QSet<QString>({ "Project", "small.txt" }));
+    }
+
+    void movesAcrossDevicesThroughTheSeamKeepAnItemThatCannotBeCopied()
+    {
+        onDesktop(QStringLiteral("Plain/one.txt"), "one");
+        onDesktop(QStringLiteral("WithSocket/keep.txt"), "keep");
+        QVERIFY(testsupport::makeSocket(m_desktop + QStringLiteral("/WithSocket/agent.sock")));
+        const QString storage = storageFolderPath(m_root->path() + QStringLiteral("/Stash"));
+        FileManager::MoveSeam seam;
+        seam.forceCrossDevice = true;
+        FileManager::setMoveSeamForTesting(&seam);
+        const QStringList moved = moveDesktopEntries(m_desktop, storage);
+        FileManager::setMoveSeamForTesting(nullptr);
+
+        QCOMPARE(moved, QStringList { storage + "/Plain" });
+        QCOMPARE(contentsOf(storage + "/Plain/one.txt"), QByteArray("one"));
+        QCOMPARE(namesIn(m_desktop), QSet<QString> { "WithSocket" });
+        QCOMPARE(namesIn(m_desktop + "/WithSocket"), QSet<QString>({ "keep.txt", "agent.sock" }));
+        QCOMPARE(namesIn(storage), QSet<QString> { "Plain" });
+    }
+};
+
+DOVREL_TEST_MAIN(TestTidyNow)
+#include "TestTidyNow.moc"
