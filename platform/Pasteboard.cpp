@@ -1,9 +1,10 @@
 #include "platform/Pasteboard.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include "platform/PathCodec.h"
 
 namespace platform {
 
@@ -12,7 +13,7 @@ namespace {
 // A file URL from the path's own bytes, so that any name comes out as it is on disk.
 QUrl fileURL(const QString &path)
 {
-    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray bytes = encodePath(path);
     return QUrl::fromEncoded(QByteArrayLiteral("file://") + bytes.toPercentEncoding("/"));
 }
 

@@ -1,11 +1,8 @@
 #include "platform/Thumbnail.h"
 
 #include <cmath>
-#include <mutex>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -16,39 +13,15 @@
 #include <QIcon>
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QMimeDatabase>
 #include <QPainter>
-#include <QStandardPaths>
 
+#include "platform/FileManager.h"
+#include "platform/PathCodec.h"
 #include "platform/Workspace.h"
 
 namespace platform {
 
 namespace {
-
-QByteArray encoded(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-// Opens path for reading only when it is a regular file (a link to one counts); a FIFO, socket
-// or device is never opened, and one swapped in after the look is refused after opening without
-// having been waited on. *st receives the file's status.
-bool openRegularFile(const QString &path, QFile *file, struct stat *st)
-{
-    const QByteArray name = encoded(path);
-    if (path.isEmpty() || ::stat(name.constData(), st) != 0 || !S_ISREG(st->st_mode))
-        return false;
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)
-        || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-}
 
 QSize pixelSize(const QSizeF &size)
 {
@@ -89,10 +62,10 @@ std::optional<SizedImage> readFrom(
 
 QString cacheHome()
 {
-    const QString configured = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
+    const QString configured = decodePath(qgetenv("XDG_CACHE_HOME"));
     if (configured.startsWith(QLatin1Char('/')))
         return configured;
-    return QDir::homePath() + QStringLiteral("/.cache");
+    return decodePath(qgetenv("HOME")) + QStringLiteral("/.cache");
 }
 
 // The text chunks (tEXt, and uncompressed iTXt) before a PNG's image data, keyword to text.
@@ -131,13 +104,11 @@ QHash<QByteArray, QByteArray> pngTexts(const QByteArray &png)
 QImage cachedThumbnail(const QString &cacheFile, const QByteArray &uri, const struct stat &original,
     const QSizeF &maxSize)
 {
-    QFile file;
-    struct stat st
-    {
-    };
-    if (!openRegularFile(cacheFile, &file, &st) || st.st_size > (16 << 20))
+    const std::optional<QByteArray> contents
+        = FileManager::defaultManager().contentsOfRegularFileAtPath(cacheFile, 16 << 20);
+    if (!contents)
         return {};
-    QByteArray png = file.readAll();
+    QByteArray png = *contents;
     const QHash<QByteArray, QByteArray> texts = pngTexts(png);
     if (texts.value("Thumb::MTime") != QByteArray::number(qint64(original.st_mtime)))
         return {};
@@ -154,53 +125,6 @@ QImage cachedThumbnail(const QString &cacheFile, const QByteArray &uri, const st
             reader.setScaledSize(pixelSize(fitting));
     }
     return reader.read();
-}
-
-void ensureIconTheme()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!QIcon::themeName().isEmpty())
-            return;
-        // A session without a desktop's settings names no theme: use the installed ones.
-        QStringList paths = QIcon::themeSearchPaths();
-        const QStringList installed = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
-            QStringLiteral("icons"), QStandardPaths::LocateDirectory);
-        for (const QString &folder : installed) {
-            if (!paths.contains(folder))
-                paths.append(folder);
-        }
-        QIcon::setThemeSearchPaths(paths);
-        for (const char *theme : { "Adwaita", "hicolor" }) {
-            for (const QString &folder : installed) {
-                if (QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(theme)
-                        + QStringLiteral("/index.theme"))) {
-                    QIcon::setThemeName(QLatin1String(theme));
-                    return;
-                }
-            }
-        }
-    });
-}
-
-QMimeType mimeTypeOfItem(const QString &path)
-{
-    QMimeDatabase mimes;
-    QFile file;
-    struct stat st
-    {
-    };
-    if (openRegularFile(path, &file, &st))
-        return mimes.mimeTypeForFileNameAndData(QFileInfo(path).fileName(), &file);
-    if (::stat(encoded(path).constData(), &st) != 0)
-        return mimes.mimeTypeForFile(QFileInfo(path).fileName(), QMimeDatabase::MatchExtension);
-    const char *kind = S_ISDIR(st.st_mode) ? "inode/directory"
-        : S_ISCHR(st.st_mode)              ? "inode/chardevice"
-        : S_ISBLK(st.st_mode)              ? "inode/blockdevice"
-        : S_ISFIFO(st.st_mode)             ? "inode/fifo"
-        : S_ISSOCK(st.st_mode)             ? "inode/socket"
-                                           : "application/octet-stream";
-    return mimes.mimeTypeForName(QLatin1String(kind));
 }
 
 QImage iconImage(const QIcon &icon, int size)
@@ -227,13 +151,10 @@ QImage iconImage(const QIcon &icon, int size)
 std::optional<SizedImage> readPicture(
     const QString &path, const std::function<QSizeF(const QSizeF &)> &shownSize)
 {
-    QFile file;
-    struct stat st
-    {
-    };
-    if (!openRegularFile(path, &file, &st))
+    const std::unique_ptr<QFile> file = FileManager::defaultManager().openRegularFileForReading(path);
+    if (!file)
         return std::nullopt;
-    return readFrom(&file, path, shownSize);
+    return readFrom(file.get(), path, shownSize);
 }
 
 QSizeF sizeFittingInto(const QSizeF &size, const QSizeF &bounds)
@@ -255,7 +176,7 @@ QImage thumbnailImage(const QString &path, const QSizeF &maxSize, bool iconMode)
     struct stat original
     {
     };
-    if (::stat(encoded(path).constData(), &original) != 0)
+    if (!isSystemPath(path) || ::stat(encodePath(path).constData(), &original) != 0)
         return {};
     // The smallest cached size that is large enough first, then the larger of the others.
     struct Flavour
@@ -287,21 +208,21 @@ QImage thumbnailImage(const QString &path, const QSizeF &maxSize, bool iconMode)
 
 QImage fileIconImage(const QString &path, int size)
 {
-    ensureIconTheme();
-    const QMimeType type = mimeTypeOfItem(path);
-    QIcon icon = QIcon::fromTheme(type.iconName());
-    if (icon.isNull())
-        icon = QIcon::fromTheme(type.genericIconName());
-    QImage image = iconImage(icon, size);
-    if (image.isNull())
-        image = iconImage(Workspace::shared().iconForFile(path), size);
-    return image;
+    // One drawing per kind of item and size: items of a kind share their icon.
+    static QHash<QPair<qint64, int>, QImage> drawn;
+    const QIcon icon = Workspace::shared().iconForFile(path);
+    const QPair<qint64, int> key(icon.cacheKey(), size);
+    auto known = drawn.constFind(key);
+    if (known != drawn.constEnd())
+        return *known;
+    return *drawn.insert(key, iconImage(icon, size));
 }
 
 QByteArray thumbnailURIForPath(const QString &path)
 {
     // RFC 2396: a path segment keeps the unreserved marks and ":@&=+$," unescaped.
-    const QByteArray absolute = encoded(QFileInfo(path).absoluteFilePath());
+    const QByteArray absolute = encodePath(
+        path.startsWith(QLatin1Char('/')) ? path : QDir::currentPath() + QLatin1Char('/') + path);
     return QByteArrayLiteral("file://") + absolute.toPercentEncoding("/!~*'():@&=+$,");
 }
 

@@ -38,9 +38,8 @@ QSizeF sizeFittingInto(const QSizeF &size, const QSizeF &bounds);
 // nothing. Any thread.
 QImage thumbnailImage(const QString &path, const QSizeF &maxSize, bool iconMode);
 
-// The file's icon, `size` by `size` pixels: the icon theme's icon for its MIME type (from its
-// contents for a regular file, from its kind for other items, from its name for a missing one),
-// else the workspace's icon. Main thread only.
+// The workspace's icon for the file (its MIME type's icon from the icon theme), drawn `size` by
+// `size` pixels. Main thread only.
 QImage fileIconImage(const QString &path, int size);
 
 // The URI that names a file in the thumbnail cache ("file:///home/me/a%20b.png") and the cache

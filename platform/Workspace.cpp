@@ -14,8 +14,10 @@
 #include <QDBusMessage>
 #include <QFile>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QHash>
 #include <QMimeType>
+#include <QStandardPaths>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -155,6 +157,35 @@ QString parentFolder(const QString &path)
     if (slash < 0)
         return {};
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// A session without a desktop's settings names no icon theme, and Qt then finds no MIME icons:
+// the installed themes are taken instead. Once, on the main thread.
+void ensureIconTheme()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    if (!QIcon::themeName().isEmpty())
+        return;
+    QStringList paths = QIcon::themeSearchPaths();
+    const QStringList installed = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+        QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+    for (const QString &folder : installed) {
+        if (!paths.contains(folder))
+            paths.append(folder);
+    }
+    QIcon::setThemeSearchPaths(paths);
+    for (const char *theme : { "Adwaita", "hicolor" }) {
+        for (const QString &folder : installed) {
+            if (QFileInfo::exists(
+                    folder + QLatin1Char('/') + QLatin1String(theme) + QStringLiteral("/index.theme"))) {
+                QIcon::setThemeName(QLatin1String(theme));
+                return;
+            }
+        }
+    }
 }
 
 bool xdgOpen(const QString &target)
@@ -301,6 +332,7 @@ QIcon Workspace::iconForFile(const QString &path) const
         key = QStringLiteral("inode/chardevice");
     }
 
+    ensureIconTheme();
     std::lock_guard lock(m_mutex);
     auto known = m_icons.constFind(key);
     if (known != m_icons.constEnd())
