@@ -13,7 +13,7 @@
 #include "app/PPopoverviewConterller.h"
 #include "app/ServerHost.h"
 #include "app/WKCustomeWindow.h"
-#include "app/WKFileInfoPopViewController.h"
+#include "desktop/WKFileInfoPopViewController.h"
 #include "app/WKLeftTipButton.h"
 #include "app/WKUpdateController.h"
 #include "cookies/CookieTableController.h"
@@ -203,7 +203,7 @@ void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
     selectAllProtectBtn = file.outlet<QAbstractButton>(QStringLiteral("selectAllProtectBtn"));
 
     // Desktop tidy.
-    theBroswerView = file.outlet<QListView>(QStringLiteral("theBroswerView"));
+    theBroswerView = file.outlet<platform::ImageBrowserView>(QStringLiteral("theBroswerView"));
     currentDesktopBtn = file.outlet<JXLeftButton>(QStringLiteral("currentDesktopBtn"));
     pictureBtn = file.outlet<JXLeftButton>(QStringLiteral("pictureBtn"));
     documentBtn = file.outlet<JXLeftButton>(QStringLiteral("documentBtn"));
@@ -246,6 +246,10 @@ void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
         if (!qobject_cast<QMenu *>(fileWindow))
             platform::setWindowDelegate(fileWindow, this);
     }
+    if (theBroswerView) {
+        theBroswerView->setDataSource(this);
+        theBroswerView->setDelegate(this);
+    }
 }
 
 void AppDelegate::awakeFromNib()
@@ -274,10 +278,10 @@ void AppDelegate::awakeFromNib()
         newCookieBtn->hide();
 
     if (theBroswerView) {
-        theBroswerView->setViewMode(QListView::IconMode);
-        theBroswerView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        theBroswerView->setIconSize(QSize(85, 85));
-        theBroswerView->setSpacing(30);
+        theBroswerView->setCellsStyleMask(platform::ImageBrowserView::CellsStyleTitled);
+        theBroswerView->setAllowsMultipleSelection(true);
+        theBroswerView->setCellSize(QSize(85, 85));
+        theBroswerView->setIntercellSpacing(QSize(30, 30));
     }
 
     setImage(connectWhiteImageView, whiteImage);
@@ -387,10 +391,4 @@ void AppDelegate::CleanUpTimer_hander(QObject *timer)
 {
     // The six-hourly schedule and size check comes with automatic emptying.
     Q_UNUSED(timer);
-}
-
-void AppDelegate::JXLeftButtonMouseDownDownHandle(const platform::Notification &notification)
-{
-    // The desktop category buttons answer here with the desktop tidy.
-    Q_UNUSED(notification);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/ImageBrowserView.h"
 #include "platform/InterfaceLoader.h"
 #include "platform/Popover.h"
 #include "platform/TableView.h"
@@ -69,7 +70,9 @@ class AppDelegate : public platform::InterfaceObject,
                     public platform::TableViewDataSource,
                     public platform::TableViewDelegate,
                     public platform::PopoverDelegate,
-                    public platform::WindowDelegate
+                    public platform::WindowDelegate,
+                    public platform::ImageBrowserDataSource,
+                    public platform::ImageBrowserDelegate
 {
     Q_OBJECT
 public:
@@ -168,6 +171,28 @@ public:
     // ---- storage folder and its scans
     void freshCurrentDeskTop();
     void ScanDeskTopFileAndFolder();
+    void openPanelDidEnd5_returnCode5_contextInfo5(
+        platform::OpenPanel *panel, qint32 returnCode, void *contextInfo);
+    void openPanelDidEnd3_returnCode3_contextInfo3(
+        platform::OpenPanel *panel, qint32 returnCode, void *contextInfo);
+
+    // ---- image browser and the file-info popover
+    void selectAllDesktop();
+    void selectPictures();
+    void selectDocuments();
+    void selectArchives();
+    void selectFolders();
+    void selectOthers();
+    void ScanSubFileAndFolder(const QString &folderPath);
+    void addShawSubFolderByPath(const QString &path);
+    void refreshBroswerView();
+    quint64 numberOfItemsInImageBrowser(platform::ImageBrowserView *browser) override;
+    std::shared_ptr<platform::ImageBrowserItem> imageBrowser_itemAtIndex(
+        platform::ImageBrowserView *browser, quint64 index) override;
+    void imageBrowser_cellWasDoubleClickedAtIndex(
+        platform::ImageBrowserView *browser, quint64 index) override;
+    void initFileInfoPoper_WithView_withNode(
+        const QRect &rect, QWidget *view, const std::shared_ptr<JXFileNode> &node);
 
     // ---- trash list view
     qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;
@@ -259,6 +284,9 @@ public Q_SLOTS:
 
     void StartScanDesktopThreader(QObject *object);
     void ClickAutoTidyDesktop(QObject *sender);
+    void ChangeStorePathAction(QObject *sender);
+    void ClickTidyAction(QObject *sender);
+    void ClickBackAction(QObject *sender);
 
 public:
     // ---- notification handlers of the custom buttons (their features come later)
@@ -343,14 +371,14 @@ public:
     std::shared_ptr<JXFileNodeList> currentDesktopotherArray;
     std::shared_ptr<std::vector<std::shared_ptr<IKImageItem>>> browseArray;
     std::shared_ptr<std::vector<std::vector<std::shared_ptr<IKImageItem>>>> parentArray;
-    QListView *theBroswerView = nullptr;
+    platform::ImageBrowserView *theBroswerView = nullptr;
     JXLeftButton *currentDesktopBtn = nullptr;
     JXLeftButton *pictureBtn = nullptr;
     JXLeftButton *documentBtn = nullptr;
     JXLeftButton *archiveBtn = nullptr;
     JXLeftButton *folerBtn = nullptr;
     JXLeftButton *otherBtn = nullptr;
-    QPointer<QWidget> theFileInfoPopver;
+    std::unique_ptr<platform::Popover> theFileInfoPopver;
     WKFileInfoPopViewController *fileInfoViewController = nullptr;
     QLabel *StorePathlab = nullptr;
     WKLeftTipButton *tidybutton = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/WKCustomeWindow.h"
 #include "app/WKLeftTipButton.h"
+#include "desktop/StorageFolder.h"
 #include "platform/Bookmarks.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
@@ -22,7 +23,12 @@ void AppDelegate::WKLeftTipButtonMouseDownHandle(const platform::Notification &n
         clickConnectHomeAction(nullptr);
         connectBtn->setImageNamed(QStringLiteral("connectnombtn.png"));
     } else if (button == tidybutton) {
-        // The start-location panel comes with the desktop tidy.
+        tidybutton->setImageNamed(QStringLiteral("startlocationdownbtn.png"));
+        openHomePanel = storageLocationPanel();
+        platform::OpenPanel *panel = openHomePanel.get();
+        openHomePanel->beginSheetModalForWindow(connectWindow, [this, panel](int returnCode) {
+            openPanelDidEnd3_returnCode3_contextInfo3(panel, returnCode, nullptr);
+        });
     } else if (button == gotitbutton) {
         platform::orderOut(guideWindow);
     } else if (button == diskOkbutton) {

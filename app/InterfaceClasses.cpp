@@ -2,7 +2,7 @@
 #include "app/PPopoverWindowConterller.h"
 #include "app/PPopoverviewConterller.h"
 #include "app/WKCustomeWindow.h"
-#include "app/WKFileInfoPopViewController.h"
+#include "desktop/WKFileInfoPopViewController.h"
 #include "app/WKLeftTipButton.h"
 #include "app/WKUpdateController.h"
 #include "cookies/CookieTableController.h"

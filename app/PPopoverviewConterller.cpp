@@ -72,6 +72,8 @@ void PPopoverviewConterller::connectOutlets(const platform::InterfaceFile &file)
     lastCleanupSizelab = file.outlet<QLabel>(QStringLiteral("lastCleanupSizelab"));
     lastCleanupDatelab = file.outlet<QLabel>(QStringLiteral("lastCleanupDatelab"));
     showwarningCheckBtn = file.outlet<QAbstractButton>(QStringLiteral("showwarningCheckBtn"));
+
+    connectDesktopList(file);
 }
 
 void PPopoverviewConterller::viewDidLoad()

@@ -3,9 +3,12 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
+#include "desktop/DesktopSearch.h"
+#include "platform/TableView.h"
 #include "platform/ViewController.h"
 
 class QAbstractButton;
@@ -14,9 +17,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QSlider;
 
-class JXFileNode;
 class JXTypeButton;
 
 namespace platform {
@@ -29,12 +32,12 @@ struct Notification;
 // settings, the desktop list and the start-at-login box; it is placed in the automatic-emptying
 // window and is the status popover's content. The settings half is defined in autoempty/, the
 // start-at-login box in app/, the desktop list in desktop/.
-class PPopoverviewConterller : public platform::ViewController
+class PPopoverviewConterller : public platform::ViewController,
+                               public platform::TableViewDataSource,
+                               public platform::TableViewDragDelegate
 {
     Q_OBJECT
 public:
-    using JXFileNodeList = std::vector<std::shared_ptr<JXFileNode>>;
-
     PPopoverviewConterller(); // init
     ~PPopoverviewConterller() override;
 
@@ -57,6 +60,40 @@ public:
 
     // ---- desktop list
     QString SelectTitle() const;
+    void setTableViewColor();
+    void SetTableControllerArray(const JXFileNodeList &records);
+    void reloadTableviewData();
+    qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;
+    std::shared_ptr<platform::TableCellView> tableView_viewForTableColumn_row(
+        platform::TableView *tableView, const QString &column, qsizetype row) override;
+    void reArrange_sourceNum_destNum(const JXFileNodeList &list, qint64 sourceNum, qint64 destNum);
+    bool tableView_writeRowsWithIndexes_toPasteboard(platform::TableView *tableView,
+        const QList<qsizetype> &rowIndexes, QMimeData *pasteboard) override;
+    Qt::DropAction tableView_validateDrop_proposedRow_proposedDropOperation(
+        platform::TableView *tableView, const QMimeData *info, qsizetype row,
+        platform::TableViewDropOperation operation) override;
+    bool tableView_acceptDrop_row_dropOperation(platform::TableView *tableView,
+        const QMimeData *info, qsizetype row, platform::TableViewDropOperation operation) override;
+
+    // ---- tidy now: the worker, and its step on the main thread
+    void StartTidyActThreader(const QString &desktopPath);
+    void RefreshFinishTableViewMainThreadHandle(const QStringList &movedPaths);
+    void RefreshTableViewMainThreadHandle(QObject *object);
+
+    // ---- desktop search and row actions
+    struct SearchRequest
+    {
+        QString text;
+        JXFileNodeList records; // the shown list when the search started
+        DesktopSearchTickets::Ticket ticket;
+    };
+    void controlTextDidChange(const platform::Notification &notification);
+    void StartSearchThread(SearchRequest request);
+    void initFilterViewThreadHandle();
+    void tableViewSelectionDidChange(const platform::Notification &notification);
+
+    // Tidy passes and searches still running; the controller must outlive them.
+    int runningWorkers() const { return m_runningWorkers.load(); }
 
     // ---- desktop list: the handlers of the type buttons and of the reject buttons
     void PBypeButtonMouseEnteredHandle(const platform::Notification &notification);
@@ -77,6 +114,17 @@ public Q_SLOTS:
     void CheckTheStorageAction(QObject *sender);
     void TragTheStorageAction(QObject *sender);
     void ClickSenvikOnLogin(QObject *sender);
+    // desktop list
+    void SelectItemAction(QObject *sender);
+    void CopyAction(QObject *sender);
+    void ClickTidyNowAct(QObject *sender);
+    void FreshCurrentDeskTop(QObject *sender);
+    void doubleclickAction(QObject *sender);
+    void ClickShowInFinderAct(QObject *sender);
+    void ClickOpenFileAct(QObject *sender);
+    void ClickCopyFileAct(QObject *sender);
+    void ClickRestoreFileAct(QObject *sender);
+    void ClickDeleteFileAct(QObject *sender);
 
 public:
     // ---- desktop list
@@ -114,4 +162,12 @@ public:
 
 private:
     void setUpPanel(); // the steps that awakeFromNib and viewDidLoad share
+    // Desktop list: its table, search field and row menu, wired after the outlets are bound.
+    void connectDesktopList(const platform::InterfaceFile &file);
+    void showDesktopList(const std::shared_ptr<JXFileNodeList> &list);
+    std::shared_ptr<JXFileNode> recordAtRow(qsizetype row) const;
+    void dropRecord(const std::shared_ptr<JXFileNode> &record);
+
+    DesktopSearchTickets m_searchTickets;
+    std::atomic<int> m_runningWorkers { 0 };
 };

@@ -1,12 +1,21 @@
 // The storage folder: its rescan into the category lists, and the settings that choose it.
 #include "app/AppDelegate.h"
 
-#include <QAbstractButton>
+#include "desktop/StorageFolder.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+
+#include "app/PPopoverviewConterller.h"
+#include "app/WKLeftTipButton.h"
 #include "desktop/TidyNow.h"
 #include "platform/Application.h"
+#include "platform/Bookmarks.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
+#include "platform/Log.h"
+#include "platform/OpenPanel.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -23,6 +32,78 @@ QStringList visibleEntries(const QString &folder)
 }
 
 } // namespace
+
+std::shared_ptr<platform::OpenPanel> storageLocationPanel()
+{
+    std::shared_ptr<platform::OpenPanel> panel = platform::OpenPanel::openPanel();
+    panel->canChooseDirectories = true;
+    panel->canChooseFiles = false;
+    panel->allowsMultipleSelection = false;
+    panel->message = QString();
+    panel->directory = desktopFolderPath();
+    panel->nameFieldStringValue = QString();
+    panel->allowedFileTypes = {};
+    return panel;
+}
+
+void AppDelegate::ChangeStorePathAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    openHomePanel = storageLocationPanel();
+    platform::OpenPanel *panel = openHomePanel.get();
+    openHomePanel->beginSheetModalForWindow(perfereceWindow, [this, panel](int returnCode) {
+        openPanelDidEnd5_returnCode5_contextInfo5(panel, returnCode, nullptr);
+    });
+}
+
+void AppDelegate::openPanelDidEnd5_returnCode5_contextInfo5(
+    platform::OpenPanel *panel, qint32 returnCode, void *contextInfo)
+{
+    Q_UNUSED(contextInfo);
+    if (returnCode != platform::OpenPanel::OKButton || !panel)
+        return;
+    const QString path = panel->path();
+    platform::log(QStringLiteral("path====%1").arg(path));
+    setStorelocationPath(path);
+    if (path.isEmpty())
+        return;
+    platform::Defaults &defaults = platform::Defaults::standard();
+    defaults.setObject(path, QStringLiteral("PelloryPath"));
+    defaults.synchronize();
+    if (StorePathlab)
+        StorePathlab->setText(storageFolderPath(path));
+}
+
+void AppDelegate::openPanelDidEnd3_returnCode3_contextInfo3(
+    platform::OpenPanel *panel, qint32 returnCode, void *contextInfo)
+{
+    Q_UNUSED(contextInfo);
+    if (returnCode != platform::OpenPanel::OKButton || !panel)
+        return;
+    // This choice lasts until the application quits: PelloryPath and the label keep theirs.
+    const QString path = panel->path();
+    platform::log(QStringLiteral("path====%1").arg(path));
+    setStorelocationPath(path);
+    const QByteArray bookmark
+        = platform::bookmarkDataForPath(path, platform::BookmarkCreationWithSecurityScope);
+    if (!bookmark.isEmpty()) {
+        platform::Defaults &defaults = platform::Defaults::standard();
+        defaults.setObject(bookmark, QStringLiteral("SenvikData"));
+        defaults.synchronize();
+    }
+    if (tidybutton)
+        tidybutton->setImageNamed(QStringLiteral("startlocationnombtn.png"));
+}
+
+void AppDelegate::ClickTidyAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (thePopViewController) {
+        thePopViewController->viewDidLoad();
+        thePopViewController->ClickTidyNowAct(nullptr);
+    }
+    platform::orderOut(connectWindow);
+}
 
 void AppDelegate::freshCurrentDeskTop()
 {

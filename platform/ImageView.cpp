@@ -47,12 +47,18 @@ void ImageView::paintEvent(QPaintEvent *event)
 QImage imageNamed(const QString &name)
 {
     const QString resources = Bundle::main().resourcePath();
-    for (const QString &folder : { QStringLiteral("/images/"), QStringLiteral("/") }) {
-        const QString path = resources + folder + name;
-        if (QFileInfo::exists(path)) {
-            QImage image(path);
-            if (!image.isNull())
-                return image;
+    // A name without an extension finds its PNG file, as named images are looked up by name.
+    QStringList names { name };
+    if (!name.isEmpty() && !name.contains(QLatin1Char('.')))
+        names.append(name + QStringLiteral(".png"));
+    for (const QString &file : names) {
+        for (const QString &folder : { QStringLiteral("/images/"), QStringLiteral("/") }) {
+            const QString path = resources + folder + file;
+            if (QFileInfo::exists(path)) {
+                QImage image(path);
+                if (!image.isNull())
+                    return image;
+            }
         }
     }
     return {};

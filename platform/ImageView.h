@@ -27,7 +27,8 @@ private:
     Scaling m_scaling = ScaleProportionallyDown;
 };
 
-// Loads a named image from the main bundle's Resources/images (or Resources); null when missing.
+// Loads a named image from the main bundle's Resources/images (or Resources); a name without an
+// extension stands for its PNG file. Null when missing.
 QImage imageNamed(const QString &name);
 
 } // namespace platform

@@ -1,8 +1,12 @@
 #include "platform/TableView.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -264,6 +268,115 @@ void TableView::mousePressEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(event->position().toPoint());
     m_clickedRow = index.isValid() ? index.row() : -1;
     QTableView::mousePressEvent(event);
+}
+
+void TableView::setDragDelegate(TableViewDragDelegate *delegate)
+{
+    m_dragDelegate = delegate;
+    setDragEnabled(delegate != nullptr);
+    setAcceptDrops(delegate != nullptr);
+    setDropIndicatorShown(delegate != nullptr);
+    setDragDropMode(delegate ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+}
+
+bool TableView::carriesDraggedType(const QMimeData *data) const
+{
+    if (!data)
+        return false;
+    for (const QString &type : m_draggedTypes) {
+        if (data->hasFormat(type))
+            return true;
+    }
+    return false;
+}
+
+std::pair<qsizetype, TableViewDropOperation> TableView::dropTarget(const QPoint &point) const
+{
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return { m_model->rowCount({}), TableViewDropOperation::Above };
+    const QRect rect = visualRect(index);
+    const int quarter = std::max(1, rect.height() / 4);
+    if (point.y() < rect.top() + quarter)
+        return { index.row(), TableViewDropOperation::Above };
+    if (point.y() >= rect.bottom() - quarter)
+        return { index.row() + 1, TableViewDropOperation::Above };
+    return { index.row(), TableViewDropOperation::On };
+}
+
+void TableView::startDrag(Qt::DropActions supportedActions)
+{
+    const QList<qsizetype> rows = selectedRowIndexes();
+    if (!m_dragDelegate || rows.isEmpty())
+        return;
+    auto *data = new QMimeData;
+    if (!m_dragDelegate->tableView_writeRowsWithIndexes_toPasteboard(this, rows, data)) {
+        delete data;
+        return;
+    }
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(supportedActions, Qt::MoveAction);
+}
+
+void TableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_dragDelegate && carriesDraggedType(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!m_dragDelegate || !carriesDraggedType(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QTableView::dragMoveEvent(event); // the drop indicator
+    const auto [row, operation] = dropTarget(event->position().toPoint());
+    const Qt::DropAction action
+        = m_dragDelegate->tableView_validateDrop_proposedRow_proposedDropOperation(
+            this, event->mimeData(), row, operation);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void TableView::dropEvent(QDropEvent *event)
+{
+    if (!m_dragDelegate || !carriesDraggedType(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    const auto [row, operation] = dropTarget(event->position().toPoint());
+    if (m_dragDelegate->tableView_acceptDrop_row_dropOperation(
+            this, event->mimeData(), row, operation)) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+}
+
+bool TableView::simulateDrag(
+    const QList<qsizetype> &rows, qsizetype row, TableViewDropOperation operation)
+{
+    if (!m_dragDelegate)
+        return false;
+    QMimeData data;
+    if (!m_dragDelegate->tableView_writeRowsWithIndexes_toPasteboard(this, rows, &data)
+        || !carriesDraggedType(&data)
+        || m_dragDelegate->tableView_validateDrop_proposedRow_proposedDropOperation(
+               this, &data, row, operation)
+            == Qt::IgnoreAction)
+        return false;
+    return m_dragDelegate->tableView_acceptDrop_row_dropOperation(this, &data, row, operation);
 }
 
 void TableView::contextMenuEvent(QContextMenuEvent *event)

@@ -15,6 +15,8 @@
 
 #include <QMenu>
 
+class QMimeData;
+
 namespace platform {
 
 class TableView;
@@ -53,6 +55,28 @@ public:
     virtual ~TableViewDelegate() = default;
     virtual void tableView_willDisplayCell_forTableColumn_row(
         TableView *tableView, TableCellView &cell, const QString &column, qsizetype row)
+        = 0;
+};
+
+// Where a drop lands: on a row, or above it (the row after the last one: below every row).
+enum class TableViewDropOperation { On, Above };
+
+// What a table asks while its rows are dragged and dropped, once it has a drag delegate.
+class TableViewDragDelegate
+{
+public:
+    virtual ~TableViewDragDelegate() = default;
+    // Puts the dragged rows on the drag's pasteboard; false refuses the drag.
+    virtual bool tableView_writeRowsWithIndexes_toPasteboard(
+        TableView *tableView, const QList<qsizetype> &rowIndexes, QMimeData *pasteboard)
+        = 0;
+    // The action a drop there would take; Qt::IgnoreAction refuses it.
+    virtual Qt::DropAction tableView_validateDrop_proposedRow_proposedDropOperation(
+        TableView *tableView, const QMimeData *info, qsizetype row,
+        TableViewDropOperation operation)
+        = 0;
+    virtual bool tableView_acceptDrop_row_dropOperation(TableView *tableView, const QMimeData *info,
+        qsizetype row, TableViewDropOperation operation)
         = 0;
 };
 
@@ -99,15 +123,27 @@ public:
     void setRowMenu(QMenu *menu) { m_rowMenu = menu; }
     void setHeaderViewHidden(bool hidden);
 
+    // Rows may be dragged (within the table) once a drag delegate is set; drops are taken only
+    // when they carry one of the registered types.
+    void setDragDelegate(TableViewDragDelegate *delegate);
+    void registerForDraggedTypes(const QStringList &types) { m_draggedTypes = types; }
+
     // Test helpers, the same paths as a real click.
     void simulateDoubleClick(qsizetype row);
     void simulateRowMenu(qsizetype row);
+    // Drags the rows and drops them at row; false when the delegate refuses either.
+    bool simulateDrag(
+        const QList<qsizetype> &rows, qsizetype row, TableViewDropOperation operation);
 
     QVariant cellData(qsizetype row, int column, int role = Qt::DisplayRole) const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     class Model;
@@ -119,6 +155,12 @@ private:
     QString m_doubleAction;
     QPointer<QMenu> m_rowMenu;
     qsizetype m_clickedRow = -1;
+    TableViewDragDelegate *m_dragDelegate = nullptr;
+    QStringList m_draggedTypes;
+
+    bool carriesDraggedType(const QMimeData *data) const;
+    // The drop row and operation for a point in the viewport.
+    std::pair<qsizetype, TableViewDropOperation> dropTarget(const QPoint &point) const;
 };
 
 } // namespace platform

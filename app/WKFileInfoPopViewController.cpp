@@ -1,5 +1,0 @@
-#include "app/WKFileInfoPopViewController.h"
-
-WKFileInfoPopViewController::WKFileInfoPopViewController()
-    : platform::ViewController(QStringLiteral("FileView"))
-{ }

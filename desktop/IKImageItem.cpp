@@ -1,0 +1,6 @@
+#include "desktop/IKImageItem.h"
+
+QString IKImageItem::imageRepresentationType() const
+{
+    return platform::ImageBrowserPathRepresentationType;
+}

@@ -1,0 +1,101 @@
+#include "desktop/WKFileInfoPopViewController.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "desktop/DesktopRecord.h"
+#include "desktop/FilePreview.h"
+#include "desktop/JXFileNode.h"
+#include "platform/ImageView.h"
+#include "platform/Workspace.h"
+
+WKFileInfoPopViewController::WKFileInfoPopViewController()
+    : platform::ViewController(QStringLiteral("FileView"))
+{ }
+
+void WKFileInfoPopViewController::connectOutlets(const platform::InterfaceFile &file)
+{
+    if (file.name() != nibName())
+        return;
+    fileNamelab = file.outlet<QLabel>(QStringLiteral("fileNamelab"));
+    fileImageView = file.outlet<platform::ImageView>(QStringLiteral("fileImageView"));
+    fileSizelab = file.outlet<QLabel>(QStringLiteral("fileSizelab"));
+    fileCreateDatelab = file.outlet<QLabel>(QStringLiteral("fileCreateDatelab"));
+    fileModiDatelab = file.outlet<QLabel>(QStringLiteral("fileModiDatelab"));
+    previewMainView = file.outlet<QWidget>(QStringLiteral("previewMainView"));
+    filePathlab = file.outlet<QLabel>(QStringLiteral("filePathlab"));
+    previewImageView = file.outlet<platform::ImageView>(QStringLiteral("previewImageView"));
+    previewTextView = file.outlet<QTextEdit>(QStringLiteral("previewTextView"));
+    previewPDFView = file.outlet<QWidget>(QStringLiteral("previewPDFView"));
+    previewVideoView = file.outlet<QWidget>(QStringLiteral("previewVideoView"));
+}
+
+void WKFileInfoPopViewController::viewDidLoad()
+{
+    if (!previewMainView)
+        return;
+    if (!previewMainView->layout()) {
+        auto *layout = new QVBoxLayout(previewMainView);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    for (QWidget *preview : { static_cast<QWidget *>(previewImageView), previewPDFView,
+             static_cast<QWidget *>(previewTextView), previewVideoView }) {
+        if (!preview)
+            continue;
+        previewMainView->layout()->addWidget(preview);
+        preview->hide();
+    }
+}
+
+void WKFileInfoPopViewController::ActShowInFinder(QObject *sender)
+{
+    Q_UNUSED(sender);
+    const QString path = filePathlab ? filePathlab->text() : QString();
+    if (!path.isEmpty())
+        platform::Workspace::shared().selectFile(path, QFileInfo(path).path());
+}
+
+void WKFileInfoPopViewController::InitViewWithFileNode(const std::shared_ptr<JXFileNode> &node)
+{
+    loadInterfaceIfNeeded();
+    if (!node)
+        return;
+    if (fileNamelab)
+        fileNamelab->setText(node->fileName());
+    if (fileImageView)
+        fileImageView->setImage(node->fileIcon().image);
+    if (fileSizelab)
+        fileSizelab->setText(
+            QStringLiteral("%1 bytes (%2)")
+                .arg(QString::number(qint64(node->filesizenumber())), node->fileSize()));
+    if (filePathlab)
+        filePathlab->setText(node->fullFilePath());
+    if (fileModiDatelab)
+        fileModiDatelab->setText(node->fileModifyDate());
+    if (fileCreateDatelab)
+        fileCreateDatelab->setText(node->fileCreateDate());
+    if (previewImageView)
+        previewImageView->show();
+    for (QWidget *hidden :
+        { previewPDFView, static_cast<QWidget *>(previewTextView), previewVideoView }) {
+        if (hidden)
+            hidden->hide();
+    }
+
+    // The picture itself for a picture, decoded at the size it is shown; a preview otherwise. When
+    // none can be made the former one stays.
+    std::optional<platform::SizedImage> picture;
+    if (node->fileKindType() == DesktopKind::Pictures)
+        picture = platform::readPicture(node->fullFilePath(), previewPictureSize);
+    else
+        picture = imageWithPreviewOfFileAtPath_ofSize_asIcon(
+            node->fullFilePath(), QSizeF(430, 305), false);
+    if (!picture)
+        return;
+    m_previewPicture = std::move(*picture);
+    if (previewImageView)
+        previewImageView->setImage(m_previewPicture.image);
+}
