@@ -2,10 +2,11 @@
 #include "app/PPopoverWindowConterller.h"
 #include "app/PPopoverviewConterller.h"
 #include "app/WKCustomeWindow.h"
-#include "desktop/WKFileInfoPopViewController.h"
 #include "app/WKLeftTipButton.h"
 #include "app/WKUpdateController.h"
 #include "cookies/CookieTableController.h"
+#include "desktop/WKFileInfoPopViewController.h"
+#include "platform/ImageBrowserView.h"
 #include "platform/ImageView.h"
 #include "platform/InterfaceLoader.h"
 #include "platform/ProgressIndicator.h"
@@ -44,4 +45,6 @@ void registerDovrelInterfaceClasses()
         QStringLiteral("ProgressIndicator"), [](QWidget *p) { return new ProgressIndicator(p); });
     registerWidgetClass(QStringLiteral("TableView"), [](QWidget *p) { return new TableView(p); });
     registerWidgetClass(QStringLiteral("TextField"), [](QWidget *p) { return new TextField(p); });
+    registerWidgetClass(
+        QStringLiteral("ImageBrowserView"), [](QWidget *p) { return new ImageBrowserView(p); });
 }

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -92,9 +91,6 @@ public:
     void initFilterViewThreadHandle();
     void tableViewSelectionDidChange(const platform::Notification &notification);
 
-    // Tidy passes and searches still running; the controller must outlive them.
-    int runningWorkers() const { return m_runningWorkers.load(); }
-
     // ---- desktop list: the handlers of the type buttons and of the reject buttons
     void PBypeButtonMouseEnteredHandle(const platform::Notification &notification);
     void PBypeButtonMouseExitedHandle(const platform::Notification &notification);
@@ -169,5 +165,4 @@ private:
     void dropRecord(const std::shared_ptr<JXFileNode> &record);
 
     DesktopSearchTickets m_searchTickets;
-    std::atomic<int> m_runningWorkers { 0 };
 };

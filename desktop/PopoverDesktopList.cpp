@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -39,6 +40,23 @@ bool isGone(const QString &path)
     return !platform::FileManager::defaultManager().attributesOfItemAtPath(path).has_value();
 }
 
+// A record's icon as a row draws it: its shown size fitted into the row's icon square, centred.
+QImage rowIcon(const platform::SizedImage &icon, const QSize &square)
+{
+    if (icon.isNull())
+        return {};
+    QImage canvas(square, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF drawn = icon.size.scaled(QSizeF(square), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(QPointF((square.width() - drawn.width()) / 2,
+                                 (square.height() - drawn.height()) / 2),
+                          drawn),
+        icon.image);
+    return canvas;
+}
+
 void removeAll(JXFileNodeList &list, const std::shared_ptr<JXFileNode> &record)
 {
     list.erase(std::remove(list.begin(), list.end(), record), list.end());
@@ -56,17 +74,19 @@ void PPopoverviewConterller::connectDesktopList(const platform::InterfaceFile &f
         theTableView->setDoubleAction(QStringLiteral("doubleclickAction:"));
         theTableView->setRowMenu(file.outlet<QMenu>(QStringLiteral("desktopRowMenu")));
         theTableView->setIconSize(QSize(24, 24));
+        theTableView->setHeaderViewHidden(true);
         connect(
             theTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
                 tableViewSelectionDidChange(
-                    { QStringLiteral("NSTableViewSelectionDidChangeNotification"), theTableView });
+                    { QStringLiteral("NSTableViewSelectionDidChangeNotification"), theTableView,
+                        {} });
             });
     }
     if (thesearchField) {
         // The user's edits only, as the field's delegate hears them.
         connect(thesearchField, &QLineEdit::textEdited, this, [this] {
             controlTextDidChange(
-                { QStringLiteral("NSControlTextDidChangeNotification"), thesearchField });
+                { QStringLiteral("NSControlTextDidChangeNotification"), thesearchField, {} });
         });
     }
 }
@@ -157,7 +177,7 @@ std::shared_ptr<platform::TableCellView> PPopoverviewConterller::tableView_viewF
     if (!record)
         return nullptr;
     cell->text = record->fileName();
-    cell->image = record->fileIcon().image;
+    cell->image = rowIcon(record->fileIcon(), tableView->iconSize());
     return cell;
 }
 
@@ -309,11 +329,7 @@ void PPopoverviewConterller::ClickTidyNowAct(QObject *sender)
         return;
     }
     const QString desktop = desktopFolderPath();
-    ++m_runningWorkers;
-    platform::detachNewThread([this, desktop] {
-        StartTidyActThreader(desktop);
-        --m_runningWorkers;
-    });
+    platform::detachNewThread([this, desktop] { StartTidyActThreader(desktop); });
 }
 
 void PPopoverviewConterller::StartTidyActThreader(const QString &desktopPath)
@@ -387,11 +403,8 @@ void PPopoverviewConterller::controlTextDidChange(const platform::Notification &
     }
     filterArray->clear();
     SearchRequest request { text, *tableArray, m_searchTickets.startSearch() };
-    ++m_runningWorkers;
-    platform::detachNewThread([this, request = std::move(request)]() mutable {
-        StartSearchThread(std::move(request));
-        --m_runningWorkers;
-    });
+    platform::detachNewThread(
+        [this, request = std::move(request)]() mutable { StartSearchThread(std::move(request)); });
 }
 
 void PPopoverviewConterller::StartSearchThread(SearchRequest request)

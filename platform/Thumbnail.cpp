@@ -151,7 +151,8 @@ QImage iconImage(const QIcon &icon, int size)
 std::optional<SizedImage> readPicture(
     const QString &path, const std::function<QSizeF(const QSizeF &)> &shownSize)
 {
-    const std::unique_ptr<QFile> file = FileManager::defaultManager().openRegularFileForReading(path);
+    const std::unique_ptr<QFile> file
+        = FileManager::defaultManager().openRegularFileForReading(path);
     if (!file)
         return std::nullopt;
     return readFrom(file.get(), path, shownSize);

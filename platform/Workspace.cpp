@@ -179,8 +179,8 @@ void ensureIconTheme()
     QIcon::setThemeSearchPaths(paths);
     for (const char *theme : { "Adwaita", "hicolor" }) {
         for (const QString &folder : installed) {
-            if (QFileInfo::exists(
-                    folder + QLatin1Char('/') + QLatin1String(theme) + QStringLiteral("/index.theme"))) {
+            if (QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(theme)
+                    + QStringLiteral("/index.theme"))) {
                 QIcon::setThemeName(QLatin1String(theme));
                 return;
             }

@@ -19,19 +19,22 @@ main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 
     W('QWidget', 'leftPane', {'maximumSize': ('size', 200, 16777215)}, children=[
         img('leftView', 56),
         button('trashSourceBtn', 'Trash', 'CheckTrashSourceAction:'),
-        button('currentDesktopBtn', 'Desktop', cls='JXLeftButton'),
-        button('pictureBtn', 'Pictures', cls='JXLeftButton'),
-        button('documentBtn', 'Documents', cls='JXLeftButton'),
-        button('archiveBtn', 'Archives', cls='JXLeftButton'),
-        button('folerBtn', 'Folders', cls='JXLeftButton'),
-        button('otherBtn', 'Others', cls='JXLeftButton'),
-        button('tidybutton', 'Storage Location', cls='WKLeftTipButton'),
-        label('StorePathlab', ''),
+        # Desktop tidy: the image browser's categories.
+        button('currentDesktopBtn', 'Desktop', cls='JXLeftButton', imageName='currentBigDesktopnom.png'),
+        button('pictureBtn', 'Pictures', cls='JXLeftButton', imageName='picbignom.png'),
+        button('documentBtn', 'Documents', cls='JXLeftButton', imageName='docbignom.png'),
+        button('archiveBtn', 'Archives', cls='JXLeftButton', imageName='archbignom.png'),
+        button('folerBtn', 'Folders', cls='JXLeftButton', imageName='folderbignom.png'),
+        button('otherBtn', 'Others', cls='JXLeftButton', imageName='otherbignom.png'),
         Spacer('leftStretch'),
     ]),
     W('QWidget', 'centerPane', children=[
-        label('centerTitle', 'Desktop'),
-        W('QListView', 'theBroswerView'),
+        W('QWidget', 'browserToolbar', layout='hbox', children=[
+            button('browserBackBtn', 'Back', 'ClickBackAction:'),
+            label('centerTitle', 'Desktop'),
+            Spacer('browserToolbarStretch', horizontal=True),
+        ]),
+        W('ImageBrowserView', 'theBroswerView'),
     ]),
     # The cookie pane: the source buttons above the two views that rightView swaps (the start view
     # until the first read, then the cookie table).
@@ -95,7 +98,14 @@ about = W('QWidget', 'aboutWindow', {'windowTitle': 'About Dovrel', 'minimumSize
 ])
 prefs = W('QWidget', 'perfereceWindow', {'windowTitle': 'Preferences'}, children=[
     W('QCheckBox', 'autoLunchBtn', {'text': 'Start Dovrel at login', 'action': 'ClickPelloryOnLogin:'}),
-    W('QCheckBox', 'autoCleanupSelectBtn', {'text': 'Follow the dark appearance'}),
+    W('QCheckBox', 'autoCleanupSelectBtn', {'text': 'Follow the dark appearance', 'action': 'ClickAutoTidyDesktop:'}),
+    # Desktop tidy: the storage folder.
+    W('QWidget', 'storeRow', layout='hbox', children=[
+        label('storeCaption', 'Storage folder:'),
+        label('StorePathlab', 'None chosen'),
+        Spacer('storeRowStretch', horizontal=True),
+        button('storeLocationBtn', 'Choose...', 'ChangeStorePathAction:'),
+    ]),
     button('hideDockBtn', 'Hide Dock Icon', 'HideAppIConDockAction:'),
 ])
 senvik = W('QWidget', 'senvikWindow', {'windowTitle': 'Automatic Emptying'})
@@ -119,6 +129,9 @@ connect = W('QWidget', 'connectWindow', {'windowTitle': 'Connect'}, layout=None,
     ]),
     W('QWidget', 'startTidyView', children=[
         img('startTidyImageView', 20), img('tidyImageView', 20),
+        label('startTidyText', 'Choose where the Desktop is tidied to, then tidy it.'),
+        button('tidybutton', 'Start Location', cls='WKLeftTipButton', imageName='startlocationnombtn.png'),
+        button('tidyNowBtn', 'Tidy Now', 'ClickTidyAction:'),
     ]),
 ])
 status = W('QMenu', 'baMenu', {'title': 'Dovrel'}, actions=[
@@ -153,11 +166,38 @@ acts = [action('actionShowTrash', 'Show Trash', 'CheckTrashSourceAction:'),
         action('actionSecureErase', 'Secure Erase', 'SafeDeleteItemAction:')]
 open(out, 'w').write(document(root, acts))
 
-def simple(name, root):
-    open(out.replace('MainMenu', name), 'w').write(document(root))
+def simple(name, root, actions=()):
+    open(out.replace('MainMenu', name), 'w').write(document(root, actions))
 # PopoView: the desktop list above, the automatic-emptying settings and the start-at-login box below.
+def typebtn(name, text, image):
+    return button(name, text, cls='JXTypeButton', imageName=image, toolTip=text)
 popo_desktop_list = [
+    W('QWidget', 'typeRow', layout='hbox', children=[
+        typebtn('allBtn', 'All', 'allnombbtn'), typebtn('imageBtn', 'Pictures', 'imagenombtn'),
+        typebtn('docuBtn', 'Documents', 'docnombtn'), typebtn('folderBtn', 'Folders', 'foldernombtn'),
+        typebtn('zipBtn', 'Archives', 'zipnombtn'), typebtn('otherBtn', 'Other', 'othernombbtn'),
+        Spacer('typeRowStretch', horizontal=True),
+        typebtn('tidyBtn', 'Tidy Now', 'tidynombtn'), typebtn('refreshBtn', 'Refresh', 'NSRefreshTemplate'),
+        typebtn('setBtn', 'Preferences', 'NSActionTemplate'),
+    ]),
+    W('QWidget', 'searchRow', layout='hbox', children=[
+        W('QComboBox', 'thepBtn', {'action': 'SelectItemAction:'}),
+        W('QLineEdit', 'thesearchField', {'placeholderText': 'Search', 'clearButtonEnabled': True}),
+    ]),
+    W('TableView', 'theTableView', {'columns': ['Name'], 'columnTitles': ['Name'],
+                                    'minimumSize': ('size', 0, 220)}),
+    W('QWidget', 'desktopMenuHolder', {'maximumSize': ('size', 0, 0)}, layout=None, children=[
+        W('QMenu', 'desktopRowMenu', {'title': 'Desktop Item'},
+          actions=['actionRowShowInFinder', 'actionRowOpen', 'actionRowCopy', 'actionRowCopyPath',
+                   'actionRowRestore', 'actionRowDelete']),
+    ]),
 ]
+popo_actions = [action('actionRowShowInFinder', 'Show in Finder', 'ClickShowInFinderAct:'),
+                action('actionRowOpen', 'Open', 'ClickOpenFileAct:'),
+                action('actionRowCopy', 'Copy', 'ClickCopyFileAct:'),
+                action('actionRowCopyPath', 'Copy Path', 'CopyAction:'),
+                action('actionRowRestore', 'Restore to Desktop', 'ClickRestoreFileAct:'),
+                action('actionRowDelete', 'Delete', 'ClickDeleteFileAct:')]
 popo_settings = [
     W('QCheckBox', 'cleanTimeCheckBtn', {'text': 'Empty the Trash automatically', 'action': 'CheckSenvikTimeAction:'}),
     W('QComboBox', 'theTimeBtn', {'action': 'ChangeTheTrashTime:'}),
@@ -176,9 +216,30 @@ popo_settings = [
 ]
 simple('PopoView', W('QWidget', 'PopoView', {'minimumSize': ('size', 340, 0)}, children=
     ([W('QWidget', 'desktopListPane', children=popo_desktop_list)] if popo_desktop_list else [])
-    + [W('QWidget', 'settingsPane', children=popo_settings)]))
+    + [W('QWidget', 'settingsPane', children=popo_settings)]), popo_actions)
 simple('PopWindowController', W('QWidget', 'PopWindowController', {}, children=[label('protectTitle', 'Protected extensions and folders')]))
-simple('FileView', W('QWidget', 'FileView', {}, children=[label('fileInfoTitle', '')]))
+def infoline(caption, name):
+    return W('QWidget', name + 'Row', layout='hbox', children=[
+        label(name + 'Caption', caption, minimumSize=('size', 80, 0)), label(name, ''),
+        Spacer(name + 'Stretch', horizontal=True)])
+simple('FileView', W('QWidget', 'FileView', {'minimumSize': ('size', 450, 0)}, children=[
+    W('QWidget', 'fileHeader', layout='hbox', children=[
+        W('ImageView', 'fileImageView', {'minimumSize': ('size', 64, 64), 'maximumSize': ('size', 64, 64)}),
+        label('fileNamelab', '', wordWrap=True),
+        Spacer('fileHeaderStretch', horizontal=True),
+    ]),
+    infoline('Size:', 'fileSizelab'),
+    infoline('Modified:', 'fileModiDatelab'),
+    infoline('Created:', 'fileCreateDatelab'),
+    infoline('Where:', 'filePathlab'),
+    W('QWidget', 'previewMainView', {'minimumSize': ('size', 430, 305)}, layout=None, children=[
+        W('ImageView', 'previewImageView'),
+        W('QWidget', 'previewPDFView'),
+        W('QTextEdit', 'previewTextView', {'readOnly': True}),
+        W('QWidget', 'previewVideoView'),
+    ]),
+    button('showInFinderBtn', 'Show in Finder', 'ActShowInFinder:'),
+]))
 update = W('QWidget', 'window', {'windowTitle': 'Software Update', 'minimumSize': ('size', 420, 0)}, children=[
     label('newversionlab', '', wordWrap=True),
     label('currentversionlab', '', wordWrap=True),

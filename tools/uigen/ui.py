@@ -62,7 +62,8 @@ def action(name, text, message, target=None):
 
 CUSTOM = [('WKCustomeWindow', 'QWidget'), ('WKLeftTipButton', 'QPushButton'), ('JXLeftButton', 'QPushButton'),
           ('JXTypeButton', 'QPushButton'), ('ImageView', 'QWidget'), ('ProgressIndicator', 'QProgressBar'),
-          ('TableView', 'QTableView'), ('TextField', 'QLabel')]
+          ('TableView', 'QTableView'), ('TextField', 'QLabel'),
+          ('ImageBrowserView', 'QListView')]
 
 def document(root, actions=()):
     cw = ''.join('<customwidget><class>%s</class><extends>%s</extends><header>%s.h</header></customwidget>' % (c, e, c) for c, e in CUSTOM)
