@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
@@ -26,6 +25,7 @@
 #include "platform/Window.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/PictureFiles.h"
+#include "tests/support/DesktopFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 using platform::FileManager;
@@ -33,20 +33,6 @@ using testsupport::AppHarness;
 using testsupport::TempMacRoot;
 
 namespace {
-
-QStringList namesOf(const JXFileNodeList &list)
-{
-    QStringList names;
-    for (const auto &record : list)
-        names.append(record->fileName());
-    return names;
-}
-
-bool setModificationTime(const QString &path, qint64 seconds)
-{
-    const timeval times[2] = { { time_t(seconds), 0 }, { time_t(seconds), 0 } };
-    return lutimes(platform::encodePath(path).constData(), times) == 0;
-}
 
 QByteArray contentsOf(const QString &path)
 {
@@ -77,7 +63,7 @@ class TestDesktopList : public QObject
         const QString path = m_root->writeFile(
             QStringLiteral("Users/%1/Desktop/%2").arg(platform::loginName(), name), bytes);
         if (mtime)
-            setModificationTime(path, mtime);
+            testsupport::setModificationTime(path, mtime);
         return path;
     }
     QString inStorage(const QString &name, const QByteArray &bytes = "x")
@@ -90,7 +76,7 @@ class TestDesktopList : public QObject
         press(m_list->tidyBtn);
         QVERIFY(AppHarness::waitForWorkers());
     }
-    QStringList shown() const { return namesOf(*m_list->tableArray); }
+    QStringList shown() const { return testsupport::recordNames(*m_list->tableArray); }
     // Shows these records, newest first, as a tidy would.
     void showRecords(const QStringList &names)
     {
@@ -132,9 +118,9 @@ private Q_SLOTS:
         onDesktop(QStringLiteral(".DS_Store"));
         onDesktop(QStringLiteral("old.pdf"), "pdf", base);
         QVERIFY(testsupport::writePicture(onDesktop(QStringLiteral("photo.JPG")), 40, 20, "jpg"));
-        setModificationTime(m_desktop + "/photo.JPG", base + 300);
+        testsupport::setModificationTime(m_desktop + "/photo.JPG", base + 300);
         onDesktop(QStringLiteral("Project/main.c"), "c");
-        setModificationTime(m_desktop + "/Project", base + 200);
+        testsupport::setModificationTime(m_desktop + "/Project", base + 200);
         onDesktop(QStringLiteral("backup.zip"), "zip", base + 100);
         onDesktop(QStringLiteral("song.mp3"), "mp3", base + 50);
         onDesktop(QStringLiteral("taken.txt"), "desktop's", base + 400);
@@ -147,16 +133,20 @@ private Q_SLOTS:
 
         const QStringList newestFirst
             = { "photo.JPG", "Project", "backup.zip", "song.mp3", "old.pdf" };
-        QCOMPARE(namesOf(*m_app->getDesktopAllArray()), newestFirst);
+        QCOMPARE(testsupport::recordNames(*m_app->getDesktopAllArray()), newestFirst);
         QCOMPARE(shown(), newestFirst); // the All list, whatever the pop-up and field show
-        QCOMPARE(namesOf(*m_list->backupArray), newestFirst);
+        QCOMPARE(testsupport::recordNames(*m_list->backupArray), newestFirst);
         QCOMPARE(m_list->thepBtn->currentText(), QStringLiteral("Documents"));
         QCOMPARE(m_list->thesearchField->text(), QStringLiteral("left over"));
-        QCOMPARE(namesOf(*m_app->getDesktopPicArray()), QStringList { "photo.JPG" });
-        QCOMPARE(namesOf(*m_app->getDesktopFolderArray()), QStringList { "Project" });
-        QCOMPARE(namesOf(*m_app->getDesktopArchArray()), QStringList { "backup.zip" });
-        QCOMPARE(namesOf(*m_app->getDesktopDocArray()), QStringList { "old.pdf" });
-        QCOMPARE(namesOf(*m_app->getDesktopOtherArray()), QStringList { "song.mp3" });
+        QCOMPARE(
+            testsupport::recordNames(*m_app->getDesktopPicArray()), QStringList { "photo.JPG" });
+        QCOMPARE(
+            testsupport::recordNames(*m_app->getDesktopFolderArray()), QStringList { "Project" });
+        QCOMPARE(
+            testsupport::recordNames(*m_app->getDesktopArchArray()), QStringList { "backup.zip" });
+        QCOMPARE(testsupport::recordNames(*m_app->getDesktopDocArray()), QStringList { "old.pdf" });
+        QCOMPARE(
+            testsupport::recordNames(*m_app->getDesktopOtherArray()), QStringList { "song.mp3" });
         QCOMPARE(m_list->tidyBtn->imageName(), QStringLiteral("tidydownbtn"));
         // The hidden entry and the taken name stay; the stored item is not replaced.
         QCOMPARE(contentsOf(m_desktop + "/taken.txt"), QByteArray("desktop's"));
@@ -282,7 +272,8 @@ private Q_SLOTS:
             rows, drop, platform::TableViewDropOperation::Above));
         QCOMPARE(shown(), order);
         // Only the shown rows moved: the next choice shows the former order again.
-        QCOMPARE(namesOf(*m_app->getDesktopAllArray()), QStringList({ "A", "B", "C", "D" }));
+        QCOMPARE(testsupport::recordNames(*m_app->getDesktopAllArray()),
+            QStringList({ "A", "B", "C", "D" }));
         m_list->thepBtn->setCurrentText(QStringLiteral("All Content"));
         m_list->SelectItemAction(m_list->thepBtn);
         QCOMPARE(shown(), QStringList({ "A", "B", "C", "D" }));
@@ -361,7 +352,7 @@ private Q_SLOTS:
         const qint64 time = 1700000000;
         onDesktop(QStringLiteral("back.txt"), "x", time);
         onDesktop(QStringLiteral("Folder/deep/f"), "f");
-        QVERIFY(setModificationTime(m_desktop + "/Folder", time - 1));
+        QVERIFY(testsupport::setModificationTime(m_desktop + "/Folder", time - 1));
         onDesktop(QStringLiteral("taken.txt"), "x", time - 2);
         onDesktop(QStringLiteral("gone.txt"), "x", time - 3);
         tidy();
@@ -392,9 +383,11 @@ private Q_SLOTS:
         m_list->ClickDeleteFileAct(nullptr); // at once, with all it holds
         QVERIFY(!exists(m_storage + "/Folder"));
         QCOMPARE(shown(), QStringList { "taken.txt" });
-        QCOMPARE(namesOf(*m_app->getDesktopAllArray()), QStringList { "taken.txt" });
+        QCOMPARE(
+            testsupport::recordNames(*m_app->getDesktopAllArray()), QStringList { "taken.txt" });
         QVERIFY(m_app->getDesktopFolderArray()->empty());
-        QCOMPARE(namesOf(*m_app->getDesktopDocArray()), QStringList { "taken.txt" });
+        QCOMPARE(
+            testsupport::recordNames(*m_app->getDesktopDocArray()), QStringList { "taken.txt" });
 
         table->simulateRowMenu(-1); // outside any row
         m_list->ClickDeleteFileAct(nullptr);
@@ -405,7 +398,7 @@ private Q_SLOTS:
     void copyOpenAndRevealActOnTheirRow()
     {
         onDesktop(QStringLiteral("Folder/inside.txt"));
-        QVERIFY(setModificationTime(m_desktop + "/Folder", 1700000000));
+        QVERIFY(testsupport::setModificationTime(m_desktop + "/Folder", 1700000000));
         onDesktop(QStringLiteral("file.txt"), "x", 1600000000);
         tidy();
         platform::TableView *table = m_list->theTableView;
@@ -475,10 +468,10 @@ private Q_SLOTS:
         const qint64 base = 1700000000;
         QVERIFY(
             testsupport::writePicture(onDesktop(QStringLiteral("Holiday.jpg")), 640, 480, "jpg"));
-        setModificationTime(m_desktop + "/Holiday.jpg", base);
+        testsupport::setModificationTime(m_desktop + "/Holiday.jpg", base);
         onDesktop(QStringLiteral("Quarterly Report.pdf"), "%PDF-1.4", base - 10);
         onDesktop(QStringLiteral("Invoices/march.pdf"), "%PDF-1.4");
-        setModificationTime(m_desktop + "/Invoices", base - 20);
+        testsupport::setModificationTime(m_desktop + "/Invoices", base - 20);
         onDesktop(QStringLiteral("photos-2019.zip"), "PK", base - 30);
         onDesktop(QStringLiteral("notes.txt"), "notes", base - 40);
         onDesktop(QStringLiteral("setup.dmg"), "dmg", base - 50);

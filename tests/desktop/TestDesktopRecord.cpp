@@ -5,14 +5,13 @@
 
 #include <set>
 
-#include <sys/time.h>
-
 #include "app/AppDelegate.h"
 #include "app/PPopoverviewConterller.h"
 #include "desktop/DesktopRecord.h"
 #include "desktop/ExtensionTables.h"
 #include "desktop/JXFileNode.h"
 #include "tests/support/PictureFiles.h"
+#include "tests/support/DesktopFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 using testsupport::TempMacRoot;
@@ -27,20 +26,6 @@ qsizetype tableSize(const char *const table[])
     while (table[count][0] != '\0')
         ++count;
     return count;
-}
-
-bool setModificationTime(const QString &path, qint64 seconds)
-{
-    const timeval times[2] = { { time_t(seconds), 0 }, { time_t(seconds), 0 } };
-    return lutimes(QFile::encodeName(path).constData(), times) == 0;
-}
-
-QStringList namesOf(const JXFileNodeList &list)
-{
-    QStringList names;
-    for (const auto &record : list)
-        names.append(record->fileName());
-    return names;
 }
 
 } // namespace
@@ -252,7 +237,7 @@ private Q_SLOTS:
     {
         const QString path
             = m_root->writeFile(QStringLiteral("Report.pdf"), QByteArray(1234567, 'r'));
-        QVERIFY(setModificationTime(path, 1462366931)); // 2016-05-04 13:02:11 UTC
+        QVERIFY(testsupport::setModificationTime(path, 1462366931)); // 2016-05-04 13:02:11 UTC
         const QString link = place(QStringLiteral("toReport"));
         QVERIFY(QFile::link(path, link));
 
@@ -278,13 +263,13 @@ private Q_SLOTS:
         for (const char *name : { "a.zip", "Stuff", "b.txt", "c.png", "d.mp4" })
             app.addShawDesktopByPath(place(QLatin1String(name)));
 
-        QCOMPARE(namesOf(*app.getDesktopAllArray()),
+        QCOMPARE(testsupport::recordNames(*app.getDesktopAllArray()),
             QStringList({ "a.zip", "Stuff", "b.txt", "c.png", "d.mp4" }));
-        QCOMPARE(namesOf(*app.getDesktopArchArray()), QStringList { "a.zip" });
-        QCOMPARE(namesOf(*app.getDesktopFolderArray()), QStringList { "Stuff" });
-        QCOMPARE(namesOf(*app.getDesktopDocArray()), QStringList { "b.txt" });
-        QCOMPARE(namesOf(*app.getDesktopPicArray()), QStringList { "c.png" });
-        QCOMPARE(namesOf(*app.getDesktopOtherArray()), QStringList { "d.mp4" });
+        QCOMPARE(testsupport::recordNames(*app.getDesktopArchArray()), QStringList { "a.zip" });
+        QCOMPARE(testsupport::recordNames(*app.getDesktopFolderArray()), QStringList { "Stuff" });
+        QCOMPARE(testsupport::recordNames(*app.getDesktopDocArray()), QStringList { "b.txt" });
+        QCOMPARE(testsupport::recordNames(*app.getDesktopPicArray()), QStringList { "c.png" });
+        QCOMPARE(testsupport::recordNames(*app.getDesktopOtherArray()), QStringList { "d.mp4" });
         QVERIFY(app.getDesktopVideoArray()->empty());
         QCOMPARE(app.getDesktopAllArray()->at(2), app.getDesktopDocArray()->at(0)); // shared
     }
@@ -301,7 +286,7 @@ private Q_SLOTS:
                   { "same2.txt", base + 100 }, { "mid.png", base + 200 } };
         for (const auto &[name, time] : files) {
             const QString path = m_root->writeFile(QLatin1String(name), "x");
-            QVERIFY(setModificationTime(path, time));
+            QVERIFY(testsupport::setModificationTime(path, time));
             app.addShawDesktopByPath(path);
         }
         app.addShawDesktopByPath(place(QStringLiteral("undated.txt"))); // nothing there
@@ -316,14 +301,15 @@ private Q_SLOTS:
         const auto documents = app.getDesktopDocArray();
         app.SortAllDataArray();
         QCOMPARE(app.getDesktopAllArray(), all);
-        const QStringList sorted = namesOf(*all);
+        const QStringList sorted = testsupport::recordNames(*all);
         QCOMPARE(sorted.first(2), QStringList({ "new.txt", "mid.png" }));
         QCOMPARE(QSet<QString>(sorted.begin() + 2, sorted.begin() + 4),
             QSet<QString>({ "same1.txt", "same2.txt" }));
         QCOMPARE(sorted.mid(4), QStringList({ "old.txt", "undated.txt" }));
-        QCOMPARE(namesOf(*documents).first(), QStringLiteral("new.txt"));
-        QCOMPARE(namesOf(*documents).last(), QStringLiteral("undated.txt"));
-        QCOMPARE(namesOf(*app.getDesktopVideoArray()), QStringList({ "v", "w" })); // untouched
+        QCOMPARE(testsupport::recordNames(*documents).first(), QStringLiteral("new.txt"));
+        QCOMPARE(testsupport::recordNames(*documents).last(), QStringLiteral("undated.txt"));
+        QCOMPARE(testsupport::recordNames(*app.getDesktopVideoArray()),
+            QStringList({ "v", "w" })); // untouched
         QVERIFY(!CompareFileModifyDate(all->at(2), all->at(3)));
         QVERIFY(!CompareFileModifyDate(all->at(3), all->at(2)));
     }

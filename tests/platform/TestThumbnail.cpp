@@ -22,19 +22,6 @@ qint64 modificationSeconds(const QString &path)
     return stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_mtime) : -1;
 }
 
-// A cache entry as a desktop's thumbnailer writes it: a PNG with Thumb::URI and Thumb::MTime.
-bool writeCachedThumbnail(
-    const QString &cacheFile, const QSize &size, QRgb colour, const QString &uri, qint64 mtime)
-{
-    QDir().mkpath(QFileInfo(cacheFile).absolutePath());
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    if (!uri.isNull())
-        image.setText(QStringLiteral("Thumb::URI"), uri);
-    image.setText(QStringLiteral("Thumb::MTime"), QString::number(mtime));
-    return image.save(cacheFile, "PNG");
-}
-
 } // namespace
 
 class TestThumbnail : public QObject
@@ -100,8 +87,10 @@ private Q_SLOTS:
 
         QVERIFY(platform::thumbnailImage(document, QSizeF(430, 305), false).isNull());
 
-        QVERIFY(writeCachedThumbnail(large, QSize(256, 181), qRgb(200, 0, 0), uri, mtime));
-        QVERIFY(writeCachedThumbnail(normal, QSize(128, 90), qRgb(0, 0, 200), uri, mtime));
+        QVERIFY(
+            testsupport::writeCachedThumbnail(large, QSize(256, 181), qRgb(200, 0, 0), uri, mtime));
+        QVERIFY(
+            testsupport::writeCachedThumbnail(normal, QSize(128, 90), qRgb(0, 0, 200), uri, mtime));
         const QImage forPreview = platform::thumbnailImage(document, QSizeF(430, 305), false);
         QCOMPARE(forPreview.size(), QSize(256, 181)); // the large one suits 430 x 305
         QCOMPARE(forPreview.pixel(10, 10), qRgb(200, 0, 0));
@@ -110,18 +99,21 @@ private Q_SLOTS:
         QCOMPARE(forIcon.size(), QSize(64, 45));
 
         // Outdated: the file changed since the thumbnail was made.
-        QVERIFY(writeCachedThumbnail(large, QSize(256, 181), qRgb(200, 0, 0), uri, mtime - 10));
-        QVERIFY(writeCachedThumbnail(normal, QSize(128, 90), qRgb(0, 0, 200), uri, mtime + 1));
+        QVERIFY(testsupport::writeCachedThumbnail(
+            large, QSize(256, 181), qRgb(200, 0, 0), uri, mtime - 10));
+        QVERIFY(testsupport::writeCachedThumbnail(
+            normal, QSize(128, 90), qRgb(0, 0, 200), uri, mtime + 1));
         QVERIFY(platform::thumbnailImage(document, QSizeF(430, 305), false).isNull());
 
         // Made for another file whose URI happens to hash alike.
-        QVERIFY(writeCachedThumbnail(large, QSize(256, 181), qRgb(200, 0, 0),
+        QVERIFY(testsupport::writeCachedThumbnail(large, QSize(256, 181), qRgb(200, 0, 0),
             QStringLiteral("file:///elsewhere.odt"), mtime));
         QVERIFY(platform::thumbnailImage(document, QSizeF(430, 305), false).isNull());
 
         // A cache entry without Thumb::URI is taken on its MTime alone.
         QFile::remove(large);
-        QVERIFY(writeCachedThumbnail(large, QSize(200, 100), qRgb(0, 150, 0), QString(), mtime));
+        QVERIFY(testsupport::writeCachedThumbnail(
+            large, QSize(200, 100), qRgb(0, 150, 0), QString(), mtime));
         QCOMPARE(
             platform::thumbnailImage(document, QSizeF(430, 305), false).size(), QSize(200, 100));
     }

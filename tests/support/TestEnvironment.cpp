@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <algorithm>
 #include <cstring>
@@ -135,6 +136,18 @@ bool makeSocket(const QString &path)
     const bool bound = bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
     close(fd);
     return bound;
+}
+
+bool writeCachedThumbnail(
+    const QString &cacheFile, const QSize &size, QRgb colour, const QString &uri, qint64 mtime)
+{
+    QDir().mkpath(QFileInfo(cacheFile).absolutePath());
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    if (!uri.isNull())
+        image.setText(QStringLiteral("Thumb::URI"), uri);
+    image.setText(QStringLiteral("Thumb::MTime"), QString::number(mtime));
+    return image.save(cacheFile, "PNG");
 }
 
 QString buildDir()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -39,6 +41,11 @@ private:
 // socket file stays after its descriptor is closed). False when it cannot be made.
 bool makeFifo(const QString &path);
 bool makeSocket(const QString &path);
+
+// A thumbnail in the desktop's shared cache, as a desktop's thumbnailer writes it: a PNG of one
+// colour with Thumb::URI (left out when uri is null) and Thumb::MTime.
+bool writeCachedThumbnail(
+    const QString &cacheFile, const QSize &size, QRgb colour, const QString &uri, qint64 mtime);
 
 QString buildDir(); // the build folder, for build/screens and the like
 QString screensDir(); // build/screens, created on demand
