@@ -1,5 +1,9 @@
 #include "desktop/DesktopRecord.h"
 
+#include <QThreadPool>
+
+#include <future>
+
 #include "app/DateText.h"
 #include "app/SizeText.h"
 #include "desktop/ExtensionTables.h"
@@ -89,9 +93,16 @@ std::shared_ptr<JXFileNode> buildDesktopRecord(const QString &path)
     record->setFileKindType(kind);
 
     if (kind == DesktopKind::Pictures) {
-        record->setFileIconMaker([path] {
-            if (auto picture = platform::readPicture(path, pictureIconSize))
-                return std::move(*picture);
+        // Decoded on the thread pool from now on, so that a folder of camera pictures has its
+        // icons made side by side; the record waits for its own when it is first asked for.
+        auto decoded = std::make_shared<std::promise<std::optional<platform::SizedImage>>>();
+        std::shared_future<std::optional<platform::SizedImage>> icon
+            = decoded->get_future().share();
+        QThreadPool::globalInstance()->start(
+            [decoded, path] { decoded->set_value(platform::readPicture(path, pictureIconSize)); });
+        record->setFileIconMaker([icon, path] {
+            if (const std::optional<platform::SizedImage> &picture = icon.get())
+                return *picture;
             return workspaceIcon(path);
         });
     } else {
