@@ -76,6 +76,18 @@ public:
         }
     }
 
+    // Rows may be dragged, and dropped on, once the table has a drag delegate.
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+        if (m_view->m_dragDelegate)
+            flags |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+        return flags;
+    }
+    QStringList mimeTypes() const override { return m_view->m_draggedTypes; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+
     std::shared_ptr<TableCellView> cellAt(int row, int column) const
     {
         if (!m_view->m_dataSource || row < 0 || column < 0 || column >= identifiers.size()
