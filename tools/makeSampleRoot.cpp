@@ -87,6 +87,15 @@ int main(int argc, char **argv)
     writeFile(home + QStringLiteral("/Desktop/todo.txt"), "tidy the desktop\n");
     writePicture(home + QStringLiteral("/Desktop/screenshot.png"), QColor(200, 90, 60));
     writeFile(home + QStringLiteral("/Desktop/archive.zip"), QByteArray(1200, 'z'));
+    // More for the desktop tidy: pictures, documents, a folder, a hidden file that stays, and a
+    // storage location ("Stash") whose storage folder already holds one of the Desktop's names.
+    writePicture(home + QStringLiteral("/Desktop/sunset.jpg"), QColor(230, 140, 40));
+    writePicture(home + QStringLiteral("/Desktop/IMG_0042.JPG"), QColor(40, 160, 90));
+    writeFile(home + QStringLiteral("/Desktop/minutes.pdf"), "%PDF-1.4\n");
+    writeFile(home + QStringLiteral("/Desktop/budget.xlsx"), QByteArray(800, 'x'));
+    writeFile(home + QStringLiteral("/Desktop/Invoices/march.pdf"), "%PDF-1.4\n");
+    writeFile(home + QStringLiteral("/Desktop/.DS_Store"), QByteArray(64, '\0'));
+    writeFile(home + QStringLiteral("/Stash/com.Quarnix.Pellory/todo.txt"), "an older list\n");
     writeFile(home + QStringLiteral("/Documents/letter.txt"), "Dear reader,\n");
     QDir().mkpath(home + QStringLiteral("/Documents/Work"));
     writeFile(home + QStringLiteral("/Downloads/installer.pkg"), QByteArray(3000, 'i'));
