@@ -139,15 +139,23 @@ QueryEnd readTable(sqlite3 *db, const char *table,
     return QueryEnd::Failed;
 }
 
+// The schema version that Chrome's meta table records; 0 when there is none.
+qint64 chromeMetaVersion(sqlite3 *db)
+{
+    CookieStatement statement(db, "SELECT value FROM meta WHERE key='version'");
+    return statement && statement.step() == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+}
+
 QueryEnd readChromeRows(sqlite3 *db, WKCookFileNodeList &records)
 {
+    const qint64 version = chromeMetaVersion(db);
     return readTable(
         db, "cookies",
         { { "host_key" }, { "name" }, { "path" }, { "expires_utc" }, { "secure", "is_secure" },
             { "has_expires" }, { "encrypted_value" }, { "value" } },
-        [](sqlite3_stmt *row, WKCookFields &fields) {
+        [version](sqlite3_stmt *row, WKCookFields &fields) {
             if (const qint64 expires = sqlite3_column_int64(row, 3); expires != 0)
-                setExpiry(fields, secondsFromChromeTime(expires));
+                setExpiry(fields, secondsFromChromeTime(expires, version));
             if (sqlite3_column_int64(row, 4) != 0)
                 fields.secureValue = QStringLiteral("YES");
             fields.hasExpired = sqlite3_column_int64(row, 5) == 1;

@@ -16,17 +16,19 @@ struct CookieDatabaseRead
 // Reads the cookie rows of a Chrome ("cookies") or Firefox ("moz_cookies") database into records.
 //
 // Reading never changes the store: the database is opened read-only (an open that fails creates
-// nothing), its journal mode is left as it is and nothing is checkpointed. When it cannot be read
+// nothing), its journal mode is left as it is, nothing is checkpointed, and its -wal and -shm
+// files keep their bytes, whether their browser runs or left them behind. When it cannot be read
 // in place without writing beside it (a write-ahead-log database whose -wal or -shm file is
 // missing) or it is locked (a browser holding it exclusively, a hot journal), the database file
 // and its -wal and -journal files are copied into a private temporary folder and the copy is
 // read; the folder is removed afterwards.
 //
 // Columns are taken from what the table has, so every schema the browsers wrote reads:
-// Chrome's secure (old) or is_secure (current), its expires_utc in microseconds since 1601, and
-// its value, else the description of encrypted_value; Firefox's baseDomain (old) or host, and its
-// expiry in seconds, or in milliseconds from schema version 16 on. A column the table lacks reads
-// as NULL. A missing or malformed database gives the records that could be read before the fault.
+// Chrome's secure (old) or is_secure (current), its expires_utc in microseconds since 1601 (since
+// 1970 in a database of meta version 3 or lower), and its value, else the description of
+// encrypted_value; Firefox's baseDomain (old) or host, and its expiry in seconds, or in
+// milliseconds from schema version 16 on. A column the table lacks reads as NULL. A missing or
+// malformed database gives the records that could be read before the fault.
 CookieDatabaseRead readCookieDatabase(const QString &path, CookieBrowser browser);
 
 // The text of an encrypted value's bytes: "<", the bytes as lower-case hex with a blank after

@@ -67,10 +67,12 @@ QString cookieDateString(const std::optional<std::u32string> &text)
         units.data(), qsizetype(end == std::u32string::npos ? units.size() : end));
 }
 
-qint64 secondsFromChromeTime(qint64 microsecondsSince1601)
+qint64 secondsFromChromeTime(qint64 microseconds, qint64 metaVersion)
 {
     constexpr qint64 SecondsFrom1601To1970 = 11644473600LL;
-    return floorDivide(microsecondsSince1601, 1000000) - SecondsFrom1601To1970;
+    const bool since1970 = metaVersion > 0 && metaVersion <= 3 && microseconds > 0
+        && microseconds < SecondsFrom1601To1970 * 1000000;
+    return floorDivide(microseconds, 1000000) - (since1970 ? 0 : SecondsFrom1601To1970);
 }
 
 qint64 secondsFromFirefoxExpiry(qint64 expiry, qint64 userVersion)

@@ -16,8 +16,11 @@ int writeCookieDateText(qint64 secondsSince1970, char (&out)[17]);
 // The string of a date text; "Unkown Date" when there is none.
 QString cookieDateString(const std::optional<std::u32string> &text);
 
-// Seconds since 1970-01-01 UTC of Chrome's expires_utc (microseconds since 1601-01-01 UTC).
-qint64 secondsFromChromeTime(qint64 microsecondsSince1601);
+// Seconds since 1970-01-01 UTC of Chrome's expires_utc: microseconds since 1601-01-01 UTC. A
+// database whose meta version is 3 or lower, written on a Mac, still counts from 1970: there a
+// time that would fall before 1970 counted from 1601 is one counted from 1970, as Chrome's own
+// move to version 4 took it. metaVersion 0 stands for a database without one.
+qint64 secondsFromChromeTime(qint64 microseconds, qint64 metaVersion = 0);
 
 // Seconds since 1970 of Firefox's expiry: milliseconds from schema version 16 on, else seconds.
 qint64 secondsFromFirefoxExpiry(qint64 expiry, qint64 userVersion);

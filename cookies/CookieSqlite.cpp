@@ -11,8 +11,14 @@ CookieConnection::CookieConnection(const QString &path, int flags)
         QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     if (name.isEmpty())
         return; // an empty name would open a private temporary database
-    m_code = sqlite3_open_v2(
-        name.constData(), &m_db, (flags & ~SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX, nullptr);
+    flags = (flags & ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_URI)) | SQLITE_OPEN_NOMUTEX;
+    if (flags & SQLITE_OPEN_READONLY) {
+        // "file://" and an empty authority, so that even a path beginning "//" stays a path.
+        const QByteArray uri = "file://" + name.toPercentEncoding("/") + "?readonly_shm=1";
+        m_code = sqlite3_open_v2(uri.constData(), &m_db, flags | SQLITE_OPEN_URI, nullptr);
+    } else {
+        m_code = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
+    }
     if (m_code == SQLITE_OK)
         sqlite3_extended_result_codes(m_db, 1);
 }

@@ -7,7 +7,14 @@
 
 // A connection to a cookie database, closed when it goes. Opened with the flags given and never
 // created: SQLITE_OPEN_CREATE is never added, so an open that fails leaves no file behind. The
-// path is handed to SQLite as a plain file name, never as a URI.
+// path is handed to SQLite as a plain file name; a URI is only ever one built here, with every
+// byte of the path but letters, digits and "-._~/" percent-encoded, so no part of a path can read
+// as a URI parameter.
+//
+// A read-only connection (SQLITE_OPEN_READONLY) writes nothing at all: it also maps the
+// write-ahead log's index (the -shm file) read-only. Without that, SQLite would rebuild the index
+// of a database whose browser is not running, and record its read marks in it while the browser
+// runs, changing the -shm file's bytes by merely reading.
 class CookieConnection
 {
 public:

@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -38,6 +40,17 @@ QStringList folderEntries(const QString &path)
 {
     return QDir(path).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Each entry of a folder with a digest of its bytes: what "left unchanged" compares.
+QStringList folderDigest(const QString &folder)
+{
+    QStringList digest;
+    for (const QString &entry : folderEntries(folder)) {
+        const QByteArray bytes = fileBytes(folder + '/' + entry);
+        digest << entry + ' ' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    }
+    return digest;
 }
 
 QString text(const std::optional<QString> &value)
@@ -129,6 +142,8 @@ private Q_SLOTS:
     void lockedDatabaseIsReadFromACopyAndLeftUnchanged_data();
     void lockedDatabaseIsReadFromACopyAndLeftUnchanged();
     void runningFirefoxIsReadInPlaceWithItsLog();
+    void walDatabaseOfAnotherProcessIsLeftUnchanged_data();
+    void walDatabaseOfAnotherProcessIsLeftUnchanged();
     void cleanWalDatabaseGetsNoLogFilesBeside();
     void rollbackJournalModeIsKept();
     void missingDatabaseIsNeverCreated();
@@ -167,16 +182,24 @@ void TestCookieDatabaseReader::chromeSchemasOldAndCurrent_data()
 {
     QTest::addColumn<ChromeSchema>("schema");
     QTest::addColumn<QString>("sessionValue");
-    QTest::newRow("version 8: secure, no encrypted value") << ChromeSchema::Version8 << "(absent)";
-    QTest::newRow("version 9: encrypted value") << ChromeSchema::Version9 << "<76313001 02030405>";
-    QTest::newRow("version 11: is_secure") << ChromeSchema::Version11 << "<76313001 02030405>";
-    QTest::newRow("version 24: current") << ChromeSchema::Version24 << "<76313001 02030405>";
+    QTest::addColumn<bool>("hasExpiresColumn");
+    QTest::newRow("version 3: times from 1970, no has_expires")
+        << ChromeSchema::Version3 << "(absent)" << false;
+    QTest::newRow("version 8: secure, no encrypted value")
+        << ChromeSchema::Version8 << "(absent)" << true;
+    QTest::newRow("version 9: encrypted value")
+        << ChromeSchema::Version9 << "<76313001 02030405>" << true;
+    QTest::newRow("version 11: is_secure")
+        << ChromeSchema::Version11 << "<76313001 02030405>" << true;
+    QTest::newRow("version 24: current")
+        << ChromeSchema::Version24 << "<76313001 02030405>" << true;
 }
 
 void TestCookieDatabaseReader::chromeSchemasOldAndCurrent()
 {
     QFETCH(ChromeSchema, schema);
     QFETCH(QString, sessionValue);
+    QFETCH(bool, hasExpiresColumn);
     const QString path = m_root->path() + QStringLiteral("/Cookies");
     QVERIFY(writeChromeCookieDatabase(path, schema, chromeRows()));
     const CookieDatabaseRead read = readCookieDatabase(path, CookieBrowser::Chrome);
@@ -187,7 +210,7 @@ void TestCookieDatabaseReader::chromeSchemasOldAndCurrent()
             "old.example|since|/|NO|1985|03-01-1985 07:00",
         }));
     QVERIFY(!read.fromCopy);
-    QVERIFY(read.records[0]->hasExpired());
+    QCOMPARE(read.records[0]->hasExpired(), hasExpiresColumn);
     QVERIFY(!read.records[1]->hasExpired());
 }
 
@@ -249,6 +272,14 @@ void TestCookieDatabaseReader::expiryTexts()
             cookieDateString(cookieDateText(secondsFromFirefoxExpiry(seconds * 1000 + 999, 16))),
             text);
         QCOMPARE(cookieDateString(cookieDateText(secondsFromFirefoxExpiry(seconds, 15))), text);
+        // A version 3 database counts from 1970, except for times already counted from 1601
+        // (which, counted from 1970, would lie beyond the year 2338).
+        if (seconds < 11644473600LL)
+            QCOMPARE(cookieDateString(cookieDateText(secondsFromChromeTime(seconds * 1000000, 3))),
+                text);
+        QCOMPARE(cookieDateString(
+                     cookieDateText(secondsFromChromeTime((seconds + 11644473600LL) * 1000000, 3))),
+            text);
     }
 }
 
@@ -295,10 +326,7 @@ void TestCookieDatabaseReader::lockedDatabaseIsReadFromACopyAndLeftUnchanged()
             SQLITE_BUSY);
         sqlite3_close(other);
     }
-    const QStringList entries = folderEntries(folder);
-    QByteArrayList before;
-    for (const QString &entry : entries)
-        before << fileBytes(folder + '/' + entry);
+    const QStringList before = folderDigest(folder);
 
     const CookieDatabaseRead read
         = readCookieDatabase(path, firefox ? CookieBrowser::Firefox : CookieBrowser::Chrome);
@@ -307,9 +335,7 @@ void TestCookieDatabaseReader::lockedDatabaseIsReadFromACopyAndLeftUnchanged()
     QCOMPARE(described.size(), firefox ? 3 : 4);
     QCOMPARE(described.last().section('|', 0, 1), QStringLiteral("late.example|late"));
 
-    QCOMPARE(folderEntries(folder), entries);
-    for (int i = 0; i < entries.size(); ++i)
-        QVERIFY2(fileBytes(folder + '/' + entries[i]) == before[i], qPrintable(entries[i]));
+    QCOMPARE(folderDigest(folder), before);
 }
 
 void TestCookieDatabaseReader::runningFirefoxIsReadInPlaceWithItsLog()
@@ -332,6 +358,49 @@ void TestCookieDatabaseReader::runningFirefoxIsReadInPlaceWithItsLog()
     QCOMPARE(read.records[2]->secureValue(), QStringLiteral("YES"));
     QCOMPARE(fileBytes(path), database);
     QCOMPARE(fileBytes(path + "-wal"), log);
+}
+
+void TestCookieDatabaseReader::walDatabaseOfAnotherProcessIsLeftUnchanged_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::newRow("the browser runs") << true;
+    QTest::newRow("the browser was killed") << false;
+}
+
+void TestCookieDatabaseReader::walDatabaseOfAnotherProcessIsLeftUnchanged()
+{
+    QFETCH(bool, running);
+    const QString folder = m_root->makeFolder(QStringLiteral("Profile"));
+    const QString path = folder + QStringLiteral("/cookies.sqlite");
+    QVERIFY(writeFirefoxCookieDatabase(path, FirefoxSchema::Version16, firefoxRows(1000)));
+    // The browser is another process: its new cookie lies in the -wal file and the -shm file
+    // holds its index of that log.
+    QProcess browser;
+    browser.start(QStringLiteral("sqlite3"), { path });
+    QVERIFY2(browser.waitForStarted(), "the sqlite3 tool is missing");
+    browser.write("PRAGMA wal_autocheckpoint=0;"
+                  "INSERT INTO moz_cookies (name,value,host,path,expiry,isSecure) "
+                  "VALUES ('late','v','late.example','/',0,1);\n.print ready\n");
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += browser.readAllStandardOutput()).contains("ready"), 60000);
+    if (!running) {
+        browser.kill();
+        QVERIFY(browser.waitForFinished(60000));
+    }
+    QVERIFY(folderEntries(folder).contains(QStringLiteral("cookies.sqlite-wal")));
+    QVERIFY(folderEntries(folder).contains(QStringLiteral("cookies.sqlite-shm")));
+    const QStringList before = folderDigest(folder);
+
+    const CookieDatabaseRead read = readCookieDatabase(path, CookieBrowser::Firefox);
+    QVERIFY(!read.fromCopy);
+    QCOMPARE(read.records.size(), size_t(3));
+    QCOMPARE(read.records[2]->fileHost(), QStringLiteral("late.example"));
+
+    QCOMPARE(folderDigest(folder), before);
+    if (running) {
+        browser.closeWriteChannel();
+        QVERIFY(browser.waitForFinished(60000));
+    }
 }
 
 void TestCookieDatabaseReader::cleanWalDatabaseGetsNoLogFilesBeside()

@@ -82,6 +82,11 @@ struct Insert
 const char *chromeTable(ChromeSchema schema)
 {
     switch (schema) {
+    case ChromeSchema::Version3:
+        return "CREATE TABLE cookies (creation_utc INTEGER NOT NULL UNIQUE PRIMARY KEY,"
+               "host_key TEXT NOT NULL,name TEXT NOT NULL,value TEXT NOT NULL,path TEXT NOT NULL,"
+               "expires_utc INTEGER NOT NULL,secure INTEGER NOT NULL,httponly INTEGER NOT NULL,"
+               "last_access_utc INTEGER NOT NULL)";
     case ChromeSchema::Version8:
         return "CREATE TABLE cookies (creation_utc INTEGER NOT NULL UNIQUE PRIMARY KEY,"
                "host_key TEXT NOT NULL,name TEXT NOT NULL,value TEXT NOT NULL,path TEXT NOT NULL,"
@@ -124,6 +129,8 @@ const char *chromeTable(ChromeSchema schema)
 int chromeVersion(ChromeSchema schema)
 {
     switch (schema) {
+    case ChromeSchema::Version3:
+        return 3;
     case ChromeSchema::Version8:
         return 8;
     case ChromeSchema::Version9:
@@ -157,6 +164,10 @@ bool writeChromeCookieDatabase(const QString &path, ChromeSchema schema,
         return false;
     QByteArray sql;
     switch (schema) {
+    case ChromeSchema::Version3:
+        sql = "INSERT INTO cookies (creation_utc,host_key,name,value,path,expires_utc,secure,"
+              "httponly,last_access_utc) VALUES (?,?,?,?,?,?,?,?,?)";
+        break;
     case ChromeSchema::Version8:
         sql = "INSERT INTO cookies (creation_utc,host_key,name,value,path,expires_utc,secure,"
               "httponly,last_access_utc,has_expires,persistent) VALUES (?,?,?,?,?,?,?,?,?,?,?)";
@@ -181,19 +192,25 @@ bool writeChromeCookieDatabase(const QString &path, ChromeSchema schema,
     }
     Insert insert(db.handle(), sql);
     qint64 creation = chromeTime(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
+    // Before version 4, Chrome for Mac counted its times from 1970.
+    const qint64 epoch = schema == ChromeSchema::Version3 ? 11644473600000000LL : 0;
     for (const ChromeCookieRow &row : rows) {
         ++creation;
-        insert.number(creation)
+        insert.number(creation - epoch)
             .text(row.host)
             .text(row.name)
             .text(row.value)
             .text(row.path)
-            .number(row.expiresUtc)
+            .number(row.expiresUtc > 0 ? row.expiresUtc - epoch : row.expiresUtc)
             .number(row.secure)
             .number(row.httpOnly)
-            .number(creation)
-            .number(row.hasExpires)
-            .number(row.hasExpires);
+            .number(creation - epoch);
+        if (schema == ChromeSchema::Version3) {
+            if (!insert.run())
+                return false;
+            continue;
+        }
+        insert.number(row.hasExpires).number(row.hasExpires);
         if (schema != ChromeSchema::Version8)
             insert.blob(row.encryptedValue);
         if (schema == ChromeSchema::Version24)

@@ -43,10 +43,12 @@ struct ChromeCookieRow
     QByteArray encryptedValue;
 };
 
-// Chrome's cookie schemas by the version its meta table records: 8 (secure, no encrypted value),
-// 9 (encrypted_value added), 11 (is_secure, is_httponly, is_persistent) and 24 (the current one,
-// with top_frame_site_key, source_port, source_type and the rest).
-enum class ChromeSchema { Version8, Version9, Version11, Version24 };
+// Chrome's cookie schemas by the version its meta table records: 3 (no has_expires; times
+// counted from 1970, as Chrome for Mac wrote them before version 4), 8 (secure, no encrypted
+// value), 9 (encrypted_value added), 11 (is_secure, is_httponly, is_persistent) and 24 (the
+// current one, with top_frame_site_key, source_port, source_type and the rest). Rows give their
+// times counted from 1601 whatever the schema.
+enum class ChromeSchema { Version3, Version8, Version9, Version11, Version24 };
 
 // Writes a Chrome "Cookies" database in the journal mode given (Chrome keeps its own in rollback
 // mode). Rows are written in one transaction, in order.
