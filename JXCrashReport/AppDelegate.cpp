@@ -242,7 +242,7 @@ void AppDelegate::removeGivenEntries(const QStringList &paths, quint64 *leftOver
         *leftOver += fastFolderSizeAtFilePath(entry);
 }
 
-void AppDelegate::showLeftOverAlert()
+platform::Alert leftOverAlert()
 {
     platform::Alert alert;
     alert.messageText = platform::localizedString(QStringLiteral(
@@ -255,6 +255,12 @@ void AppDelegate::showLeftOverAlert()
     alert.informativeText
         = QStringLiteral("You need to disable system Integrity Protection module on macOS, ")
         + guide.toString();
+    return alert;
+}
+
+void AppDelegate::showLeftOverAlert()
+{
+    const platform::Alert alert = leftOverAlert();
     // Without a display nobody could answer the alert: its text goes to the log instead.
     if (s_headless && !platform::AlertResponder::isScripted()) {
         platform::log(alert.messageText + QLatin1Char(' ') + alert.informativeText);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/FtpWriteStream.h"
 #include "platform/InterfaceLoader.h"
@@ -108,6 +109,10 @@ private:
     QStringList m_statusHistory;
     std::optional<QString> m_stopStatus;
 };
+
+// The alert that tells how much is left after emptying: its message, the one button " Ok " and the
+// address of the maker's guide page on the server-host setting's host.
+platform::Alert leftOverAlert();
 
 // Registers Tarvok's own classes with the interface loader; main() calls it before the runner.
 void registerTarvokInterfaceClasses();

@@ -34,6 +34,8 @@ namespace {
 // Exit statuses of pkexec when it has not started the program.
 constexpr int elevationDismissed = 126;
 constexpr int elevationRefused = 127;
+// The option that keeps pkexec from falling back to its textual agent.
+constexpr char noInternalAgent[] = "--disable-internal-agent";
 
 std::mutex stateMutex;
 AuthorizationRecorder *activeRecorder = nullptr;
@@ -211,8 +213,13 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
 
     std::vector<const char *> argv;
     const bool elevated = !authorization->elevationProgram.isEmpty();
-    if (elevated)
+    if (elevated) {
         argv.push_back(authorization->elevationProgram.constData());
+        // Without an authentication agent pkexec would ask for the password on whatever terminal
+        // Dovrel was started from, out of the user's sight, while the main thread waits: here that
+        // is a refusal instead.
+        argv.push_back(noInternalAgent);
+    }
     argv.push_back(pathToTool);
     for (char *const *argument = arguments; argument && *argument; ++argument)
         argv.push_back(*argument);

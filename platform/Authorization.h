@@ -11,10 +11,11 @@
 // tool as root and returns once it has started, without waiting for it to end.
 //
 // On this platform a process that already runs as root starts the tool itself. Any other process
-// goes through the elevation program (pkexec, found on PATH), which asks for the administrator's
-// password when it starts the tool. So the authentication happens inside
-// AuthorizationExecuteWithPrivileges here, not inside AuthorizationCreate: that call blocks until
-// the elevation program has either started the tool (success) or given up, and then answers
+// goes through the elevation program (pkexec, found on PATH, started as "pkexec
+// --disable-internal-agent TOOL ARGUMENTS..."), which asks for the administrator's password
+// through the session's authentication agent when it starts the tool. So the authentication happens
+// inside AuthorizationExecuteWithPrivileges here, not inside AuthorizationCreate: that call blocks
+// until the elevation program has either started the tool (success) or given up, and then answers
 // errAuthorizationCanceled (the dialog was dismissed) or errAuthorizationDenied (refused, or no
 // authentication agent to ask). AuthorizationCreate fails with errAuthorizationDenied when no
 // elevation is possible at all (not root and no elevation program) or when it may not interact.
@@ -94,8 +95,8 @@ struct AuthorizationRecorder
 };
 void setAuthorizationRecorder(AuthorizationRecorder *recorder); // nullptr: real behaviour
 
-// Replaces the elevation program and makes it be used even by a root process (tests); an empty
-// path restores pkexec and the direct start as root.
+// Replaces the elevation program and makes it be used even by a root process (tests); it gets
+// pkexec's command line. An empty path restores pkexec and the direct start as root.
 void setElevationProgramForTesting(const QString &program);
 
 } // namespace platform

@@ -10,18 +10,23 @@
 #include "trash/TrashItemActions.h"
 #include "trash/TrashPlaces.h"
 
-namespace {
-
-// The confirmation of a secure erase; true for " Erase ".
-bool confirmSecureErase(const QString &informativeText)
+platform::Alert secureEraseAlert(const QStringList &paths)
 {
     platform::Alert alert;
     alert.messageText = platform::localizedString(
         QStringLiteral("Are you sure you want to permanently erase the selected items ?"));
-    alert.informativeText = informativeText;
+    alert.informativeText = secureEraseInformativeText(paths);
     alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Erase ")));
     alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Cancel ")));
-    return alert.runModal() == platform::Alert::FirstButtonReturn;
+    return alert;
+}
+
+namespace {
+
+// The confirmation of a secure erase; true for " Erase ".
+bool confirmSecureErase(const QStringList &paths)
+{
+    return secureEraseAlert(paths).runModal() == platform::Alert::FirstButtonReturn;
 }
 
 QString listText(const QStringList &items)
@@ -62,7 +67,7 @@ void AppDelegate::StartSafeDeleteFileAction(QObject *sender)
 
     // The chosen items travel as their paths, so that a name that is not UTF-8 keeps its bytes.
     const QStringList chosen = openDeleteFilePanel->paths();
-    if (!confirmSecureErase(secureEraseInformativeText(chosen)))
+    if (!confirmSecureErase(chosen))
         return;
 
     // The worker keeps its own thread object alive while it runs; at its end it hands that
@@ -86,7 +91,7 @@ void AppDelegate::application_openFiles(QObject *application, const QStringList 
 {
     Q_UNUSED(application);
     platform::log(QStringLiteral("FileName2====%1").arg(listText(files)));
-    if (!confirmSecureErase(secureEraseInformativeText(files)))
+    if (!confirmSecureErase(files))
         return;
     platform::detachNewThread([this, files] { DragEraseFileThreader(files); });
 }

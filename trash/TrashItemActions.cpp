@@ -68,7 +68,7 @@ QString secureEraseInformativeText(const QStringList &paths)
     return text;
 }
 
-bool askForAdministratorRemoval()
+platform::Alert administratorRemovalAlert()
 {
     platform::Alert alert;
     alert.messageText = platform::localizedString(
@@ -76,7 +76,12 @@ bool askForAdministratorRemoval()
                        "need to change the permissions to remove them."));
     alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" OK ")));
     alert.addButtonWithTitle(QStringLiteral(" Cancel "));
-    return alert.runModal() == platform::Alert::FirstButtonReturn;
+    return alert;
+}
+
+bool askForAdministratorRemoval()
+{
+    return administratorRemovalAlert().runModal() == platform::Alert::FirstButtonReturn;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Alert.h"
+
 // The rows an item action of the trash table works on, fixed before anything is removed: none
 // when the clicked row is not a row of the list (whatever is selected); the clicked row alone when
 // fewer than two rows are selected; otherwise the clicked row and every selected row, each once,
@@ -28,5 +30,11 @@ void eraseFolderFiles(const QString &folder);
 // is.
 QString secureEraseInformativeText(const QStringList &paths);
 
-// The alert that offers to remove what resisted with administrator rights: true for " OK ".
+// The confirmation of a secure erase of chosen or dropped items: " Erase " first, then " Cancel ".
+platform::Alert secureEraseAlert(const QStringList &paths);
+
+// The alert that offers to remove what resisted with administrator rights: " OK " first, then
+// " Cancel ".
+platform::Alert administratorRemovalAlert();
+// Shows it: true for " OK ".
 bool askForAdministratorRemoval();

@@ -12,8 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/PathCodec.h"
+#include "JXCrashReport/AppDelegate.h"
+#include "platform/Bundle.h"
+#include "platform/Defaults.h"
 #include "platform/FileManager.h"
+#include "platform/PathCodec.h"
 #include "platform/Task.h"
 #include "tests/support/StubTools.h"
 #include "tests/support/TestEnvironment.h"
@@ -329,6 +332,33 @@ private Q_SLOTS:
         const TarvokRun run = runTarvok();
         QCOMPARE(run.exitStatus, 0);
         QCOMPARE(run.alerts, alert ? QStringList { leftOverMessage } : QStringList());
+    }
+
+    void leftOverAlertHasOneButtonAndTheGuidePageOnTheServerHost()
+    {
+        platform::Bundle::setMainBundlePath(
+            QStringLiteral(DOVREL_TEST_BUNDLE "/Contents/Resources/Tarvok.app"));
+        platform::Defaults::resetForTesting();
+        const QString guide
+            = QStringLiteral("/guide/how-to-disable-system-integrity-protection-module.html");
+        const QString built
+            = platform::Bundle::main().objectForInfoDictionaryKey("ServerHost").toString();
+        QVERIFY(!built.isEmpty());
+        platform::Alert alert = leftOverAlert();
+        QCOMPARE(alert.messageText, leftOverMessage);
+        QCOMPARE(alert.buttons(), QStringList { QStringLiteral(" Ok ") });
+        QCOMPARE(alert.informativeText,
+            QStringLiteral(
+                "You need to disable system Integrity Protection module on macOS, http://")
+                + built + guide);
+        // The setting names another host.
+        platform::Defaults::standard().setObject(
+            QStringLiteral("guide.example.org"), QStringLiteral("ServerHost"));
+        alert = leftOverAlert();
+        QVERIFY(alert.informativeText.endsWith(QStringLiteral("http://guide.example.org") + guide));
+        platform::Defaults::standard().removeObjectForKey(QStringLiteral("ServerHost"));
+        platform::Defaults::resetForTesting();
+        platform::Bundle::setMainBundlePath(QStringLiteral(DOVREL_TEST_BUNDLE));
     }
 
     void givenPathsAloneAreRemoved()

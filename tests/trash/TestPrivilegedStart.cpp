@@ -111,7 +111,7 @@ private Q_SLOTS:
         QTest::newRow("no elevation program")
             << QByteArray() << true << QStringLiteral("AuthorizationCreate failed!");
         QTest::newRow("remover missing")
-            << QByteArray("exec \"$@\"\n") << false
+            << QByteArray("shift; exec \"$@\"\n") << false
             << QStringLiteral("AuthorizationExecuteWithPrivileges failed!");
     }
     void failuresLogTheirLineAndStartNothing()
@@ -138,8 +138,10 @@ private Q_SLOTS:
     void elevationStartsTheToolWithItsArgumentsAndDoesNotWait()
     {
         platform::setAuthorizationRecorder(nullptr);
+        // pkexec is told never to fall back to asking on a terminal: without an agent it refuses.
         platform::setElevationProgramForTesting(
-            writeScript(m_root->path() + QStringLiteral("/elevate"), "exec \"$@\"\n"));
+            writeScript(m_root->path() + QStringLiteral("/elevate"),
+                "[ \"$1\" = --disable-internal-agent ] || exit 127\nshift; exec \"$@\"\n"));
         const QString release = m_root->path() + QStringLiteral("/release");
         const QString marker = m_root->path() + QStringLiteral("/started");
         // The tool outlives the call: it waits for the test's word before it ends.

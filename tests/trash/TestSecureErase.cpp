@@ -85,6 +85,14 @@ private Q_SLOTS:
         QCOMPARE(secureEraseInformativeText(paths), text);
     }
 
+    void confirmationListsThePathsAndOffersEraseThenCancel()
+    {
+        const platform::Alert alert = secureEraseAlert({ "/a", "/b %@" });
+        QCOMPARE(alert.messageText, confirmMessage);
+        QCOMPARE(alert.informativeText, QStringLiteral(" \n /a \n /b %@"));
+        QCOMPARE(alert.buttons(), (QStringList { " Erase ", " Cancel " }));
+    }
+
     void panelAsksForFilesAndFoldersInTheTrash()
     {
         AppDelegate *app = launch();

@@ -128,6 +128,14 @@ private Q_SLOTS:
         QCOMPARE(chosenRecordRows(clicked, selected, 6), chosen);
     }
 
+    void administratorAlertOffersOkThenCancel()
+    {
+        const platform::Alert alert = administratorRemovalAlert();
+        QCOMPARE(alert.messageText, adminMessage);
+        QVERIFY(alert.informativeText.isEmpty());
+        QCOMPARE(alert.buttons(), (QStringList { " OK ", " Cancel " }));
+    }
+
     void deleteRemovesTheChosenRowsAlone()
     {
         QStringList paths;
