@@ -8,8 +8,12 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "JXCrashReport/AppDelegate.h"
@@ -283,6 +287,46 @@ private Q_SLOTS:
             platform::runTask(QStringLiteral("chattr"), { QStringLiteral("-i"), stuck });
         QCOMPARE(run.exitStatus, 0);
         QVERIFY(!QFile::exists(stuck));
+    }
+
+    void specialFilesLoopsAndUnreadableFoldersAreRemovedWithoutBlocking()
+    {
+        // The real flag clearing (chattr) and rm meet a named pipe, a socket, link loops, a link
+        // to a folder outside and a folder nobody may read.
+        m_tools->remove(QStringLiteral("chflags"));
+        const QByteArray trash = platform::encodePath(home());
+        const QString outside = makeOutsideTree(m_root->path());
+        QCOMPARE(::mkfifo(trash + "/pipe", 0644), 0);
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = trash + "/sock";
+        QVERIFY(size_t(socketPath.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+        QCOMPARE(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+        ::close(sock);
+        QVERIFY(QFile::link(QStringLiteral("loop"), home() + QStringLiteral("/loop")));
+        QVERIFY(QFile::link(QStringLiteral("."), home() + QStringLiteral("/self")));
+        QVERIFY(QFile::link(outside, home() + QStringLiteral("/outside")));
+        const QString closed = write(homeRelative(QStringLiteral("closed/inner.txt")));
+        QVERIFY(QFile::setPermissions(home() + QStringLiteral("/closed"), {}));
+        m_root->addVolume(QStringLiteral("Data"));
+        QDir().mkpath(m_root->path() + QStringLiteral("/Volumes/Data/.Trashes/501"));
+        QCOMPARE(::mkfifo(platform::encodePath(m_root->path()) + "/Volumes/Data/.Trashes/501/pipe",
+                     0644),
+            0);
+        const QByteArray before = treeDigest(outside);
+
+        const TarvokRun run = runTarvok();
+        QCOMPARE(run.exitStatus, 0);
+        QFile::setPermissions(home() + QStringLiteral("/closed"),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); // in case it stayed
+        if (geteuid() == 0)
+            QVERIFY(namesIn(home()).isEmpty());
+        else
+            QCOMPARE(namesIn(home()), QStringList { QStringLiteral("closed") });
+        QVERIFY(namesIn(m_root->path() + QStringLiteral("/Volumes/Data/.Trashes/501")).isEmpty());
+        QCOMPARE(treeDigest(outside), before);
     }
 
     void startupVolumeTrashesCountButAreNeverEmptied_data()

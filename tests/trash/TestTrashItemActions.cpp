@@ -286,12 +286,15 @@ private Q_SLOTS:
         const QString target = m_root->writeFile("elsewhere.txt", "keep");
         const QString link = inTrash("link");
         QVERIFY(QFile::link(target, link));
+        // A named pipe is never opened (that would wait for a writer): it is only removed.
+        const QString pipe = inTrash("pipe");
+        QCOMPARE(::mkfifo(platform::encodePath(pipe).constData(), 0644), 0);
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
-        clickRows(app, file, { file, link });
+        clickRows(app, file, { file, link, pipe });
         app->SafeDeleteItemAction(nullptr);
         QCOMPARE(m_tools->callsOf("shred"), (Calls { { "-u", "-z", platform::encodePath(file) } }));
-        QVERIFY(!stands(file) && !stands(link));
+        QVERIFY(!stands(file) && !stands(link) && !stands(pipe));
         QFile kept(target);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("keep"));
