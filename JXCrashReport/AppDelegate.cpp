@@ -250,7 +250,7 @@ platform::Alert leftOverAlert()
     alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Ok ")));
     QUrl guide;
     guide.setScheme(QStringLiteral("http"));
-    guide.setHost(serverHost());
+    guide.setAuthority(serverHost()); // a host, or host:port
     guide.setPath(QStringLiteral("/guide/how-to-disable-system-integrity-protection-module.html"));
     alert.informativeText
         = QStringLiteral("You need to disable system Integrity Protection module on macOS, ")

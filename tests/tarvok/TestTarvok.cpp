@@ -378,31 +378,39 @@ private Q_SLOTS:
         QCOMPARE(run.alerts, alert ? QStringList { leftOverMessage } : QStringList());
     }
 
+    void leftOverAlertHasOneButtonAndTheGuidePageOnTheServerHost_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("authority"); // empty: the host the bundle was built with
+        QTest::newRow("no setting") << QString("") << QString();
+        QTest::newRow("a host") << QString("guide.example.org") << QString("guide.example.org");
+        QTest::newRow("a host and a port")
+            << QString("127.0.0.1:8080") << QString("127.0.0.1:8080");
+    }
     void leftOverAlertHasOneButtonAndTheGuidePageOnTheServerHost()
     {
+        QFETCH(QString, setting);
+        QFETCH(QString, authority);
         platform::Bundle::setMainBundlePath(
             QStringLiteral(DOVREL_TEST_BUNDLE "/Contents/Resources/Tarvok.app"));
         platform::Defaults::resetForTesting();
-        const QString guide
-            = QStringLiteral("/guide/how-to-disable-system-integrity-protection-module.html");
-        const QString built
-            = platform::Bundle::main().objectForInfoDictionaryKey("ServerHost").toString();
-        QVERIFY(!built.isEmpty());
-        platform::Alert alert = leftOverAlert();
+        platform::Defaults::standard().setObject(setting, QStringLiteral("ServerHost"));
+        if (authority.isEmpty())
+            authority
+                = platform::Bundle::main().objectForInfoDictionaryKey("ServerHost").toString();
+        QVERIFY(!authority.isEmpty());
+
+        const platform::Alert alert = leftOverAlert();
+        platform::Defaults::standard().removeObjectForKey(QStringLiteral("ServerHost"));
+        platform::Defaults::resetForTesting();
+        platform::Bundle::setMainBundlePath(QStringLiteral(DOVREL_TEST_BUNDLE));
         QCOMPARE(alert.messageText, leftOverMessage);
         QCOMPARE(alert.buttons(), QStringList { QStringLiteral(" Ok ") });
         QCOMPARE(alert.informativeText,
             QStringLiteral(
                 "You need to disable system Integrity Protection module on macOS, http://")
-                + built + guide);
-        // The setting names another host.
-        platform::Defaults::standard().setObject(
-            QStringLiteral("guide.example.org"), QStringLiteral("ServerHost"));
-        alert = leftOverAlert();
-        QVERIFY(alert.informativeText.endsWith(QStringLiteral("http://guide.example.org") + guide));
-        platform::Defaults::standard().removeObjectForKey(QStringLiteral("ServerHost"));
-        platform::Defaults::resetForTesting();
-        platform::Bundle::setMainBundlePath(QStringLiteral(DOVREL_TEST_BUNDLE));
+                + authority
+                + QStringLiteral("/guide/how-to-disable-system-integrity-protection-module.html"));
     }
 
     void givenPathsAloneAreRemoved()
