@@ -46,6 +46,12 @@ void prepareTestProcess()
     qputenv("HOME", QFile::encodeName(base + QStringLiteral("/home")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
     qputenv("DOVREL_SYSTEM_ROOT", QFile::encodeName(base + QStringLiteral("/root")));
+    // The open-files channel of every Dovrel a test starts lies here, so that it never meets a
+    // Dovrel running outside the test (and hands that one nothing).
+    QDir().mkpath(base + QStringLiteral("/runtime"));
+    QFile::setPermissions(base + QStringLiteral("/runtime"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + QStringLiteral("/runtime")));
     platform::Bundle::setMainBundlePath(QStringLiteral(DOVREL_TEST_BUNDLE));
     // The update check of every launch in a test, child processes included, goes to a loopback
     // port where nothing listens, never to the maker's server.

@@ -217,6 +217,7 @@ private Q_SLOTS:
         const QString file = m_root->writeFile("handed.txt", "keep");
         const QString second = m_root->writeFile("second.txt", "keep");
         QTemporaryDir runtime;
+        const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", platform::encodePath(runtime.path()));
         QProcess dovrel;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -240,7 +241,7 @@ private Q_SLOTS:
         QVERIFY2(waitForAlerts(2), output.constData());
         dovrel.kill();
         dovrel.waitForFinished(10000);
-        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", previousRuntime);
         QVERIFY(QFile::exists(file));
         QVERIFY(QFile::exists(second));
         QVERIFY(m_tools->calls().isEmpty());
