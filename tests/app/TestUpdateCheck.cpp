@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include "app/AppDelegate.h"
@@ -68,6 +69,11 @@ private Q_SLOTS:
         QCOMPARE(m_server->requestedPaths().last(), QStringLiteral("/product/DovrelVersion.plist"));
         QVERIFY(m_update->window()->isVisible());
         QVERIFY(!m_update->noUpdateWindow->isVisible());
+        // Centred at the size it shows with, not at the size it had before its first showing (the
+        // frame, unknown until then, may move it by its width).
+        const QRect screen = m_update->window()->screen()->availableGeometry();
+        QVERIFY((m_update->window()->frameGeometry().center() - screen.center()).manhattanLength()
+            <= 8);
         QCOMPARE(m_update->newversionlab->text(), QStringLiteral("Dovrel 1.10 is available."));
         QCOMPARE(m_update->currentversionlab->text(),
             QStringLiteral("You are using 1.9 version. Would you like to download it now?"));
