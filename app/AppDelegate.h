@@ -259,6 +259,10 @@ public Q_SLOTS:
     void ClickStateBanner(QObject *sender);
     void ClickHelp(QObject *sender);
     void ActAboutAction(QObject *sender);
+    // The menu's way to the main window, which a desktop with a tray does not show at launch.
+    void showMainWindow(QObject *sender);
+    // The connect window's Cancel: the window goes without a folder chosen.
+    void closeConnectWindow(QObject *sender);
     void CheckforUpdateAction(QObject *sender);
     void ClickPelloryOnLogin(QObject *sender);
     void BMakeModeTimer_hander(QObject *timer);

@@ -48,6 +48,18 @@ void AppDelegate::showMainWindowInPlaceOfStatusItem()
     platform::makeKeyAndOrderFront(m_window);
 }
 
+void AppDelegate::showMainWindow(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (!m_window)
+        return;
+    // Centred the first time; later it comes back where the user left it.
+    if (!m_window->isVisible() && !m_window->testAttribute(Qt::WA_Moved))
+        platform::center(m_window);
+    platform::Application::shared().activateIgnoringOtherApps(true);
+    platform::makeKeyAndOrderFront(m_window);
+}
+
 void AppDelegate::BMakeModeTimer_hander(QObject *timer)
 {
     Q_UNUSED(timer);

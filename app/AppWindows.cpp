@@ -52,6 +52,12 @@ void AppDelegate::clickConnectHomeAction(QObject *sender)
     });
 }
 
+void AppDelegate::closeConnectWindow(QObject *sender)
+{
+    Q_UNUSED(sender);
+    platform::orderOut(connectWindow);
+}
+
 void AppDelegate::openPanelDidEnd_returnCode_contextInfo(
     platform::OpenPanel *panel, int returnCode, void *contextInfo)
 {

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/AppDelegate.h"
@@ -77,6 +78,42 @@ private Q_SLOTS:
         QCOMPARE(
             platform::resolveBookmarkData(bookmark, platform::BookmarkResolutionWithSecurityScope),
             root.trashPath());
+    }
+
+    // The connect window is a sheet that holds the main window: its Cancel (or Escape) lets the
+    // user out without a folder, after a cancelled panel too.
+    void connectWindowCanBeLeftWithoutAFolder_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape key") << true;
+    }
+
+    void connectWindowCanBeLeftWithoutAFolder()
+    {
+        QFETCH(bool, escape);
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        platform::beginSheet(app->connectWindow, app->window());
+        platform::OpenPanelResponder::queueCancel();
+        QTest::mousePress(app->connectBtn, Qt::LeftButton);
+        QTRY_COMPARE(platform::OpenPanelResponder::pendingAnswers(), 0);
+        QTest::qWait(0);
+        QVERIFY(app->connectWindow->isVisible());
+
+        auto *cancel = app->connectWindow->findChild<QPushButton *>("connectCancelBtn");
+        QVERIFY(cancel && cancel->isVisible());
+        if (escape) {
+            QTRY_VERIFY(app->connectWindow->isActiveWindow());
+            QTest::keyClick(app->connectWindow, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        QTRY_VERIFY(!app->connectWindow->isVisible());
+        QVERIFY(!platform::Defaults::standard().contains("SenvikData"));
+        QVERIFY(app->window()->isEnabled() && app->window()->isVisible());
     }
 
     // A folder that cannot be bookmarked stores nothing, and the window is hidden all the same.

@@ -137,6 +137,24 @@ private Q_SLOTS:
         QCOMPARE(bar->actions().first()->menu(), app->baMenu);
     }
 
+    // Open Dovrel, the status menu's first item, shows the main window again where the user left
+    // it.
+    void openDovrelShowsTheMainWindowAgain()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        QAction *open = app->baMenu->actions().value(0);
+        QVERIFY(open);
+        QCOMPARE(open->text(), QStringLiteral("Open Dovrel"));
+        platform::orderOut(app->window());
+        app->window()->move(30, 40);
+        open->trigger();
+        QVERIFY(app->window()->isVisible());
+        QCOMPARE(app->window()->pos(), QPoint(30, 40));
+    }
+
     // The popover is made on first use around the settings controller, closes when the user clicks
     // outside it, and the next opening makes a fresh one with the same content.
     void popoverOpensClosesAndComesBackFresh()

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
@@ -17,7 +19,15 @@ using testsupport::TempMacRoot;
 
 namespace {
 const char *const kUnderTrayHost = "--under-tray-host";
+
+QAction *menuAction(QMenu *menu, const char *name)
+{
+    const QList<QAction *> actions = menu->actions();
+    const auto it = std::find_if(actions.begin(), actions.end(),
+        [name](QAction *action) { return action->objectName() == QLatin1String(name); });
+    return it == actions.end() ? nullptr : *it;
 }
+} // namespace
 
 // Dovrel with a real system tray: the program runs again under a virtual X server with a tray
 // host, and there the status item shows in the tray, its menu opens from it, and the main window
@@ -77,7 +87,7 @@ private Q_SLOTS:
             app->baMenu->hide();
 
             // The menu's Quick Settings opens the popover below the icon.
-            app->ClickStateBanner(app->baMenu->actions().value(1));
+            app->ClickStateBanner(menuAction(app->baMenu, "actionStatusPopover"));
             QTRY_VERIFY(app->thePopover && app->thePopover->isShown());
             QVERIFY2(app->thePopover->window()->y() >= app->_statusItem->screenRect().bottom(),
                 qPrintable(QStringLiteral("%1,%2 %3x%4 tray %5,%6")
@@ -91,6 +101,17 @@ private Q_SLOTS:
             QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
                 testsupport::screensDir() + QStringLiteral("/tray-popover.png")));
             app->thePopover->close();
+
+            // Open Dovrel, the menu's first item, is the way to the main window: it comes
+            // centred the first time.
+            QAction *open = app->baMenu->actions().value(0);
+            QCOMPARE(open, menuAction(app->baMenu, "actionShowMain"));
+            QCOMPARE(open->text(), QStringLiteral("Open Dovrel"));
+            open->trigger();
+            QTRY_VERIFY(app->window()->isVisible());
+            const QRect area = app->window()->screen()->availableGeometry();
+            QTRY_VERIFY(
+                (app->window()->frameGeometry().center() - area.center()).manhattanLength() <= 40);
         }
         tray.terminate();
         tray.waitForFinished(5000);

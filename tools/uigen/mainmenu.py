@@ -125,7 +125,9 @@ fulldisk = W('WKCustomeWindow', 'fulldiskWindow', {'windowTitle': 'Full Disk Acc
 connect = W('QWidget', 'connectWindow', {'windowTitle': 'Connect'}, layout=None, children=[
     W('QWidget', 'connectView', children=[
         img('connectImageView', 20), img('connectWhiteImageView', 20),
+        label('connectText', 'Give Dovrel access to a folder: click Connect and choose it.', wordWrap=True),
         button('connectBtn', 'Connect', cls='WKLeftTipButton', imageName='connectnombtn.png'),
+        button('connectCancelBtn', 'Cancel', 'closeConnectWindow:', shortcut='Esc'),
     ]),
     W('QWidget', 'startTidyView', children=[
         img('startTidyImageView', 20), img('tidyImageView', 20),
@@ -139,6 +141,7 @@ status = W('QMenu', 'baMenu', {'title': 'Dovrel'}, actions=[
     'actionAbout', 'separator', 'actionHideDock', 'actionQuit'])
 rowmenu = W('QMenu', 'trashRowMenu', {'title': 'Trash Item'}, actions=['actionOpen', 'actionReveal',
             'actionPutBack', 'actionDelete', 'actionSecureErase'])
+status.actions.insert(0, 'actionShowMain')  # the main window, where a tray hides it at launch
 
 root = W('QWidget', 'MainMenu', {
     'container': True,
@@ -164,6 +167,7 @@ acts = [action('actionShowTrash', 'Show Trash', 'CheckTrashSourceAction:'),
         action('actionPutBack', 'Put Back', 'PutBackAction:'),
         action('actionDelete', 'Delete', 'DeleteTrashItemAction:'),
         action('actionSecureErase', 'Secure Erase', 'SafeDeleteItemAction:')]
+acts.append(action('actionShowMain', 'Open Dovrel', 'showMainWindow:'))
 open(out, 'w').write(document(root, acts))
 
 def simple(name, root, actions=()):
