@@ -76,17 +76,31 @@ public:
         }
     }
 
-    // Rows may be dragged, and dropped on, once the table has a drag delegate.
+    // Rows may be dragged, and dropped on, once the table has a drag delegate; a cell with a check
+    // state has a box the user can click.
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
         Qt::ItemFlags flags = QAbstractTableModel::flags(index);
         if (m_view->m_dragDelegate)
             flags |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+        if (const auto cell = cellAt(index.row(), index.column()); cell && cell->checkState())
+            flags |= Qt::ItemIsUserCheckable;
         return flags;
     }
     QStringList mimeTypes() const override { return m_view->m_draggedTypes; }
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        Q_UNUSED(value);
+        const auto cell = cellAt(index.row(), index.column());
+        if (role != Qt::CheckStateRole || !cell || !cell->checkState())
+            return false;
+        cell->checkBoxClicked();
+        Q_EMIT dataChanged(index, index, { Qt::CheckStateRole });
+        return true;
+    }
 
     std::shared_ptr<TableCellView> cellAt(int row, int column) const
     {
@@ -141,6 +155,8 @@ TableView::TableView(QWidget *parent)
         m_clickedRow = index.row();
         if (m_target && !m_doubleAction.isEmpty())
             sendAction(m_target, m_doubleAction, this);
+        else if (const auto cell = m_model->cellAt(index.row(), index.column()))
+            cell->doubleClicked();
     });
 }
 
@@ -268,6 +284,11 @@ void TableView::simulateDoubleClick(qsizetype row)
 void TableView::simulateRowMenu(qsizetype row)
 {
     m_clickedRow = row;
+}
+
+void TableView::simulateCheckBoxClick(qsizetype row, int column)
+{
+    m_model->setData(m_model->index(static_cast<int>(row), column), QVariant(), Qt::CheckStateRole);
 }
 
 QVariant TableView::cellData(qsizetype row, int column, int role) const

@@ -36,6 +36,10 @@ public:
     // What the row shows; a cell with more than one text field joins them.
     virtual QString displayText() const { return text.value_or(QString()); }
     virtual std::optional<bool> checkState() const { return std::nullopt; }
+    // A cell with a check state gets the clicks on its box; a double click on its row comes here
+    // when the table has no double action.
+    virtual void checkBoxClicked() { }
+    virtual void doubleClicked() { }
 };
 
 class TableViewDataSource
@@ -134,6 +138,7 @@ public:
     // Drags the rows and drops them at row; false when the delegate refuses either.
     bool simulateDrag(
         const QList<qsizetype> &rows, qsizetype row, TableViewDropOperation operation);
+    void simulateCheckBoxClick(qsizetype row, int column = 0);
 
     QVariant cellData(qsizetype row, int column, int role = Qt::DisplayRole) const;
 
