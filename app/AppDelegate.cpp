@@ -8,17 +8,18 @@
 #include <QVBoxLayout>
 
 #include "app/AppSettings.h"
-#include "app/DateText.h"
-#include "app/PPopoverWindowConterller.h"
 #include "app/PPopoverviewConterller.h"
 #include "app/ServerHost.h"
 #include "app/WKCustomeWindow.h"
 #include "app/WKLeftTipButton.h"
 #include "app/WKUpdateController.h"
+#include "autoempty/AutomaticEmptying.h"
+#include "autoempty/PPopoverWindowConterller.h"
 #include "cookies/CookieTableController.h"
 #include "cookies/CookieWorkQueue.h"
 #include "desktop/WKFileInfoPopViewController.h"
 #include "platform/Appearance.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/Gestalt.h"
@@ -342,7 +343,7 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
     showMainWindowInPlaceOfStatusItem();
 
     if (!defaults.objectForKey(QStringLiteral("LastCleanDate")).isValid()) {
-        defaults.setObject(QDateTime::currentDateTimeUtc(), QStringLiteral("LastCleanDate"));
+        defaults.setObject(platform::currentDate(), QStringLiteral("LastCleanDate"));
         defaults.synchronize();
     }
 
@@ -357,12 +358,7 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
 
     fillInAbsentDefaults(defaults);
 
-    const QVariant lastCleanDate = defaults.objectForKey(QStringLiteral("LastCleanDate"));
-    if (lastCleanDate.isValid() && thePopViewController) {
-        const QString dateText = lastCleanDateText(lastCleanDate.toDateTime());
-        thePopViewController->ShowLastCleanUpInfo_FileDate(
-            defaults.objectForKey(QStringLiteral("LastsCleanTrashData")), dateText);
-    }
+    showLastEmptying(thePopViewController);
 
     senvikTimer = platform::scheduledRepeatingTimer(
         21600.0, [this] { CleanUpTimer_hander(senvikTimer.get()); });
@@ -387,8 +383,3 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
     }
 }
 
-void AppDelegate::CleanUpTimer_hander(QObject *timer)
-{
-    // The six-hourly schedule and size check comes with automatic emptying.
-    Q_UNUSED(timer);
-}

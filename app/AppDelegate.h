@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -19,7 +20,9 @@
 #include "platform/InterfaceLoader.h"
 #include "platform/Popover.h"
 #include "platform/TableView.h"
+#include "platform/UserNotifications.h"
 #include "platform/Window.h"
+#include "autoempty/ProtectionTest.h"
 #include "trash/PutBackList.h"
 #include "trash/QDTrashFileNode.h"
 
@@ -72,7 +75,8 @@ class AppDelegate : public platform::InterfaceObject,
                     public platform::PopoverDelegate,
                     public platform::WindowDelegate,
                     public platform::ImageBrowserDataSource,
-                    public platform::ImageBrowserDelegate
+                    public platform::ImageBrowserDelegate,
+                    public platform::UserNotificationCenterDelegate
 {
     Q_OBJECT
 public:
@@ -250,6 +254,29 @@ public:
     void RemoveFinishOnMainThread(bool cleared);
     void ActExportCookieDataThreader(const QString &folder, const WKCookFileNodeList &records);
     void ExportFinishOnMainThread();
+    // ---- forced emptying (one run at a time; the worker's own fields are below)
+    void ForceEmptyTrashFileThreader(QObject *object);
+    // The administrator alert; on OK the remover is started for the survivors of the pass.
+    void ShowForceEmptyAlertToMainThread(const QStringList &survivors);
+    // Claims the one emptying run and detaches its worker; false (and a log line) while one runs.
+    bool startForcedEmptying();
+    bool isForcedEmptyingRunning() const { return forcedEmptyingRuns.load(); }
+
+    // ---- automatic emptying
+    void removeAllTrashFile();
+    void StartShowNotify();
+    void userNotificationCenter_didDeliverNotification(platform::UserNotificationCenter *center,
+        const platform::UserNotification &notification) override;
+    void userNotificationCenter_didActivateNotification(platform::UserNotificationCenter *center,
+        const platform::UserNotification &notification) override;
+    bool userNotificationCenter_shouldPresentNotification(platform::UserNotificationCenter *center,
+        const platform::UserNotification &notification) override;
+
+    // ---- protection lists, protection test and confirm window
+    QWidget *GetDeleteProtectWindow();
+    bool CheckFileBeProtectWithPath(const QString &path);
+    void CheckIfNeedDeleteConfirm();
+    void NeeDeleteConfirmWarning(QObject *object);
 
 public Q_SLOTS:
     void QuiteAppAction(QObject *sender);
@@ -285,6 +312,12 @@ public Q_SLOTS:
     void ActExportCookieData(QObject *sender);
     void ActRemoveCookieData(QObject *sender);
     void RemoveTheCookieFileNode(QObject *sender);
+    void StrongEmptyTrash(QObject *sender);
+    void ShowSenvik(QObject *sender);
+    void ShowDeleteProtectWindow(QObject *sender);
+    void SelectProtectItems(QObject *sender);
+    void DeleteProtectItem(QObject *sender);
+    void PutBackProtectItem(QObject *sender);
 
     void StartScanDesktopThreader(QObject *object);
     void ClickAutoTidyDesktop(QObject *sender);
@@ -364,6 +397,10 @@ public:
     QWidget *theConfirmWindow = nullptr;
     platform::ImageView *protectGroundView = nullptr;
     QAbstractButton *selectAllProtectBtn = nullptr;
+    // The emptying run: set while its worker runs; the worker alone reads its copy of the
+    // protection lists and fills protectItemArray and protectTabArray.
+    std::atomic<bool> forcedEmptyingRuns { false };
+    ProtectionLists emptyingProtectionLists;
 
     // ---------------------------------------------------------------- desktop tidy
     std::shared_ptr<JXFileNodeList> currentDesktopAllArray;

@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "app/PPopoverWindowConterller.h"
+#include "autoempty/PPopoverWindowConterller.h"
 #include "app/PPopoverviewConterller.h"
 #include "app/WKCustomeWindow.h"
 #include "app/WKLeftTipButton.h"

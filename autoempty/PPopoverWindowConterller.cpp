@@ -1,5 +1,299 @@
-#include "app/PPopoverWindowConterller.h"
+#include "autoempty/PPopoverWindowConterller.h"
+
+#include <QHeaderView>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPalette>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/WKLeftTipButton.h"
+#include "platform/Application.h"
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Window.h"
+
+namespace {
+const QString fileFormatKey = QStringLiteral("FileFormatData");
+const QString fileLocationKey = QStringLiteral("FileLocationData");
+
+// The strings of a stored array; nullopt when the key holds no array.
+std::optional<QStringList> storedList(const QString &key)
+{
+    const QVariant value = platform::Defaults::standard().objectForKey(key);
+    if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
+        return std::nullopt;
+    QStringList list;
+    for (const QVariant &item : value.toList()) {
+        if (item.typeId() == QMetaType::QString)
+            list.append(item.toString());
+    }
+    return list;
+}
+} // namespace
 
 PPopoverWindowConterller::PPopoverWindowConterller()
     : platform::ViewController(QStringLiteral("PopWindowController"))
+{
+    nc = &platform::NotificationCenter::defaultCenter();
+    nc->addObserver(this, QStringLiteral("WKLeftButtonMouseDown"),
+        [this](const platform::Notification &n) { WKLeftButtonMouseDownHandle(n); });
+}
+
+PPopoverWindowConterller::~PPopoverWindowConterller()
+{
+    // The program keeps its controller for the whole run; tests make several in turn.
+    if (nc)
+        nc->removeObserver(this);
+}
+
+void PPopoverWindowConterller::connectOutlets(const platform::InterfaceFile &file)
+{
+    // The main interface file creates this controller; only its own file holds its outlets.
+    if (file.name() != nibName())
+        return;
+    theScrollView = file.outlet<QWidget>(QStringLiteral("theScrollView"));
+    theFileFormatTableView
+        = file.outlet<platform::TableView>(QStringLiteral("theFileFormatTableView"));
+    theFileLocationTableView
+        = file.outlet<platform::TableView>(QStringLiteral("theFileLocationTableView"));
+    addValueWindow = file.outlet<QWidget>(QStringLiteral("addValueWindow"));
+    addFileFormatBtn = file.outlet<WKLeftTipButton>(QStringLiteral("addFileFormatBtn"));
+    subFileFormatBtn = file.outlet<WKLeftTipButton>(QStringLiteral("subFileFormatBtn"));
+    addLocationBtn = file.outlet<WKLeftTipButton>(QStringLiteral("addLocationBtn"));
+    subLocationBtn = file.outlet<WKLeftTipButton>(QStringLiteral("subLocationBtn"));
+    valuelab = file.outlet<QLineEdit>(QStringLiteral("valuelab"));
+
+    // The small window for a new extension is laid out inside the file; it is a window of its own.
+    if (addValueWindow) {
+        if (QWidget *parent = addValueWindow->parentWidget(); parent && parent->layout())
+            parent->layout()->removeWidget(addValueWindow);
+        addValueWindow->setWindowFlags(Qt::Window);
+        addValueWindow->hide();
+    }
+    for (platform::TableView *table : { theFileFormatTableView, theFileLocationTableView }) {
+        if (table)
+            table->setDataSource(this);
+    }
+}
+
+void PPopoverWindowConterller::awakeFromNib()
+{
+    viewDidLoad();
+}
+
+void PPopoverWindowConterller::viewDidLoad()
+{
+    for (platform::TableView *table : { theFileFormatTableView, theFileLocationTableView }) {
+        if (table)
+            table->setHeaderViewHidden(true);
+    }
+    const std::optional<QStringList> formats = storedList(fileFormatKey);
+    const std::optional<QStringList> locations = storedList(fileLocationKey);
+    {
+        std::lock_guard lock(listsLock);
+        if (formats)
+            fileFormatDataArray = *formats;
+        if (locations)
+            locationDataArray = *locations;
+    }
+    for (platform::TableView *table : { theFileFormatTableView, theFileLocationTableView }) {
+        if (table)
+            table->reloadData();
+    }
+}
+
+void PPopoverWindowConterller::setTableViewColor()
+{
+    if (!theScrollView)
+        return;
+    QPalette palette = theScrollView->palette();
+    palette.setColor(QPalette::Window, Qt::transparent);
+    theScrollView->setPalette(palette);
+}
+
+QStringList PPopoverWindowConterller::getFileFormatDataArray() const
+{
+    std::lock_guard lock(listsLock);
+    return fileFormatDataArray;
+}
+
+QStringList PPopoverWindowConterller::getLocationDataArray() const
+{
+    std::lock_guard lock(listsLock);
+    return locationDataArray;
+}
+
+ProtectionLists PPopoverWindowConterller::protectionLists() const
+{
+    std::lock_guard lock(listsLock);
+    return { fileFormatDataArray, locationDataArray };
+}
+
+void PPopoverWindowConterller::WKLeftButtonMouseDownHandle(
+    const platform::Notification &notification)
+{
+    QObject *button = notification.object;
+    if (!button)
+        return;
+    if (button == addFileFormatBtn)
+        AddFileFormatAction(nullptr);
+    else if (button == subFileFormatBtn)
+        SubFileFormatAction(nullptr);
+    else if (button == addLocationBtn)
+        AddFilLocationAction(nullptr);
+    else if (button == subLocationBtn)
+        SubFilLocationAction(nullptr);
+}
+
+void PPopoverWindowConterller::AddFileFormatAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    platform::Application::shared().activateIgnoringOtherApps(true);
+    platform::makeKeyAndOrderFront(addValueWindow);
+    platform::center(addValueWindow);
+    if (addValueWindow)
+        addValueWindow->setWindowTitle(QStringLiteral("Add Protection File Format"));
+    if (valuelab)
+        valuelab->clear();
+}
+
+void PPopoverWindowConterller::AddValueAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    // The text goes in exactly as typed: an empty entry or one already there is an entry too.
+    const QString value = valuelab ? valuelab->text() : QString();
+    QStringList stored;
+    {
+        std::lock_guard lock(listsLock);
+        fileFormatDataArray.append(value);
+        stored = fileFormatDataArray;
+    }
+    if (theFileFormatTableView)
+        theFileFormatTableView->reloadData();
+    storeList(stored, fileFormatKey);
+    platform::orderOut(addValueWindow);
+}
+
+void PPopoverWindowConterller::openPanelDidEnd5_returnCode5_contextInfo5(
+    const QString &chosenPath, qint32 returnCode, void *contextInfo)
+{
+    Q_UNUSED(contextInfo);
+    if (returnCode != 1)
+        return;
+    platform::log(QStringLiteral("path====%1").arg(chosenPath));
+    QStringList stored;
+    {
+        std::lock_guard lock(listsLock);
+        locationDataArray.append(chosenPath);
+        stored = locationDataArray;
+    }
+    if (theFileLocationTableView)
+        theFileLocationTableView->reloadData();
+    storeList(stored, fileLocationKey);
+}
+
+void PPopoverWindowConterller::SubFileFormatAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    removeSelectedEntry(fileFormatDataArray, theFileFormatTableView, fileFormatKey);
+}
+
+void PPopoverWindowConterller::SubFilLocationAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    removeSelectedEntry(locationDataArray, theFileLocationTableView, fileLocationKey);
+}
+
+void PPopoverWindowConterller::removeSelectedEntry(
+    QStringList &list, platform::TableView *table, const QString &key)
+{
+    const qsizetype row = table ? table->selectedRow() : -1;
+    QStringList stored;
+    {
+        std::lock_guard lock(listsLock);
+        if (row >= 0 && row < list.size())
+            list.removeAt(row);
+        stored = list;
+    }
+    storeList(stored, key);
+    if (table)
+        table->reloadData();
+}
+
+void PPopoverWindowConterller::storeList(const QStringList &list, const QString &key)
+{
+    platform::Defaults &defaults = platform::Defaults::standard();
+    defaults.setObject(list, key);
+    defaults.synchronize();
+}
+
+void PPopoverWindowConterller::reloadTableviewData()
 { }
+
+qsizetype PPopoverWindowConterller::numberOfRowsInTableView(platform::TableView *tableView)
+{
+    std::lock_guard lock(listsLock);
+    if (tableView && tableView == theFileFormatTableView)
+        return fileFormatDataArray.size();
+    if (tableView && tableView == theFileLocationTableView)
+        return locationDataArray.size();
+    return 0;
+}
+
+QVariant PPopoverWindowConterller::tableView_objectValueForTableColumn_row(
+    platform::TableView *tableView, const QString &column, qsizetype row)
+{
+    if (row < 0)
+        return QVariant();
+    std::lock_guard lock(listsLock);
+    const QStringList *list = nullptr;
+    if (tableView && tableView == theFileFormatTableView)
+        list = &fileFormatDataArray;
+    else if (tableView && tableView == theFileLocationTableView)
+        list = &locationDataArray;
+    if (column != QLatin1String("Name") || !list || row >= list->size())
+        return QString(QLatin1String(""));
+    return list->at(row);
+}
+
+std::shared_ptr<platform::TableCellView> PPopoverWindowConterller::tableView_viewForTableColumn_row(
+    platform::TableView *tableView, const QString &column, qsizetype row)
+{
+    auto cell = std::make_shared<platform::TableCellView>();
+    cell->identifier = column;
+    const QVariant value = tableView_objectValueForTableColumn_row(tableView, column, row);
+    if (value.isValid())
+        cell->text = value.toString();
+    return cell;
+}
+
+void PPopoverWindowConterller::tableViewSelectionDidChange(QObject *notification)
+{
+    Q_UNUSED(notification);
+}
+
+void PPopoverWindowConterller::WKRejectButtonMouseEnteredHandle(
+    const platform::Notification &notification)
+{
+    Q_UNUSED(notification);
+}
+
+void PPopoverWindowConterller::WKRejectButtonMouseExitedHandle(
+    const platform::Notification &notification)
+{
+    Q_UNUSED(notification);
+}
+
+void PPopoverWindowConterller::WKRejectButtonMouseDownHandle(
+    const platform::Notification &notification)
+{
+    Q_UNUSED(notification);
+}
+
+void PPopoverWindowConterller::AddFilLocationAction(QObject *sender)
+{
+    Q_UNUSED(sender); // TMP until the open panel lands
+}

@@ -1,12 +1,94 @@
 #pragma once
 
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <mutex>
+
+#include "autoempty/ProtectionTest.h"
+#include "platform/TableView.h"
 #include "platform/ViewController.h"
 
-// The protection lists (interface file "PopWindowController"); its view goes into the protection
-// window.
-class PPopoverWindowConterller : public platform::ViewController
+class QLineEdit;
+class QWidget;
+class WKLeftTipButton;
+
+namespace platform {
+class NotificationCenter;
+struct Notification;
+} // namespace platform
+
+// The protection lists (interface file "PopWindowController"): protected extensions and protected
+// folders, kept in memory and under FileFormatData and FileLocationData in the user defaults. Its
+// view goes into the protection window.
+//
+// The window changes the lists on the main thread while an emptying may read them on its worker:
+// every change and every read holds listsLock, and an emptying works on a copy of both lists taken
+// when it starts, so a change counts from the next emptying and is never lost.
+class PPopoverWindowConterller : public platform::ViewController,
+                                 public platform::TableViewDataSource
 {
     Q_OBJECT
 public:
     PPopoverWindowConterller(); // init
+    ~PPopoverWindowConterller() override;
+
+    void connectOutlets(const platform::InterfaceFile &file) override;
+    void awakeFromNib() override;
+    void setTableViewColor();
+    // Copies, each taken under the lists' lock.
+    QStringList getFileFormatDataArray() const;
+    QStringList getLocationDataArray() const;
+    // Both lists, taken together under the lock: what one emptying walks.
+    ProtectionLists protectionLists() const;
+    void viewDidLoad();
+    void WKLeftButtonMouseDownHandle(const platform::Notification &notification);
+
+    // The end of the folder panel: return code 1 is OK, and then `chosenPath` is the folder.
+    void openPanelDidEnd5_returnCode5_contextInfo5(
+        const QString &chosenPath, qint32 returnCode, void *contextInfo);
+    void reloadTableviewData();
+
+    // Data source of both tables.
+    qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;
+    QVariant tableView_objectValueForTableColumn_row(
+        platform::TableView *tableView, const QString &column, qsizetype row);
+    std::shared_ptr<platform::TableCellView> tableView_viewForTableColumn_row(
+        platform::TableView *tableView, const QString &column, qsizetype row) override;
+    void tableViewSelectionDidChange(QObject *notification);
+
+    void WKRejectButtonMouseEnteredHandle(const platform::Notification &notification);
+    void WKRejectButtonMouseExitedHandle(const platform::Notification &notification);
+    void WKRejectButtonMouseDownHandle(const platform::Notification &notification);
+
+public Q_SLOTS:
+    void AddFileFormatAction(QObject *sender);
+    void SubFileFormatAction(QObject *sender);
+    void AddFilLocationAction(QObject *sender);
+    void SubFilLocationAction(QObject *sender);
+    void AddValueAction(QObject *sender);
+
+public:
+    QWidget *theScrollView = nullptr;
+    platform::TableView *theFileFormatTableView = nullptr;
+    platform::TableView *theFileLocationTableView = nullptr;
+    platform::NotificationCenter *nc = nullptr;
+    QWidget *addValueWindow = nullptr;
+    WKLeftTipButton *addFileFormatBtn = nullptr;
+    WKLeftTipButton *subFileFormatBtn = nullptr;
+    WKLeftTipButton *addLocationBtn = nullptr;
+    WKLeftTipButton *subLocationBtn = nullptr;
+    QLineEdit *valuelab = nullptr;
+    QPointer<QObject> openHomePanel;
+
+private:
+    // Removes the selected row's entry of one list, then stores and reloads it.
+    void removeSelectedEntry(QStringList &list, platform::TableView *table, const QString &key);
+    void storeList(const QStringList &list, const QString &key);
+
+    mutable std::mutex listsLock;
+    QStringList fileFormatDataArray; // guarded by listsLock
+    QStringList locationDataArray; // guarded by listsLock
 };

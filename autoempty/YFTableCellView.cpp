@@ -2,6 +2,28 @@
 
 #include <QStringList>
 
+#include "platform/NotificationCenter.h"
+#include "platform/Workspace.h"
+
+void YFTableCellView::FindFileAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (fileNode)
+        platform::Workspace::shared().selectFile(fileNode->theTrashPath(), QString());
+}
+
+void YFTableCellView::CheckTheFileAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (!fileNode)
+        return;
+    fileNode->setBSelected(!fileNode->bSelected());
+    selectBtn = fileNode->bSelected();
+    nc = &platform::NotificationCenter::defaultCenter();
+    nc->post(QStringLiteral("RightFileCheckActNotification"), nullptr,
+        { { QStringLiteral("fileNode"), QVariant::fromValue(fileNode) } });
+}
+
 QString YFTableCellView::displayText() const
 {
     QStringList lines;

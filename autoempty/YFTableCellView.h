@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 #include <memory>
@@ -8,16 +9,32 @@
 #include "platform/TableView.h"
 #include "trash/QDTrashFileNode.h"
 
+namespace platform {
+class NotificationCenter;
+}
+
 // A row of the confirm table of protected items: name and icon, the put-back location, the date
-// and a check box, for the record in fileNode.
+// and a check box, for the record in fileNode. The box's click is CheckTheFileAction:, a double
+// click on the row is the reveal button's FindFileAction:.
 class YFTableCellView : public platform::TableCellView
 {
 public:
-    std::shared_ptr<QDTrashFileNode> fileNode;
     std::optional<QString> origFullPath;
     std::optional<QString> mDatelab;
     bool selectBtn = false;
+    platform::NotificationCenter *nc = nullptr;
+    std::shared_ptr<QDTrashFileNode> fileNode;
+
+    // Shows the item in the file manager.
+    void FindFileAction(QObject *sender);
+    // Flips the row's selection and posts "RightFileCheckActNotification" with the record (in the
+    // user information under "fileNode": a record is no object of the notification centre).
+    void CheckTheFileAction(QObject *sender);
 
     QString displayText() const override;
     std::optional<bool> checkState() const override { return selectBtn; }
+    void checkBoxClicked() override { CheckTheFileAction(nullptr); }
+    void doubleClicked() override { FindFileAction(nullptr); }
 };
+
+Q_DECLARE_METATYPE(std::shared_ptr<QDTrashFileNode>)

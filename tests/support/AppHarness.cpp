@@ -112,3 +112,15 @@ bool AppHarness::waitForTrashScan(int timeoutMs) const
 }
 
 } // namespace testsupport
+
+namespace testsupport {
+
+bool AppHarness::waitForEmptying(int timeoutMs) const
+{
+    AppDelegate *delegate = app();
+    if (!delegate)
+        return true;
+    return QTest::qWaitFor([delegate] { return !delegate->isForcedEmptyingRunning(); }, timeoutMs);
+}
+
+} // namespace testsupport

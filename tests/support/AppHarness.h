@@ -42,6 +42,8 @@ public:
     static bool waitForWorkers(int timeoutMs = 60000);
     // Waits, processing events, until the cookie viewer's worker has run every job asked of it.
     bool waitForCookieWork(int timeoutMs = 60000) const;
+    // Waits until the forced emptying that is running has ended (its alerts answered).
+    bool waitForEmptying(int timeoutMs = 60000) const;
 
 private:
     std::unique_ptr<QTemporaryDir> m_config;

@@ -19,6 +19,7 @@ main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 
     W('QWidget', 'leftPane', {'maximumSize': ('size', 200, 16777215)}, children=[
         img('leftView', 56),
         button('trashSourceBtn', 'Trash', 'CheckTrashSourceAction:'),
+        button('emptyTrashBtn', 'Empty Trash', 'StrongEmptyTrash:'),
         # Desktop tidy: the image browser's categories.
         button('currentDesktopBtn', 'Desktop', cls='JXLeftButton', imageName='currentBigDesktopnom.png'),
         button('pictureBtn', 'Pictures', cls='JXLeftButton', imageName='picbignom.png'),
@@ -88,7 +89,12 @@ trash = W('QWidget', 'theTrashInfoWindow', {'windowTitle': 'Trash', 'minimumSize
 confirm = W('QWidget', 'theConfirmWindow', {'windowTitle': 'Protected Items'}, children=[
     img('protectGroundView', 8),
     W('TableView', 'protectTableView', {'columns': ['Name'], 'columnTitles': ['Name']}),
-    W('QCheckBox', 'selectAllProtectBtn', {'text': 'Select All'}),
+    W('QWidget', 'protectToolbar', layout='hbox', children=[
+        W('QCheckBox', 'selectAllProtectBtn', {'text': 'Select All', 'action': 'SelectProtectItems:'}),
+        Spacer('protectToolbarStretch', horizontal=True),
+        button('putBackProtectBtn', 'Put Back', 'PutBackProtectItem:'),
+        button('deleteProtectBtn', 'Delete', 'DeleteProtectItem:'),
+    ]),
 ])
 
 about = W('QWidget', 'aboutWindow', {'windowTitle': 'About Dovrel', 'minimumSize': ('size', 320, 0)}, children=[
@@ -137,8 +143,9 @@ connect = W('QWidget', 'connectWindow', {'windowTitle': 'Connect'}, layout=None,
     ]),
 ])
 status = W('QMenu', 'baMenu', {'title': 'Dovrel'}, actions=[
-    'actionShowTrash', 'actionStatusPopover', 'separator', 'actionPreferences', 'actionCheckUpdate', 'actionHelp',
-    'actionAbout', 'separator', 'actionHideDock', 'actionQuit'])
+    'actionShowTrash', 'actionEmptyTrash', 'actionShowSenvik', 'actionShowProtect', 'actionStatusPopover',
+    'separator', 'actionPreferences', 'actionCheckUpdate', 'actionHelp', 'actionAbout', 'separator',
+    'actionHideDock', 'actionQuit'])
 rowmenu = W('QMenu', 'trashRowMenu', {'title': 'Trash Item'}, actions=['actionOpen', 'actionReveal',
             'actionPutBack', 'actionDelete', 'actionSecureErase'])
 status.actions.insert(0, 'actionShowMain')  # the main window, where a tray hides it at launch
@@ -155,6 +162,9 @@ root = W('QWidget', 'MainMenu', {
     layout=None, children=[main, trash, confirm, about, prefs, senvik, protect, guide, fulldisk, connect, status, rowmenu])
 
 acts = [action('actionShowTrash', 'Show Trash', 'CheckTrashSourceAction:'),
+        action('actionEmptyTrash', 'Empty Trash', 'StrongEmptyTrash:'),
+        action('actionShowSenvik', 'Automatic Emptying', 'ShowSenvik:'),
+        action('actionShowProtect', 'Delete Protection', 'ShowDeleteProtectWindow:'),
         action('actionStatusPopover', 'Quick Settings...', 'ClickStateBanner:'),
         action('actionPreferences', 'Preferences...', 'ClickShowPereferenceWindow:'),
         action('actionCheckUpdate', 'Check for Updates...', 'CheckforUpdateAction:'),
@@ -221,7 +231,26 @@ popo_settings = [
 simple('PopoView', W('QWidget', 'PopoView', {'minimumSize': ('size', 340, 0)}, children=
     ([W('QWidget', 'desktopListPane', children=popo_desktop_list)] if popo_desktop_list else [])
     + [W('QWidget', 'settingsPane', children=popo_settings)]), popo_actions)
-simple('PopWindowController', W('QWidget', 'PopWindowController', {}, children=[label('protectTitle', 'Protected extensions and folders')]))
+def protectList(column, title, table, add, sub):
+    return W('QWidget', column, children=[
+        label(column + 'Title', title),
+        W('TableView', table, {'columns': ['Name'], 'columnTitles': ['Name']}),
+        W('QWidget', column + 'Buttons', layout='hbox', children=[
+            button(add, '+', cls='WKLeftTipButton'), button(sub, '-', cls='WKLeftTipButton'),
+            Spacer(column + 'Stretch', horizontal=True)]),
+    ])
+simple('PopWindowController', W('QWidget', 'PopWindowController', {'minimumSize': ('size', 520, 300)}, children=[
+    label('protectTitle', 'Items of the Trash with these extensions, or put back into these folders, are kept when the Trash is emptied.', wordWrap=True),
+    W('QWidget', 'protectLists', layout='hbox', children=[
+        protectList('formatColumn', 'Protected file formats', 'theFileFormatTableView', 'addFileFormatBtn', 'subFileFormatBtn'),
+        protectList('locationColumn', 'Protected folders', 'theFileLocationTableView', 'addLocationBtn', 'subLocationBtn'),
+    ]),
+    W('QWidget', 'addValueWindow', {'windowTitle': 'Add Protection File Format'}, children=[
+        label('valueTitle', 'File extension, without the dot:'),
+        W('QLineEdit', 'valuelab'),
+        button('addValueBtn', 'OK', 'AddValueAction:'),
+    ]),
+]))
 def infoline(caption, name):
     return W('QWidget', name + 'Row', layout='hbox', children=[
         label(name + 'Caption', caption, minimumSize=('size', 80, 0)), label(name, ''),

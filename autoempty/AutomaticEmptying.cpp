@@ -1,0 +1,174 @@
+#include "autoempty/AutomaticEmptying.h"
+
+#include <QWidget>
+
+#include "app/AppDelegate.h"
+#include "app/AppSettings.h"
+#include "app/DateText.h"
+#include "app/PPopoverviewConterller.h"
+#include "app/SizeText.h"
+#include "platform/Alert.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/Window.h"
+
+namespace {
+const QString lastCleanDateKey = QStringLiteral("LastCleanDate");
+const QString lastCleanSizeKey = QStringLiteral("LastsCleanTrashData");
+const QString emptyTrashNotification = QStringLiteral("EmptyTrashNow");
+} // namespace
+
+quint64 scheduleIntervalForTitle(const QString &title)
+{
+    static const std::pair<const char *, quint64> table[] = {
+        { "Daily", 86400 },
+        { "3 Days", 259200 },
+        { "Every Week", 604800 },
+        { "Two Weeks", 1209600 },
+        { "Monthly", 2592000 },
+        { "Two Months", 5184000 },
+    };
+    for (const auto &[name, seconds] : table) {
+        if (title == QLatin1String(name))
+            return seconds;
+    }
+    return 0;
+}
+
+quint64 wholeSecondsElapsed(const QDateTime &last, const QDateTime &now)
+{
+    if (!last.isValid() || !now.isValid())
+        return 0;
+    const qint64 milliseconds = last.msecsTo(now);
+    return milliseconds > 0 ? quint64(milliseconds / 1000) : 0;
+}
+
+bool scheduleIsDue(const QString &title, const QDateTime &last, const QDateTime &now)
+{
+    return scheduleIntervalForTitle(title) <= wholeSecondsElapsed(last, now);
+}
+
+void showLastEmptying(PPopoverviewConterller *controller)
+{
+    const platform::Defaults &defaults = platform::Defaults::standard();
+    const QVariant last = defaults.objectForKey(lastCleanDateKey);
+    if (!last.isValid() || !controller)
+        return;
+    controller->ShowLastCleanUpInfo_FileDate(
+        defaults.objectForKey(lastCleanSizeKey), lastCleanDateText(last.toDateTime()));
+}
+
+// ---------------------------------------------------------------- the application object's part
+
+void AppDelegate::CleanUpTimer_hander(QObject *timer)
+{
+    Q_UNUSED(timer);
+    platform::Defaults &defaults = platform::Defaults::standard();
+    if (thePopViewController && thePopViewController->BCheckStorage()) {
+        const quint64 size = getTrashFileSize();
+        const quint64 threshold = defaults.unsignedLongLongForKey(QStringLiteral("TrashStorage"));
+        if (size >= threshold) {
+            defaults.setObject(sizeTextString(size), lastCleanSizeKey);
+            removeAllTrashFile();
+        }
+    }
+    // Read after the size test: an emptying it has just started counts as the last one.
+    if (thePopViewController && thePopViewController->BCheckDate()) {
+        const QString title = thePopViewController->getTimeFrequency();
+        const QDateTime last = defaults.dateForKey(lastCleanDateKey);
+        if (scheduleIsDue(title, last, platform::currentDate())) {
+            defaults.setObject(sizeTextString(getTrashFileSize()), lastCleanSizeKey);
+            removeAllTrashFile();
+        }
+    }
+    showLastEmptying(thePopViewController);
+}
+
+void AppDelegate::removeAllTrashFile()
+{
+    platform::Defaults &defaults = platform::Defaults::standard();
+    if (isForcedEmptyingRunning()) {
+        platform::log(QStringLiteral("An emptying of the Trash is already running"));
+        return;
+    }
+    if (settingEquals(defaults.objectForKey(QStringLiteral("BShowWarning")), "YES")) {
+        platform::Alert alert;
+        alert.messageText = platform::localizedString(
+            QStringLiteral("Are you sure you want to remove all items in the Trash ?"));
+        alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Empty Trash ")));
+        alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Cancel ")));
+        if (alert.runModal() != platform::Alert::FirstButtonReturn) {
+            platform::log(QStringLiteral("Cancel"));
+            return;
+        }
+        platform::log(QStringLiteral("Empty Trash"));
+        // The alert ran the event loop: an emptying may have started meanwhile.
+        if (isForcedEmptyingRunning()) {
+            platform::log(QStringLiteral("An emptying of the Trash is already running"));
+            return;
+        }
+    }
+    defaults.setObject(platform::currentDate(), lastCleanDateKey);
+    defaults.setObject(sizeTextString(getTrashFileSize()), lastCleanSizeKey);
+    defaults.synchronize();
+    startForcedEmptying();
+}
+
+void AppDelegate::ShowSenvik(QObject *sender)
+{
+    Q_UNUSED(sender);
+    platform::Application::shared().activateIgnoringOtherApps(true);
+    showLastEmptying(thePopViewController);
+    if (platform::isVisible(senvikWindow))
+        platform::orderOut(senvikWindow);
+    else
+        platform::makeKeyAndOrderFront(senvikWindow);
+}
+
+void AppDelegate::StartShowNotify()
+{
+    platform::UserNotificationCenter &center
+        = platform::UserNotificationCenter::defaultUserNotificationCenter();
+    platform::UserNotification old;
+    old.identifier = emptyTrashNotification;
+    center.removeScheduledNotification(old);
+
+    platform::UserNotification notification;
+    notification.title = QStringLiteral("Start to empty Trash now");
+    notification.subtitle = QStringLiteral(" ");
+    notification.informativeText = QStringLiteral(" ");
+    notification.identifier = QStringLiteral("EmptyTrashNow3");
+    notification.hasActionButton = true;
+    notification.actionButtonTitle = QStringLiteral("OK");
+    notification.otherButtonTitle = QStringLiteral("Later");
+    center.scheduleNotification(notification);
+    center.setDelegate(this);
+}
+
+void AppDelegate::userNotificationCenter_didDeliverNotification(
+    platform::UserNotificationCenter *center, const platform::UserNotification &notification)
+{
+    Q_UNUSED(center);
+    Q_UNUSED(notification);
+    platform::log(QStringLiteral("The notification was delivered"));
+}
+
+void AppDelegate::userNotificationCenter_didActivateNotification(
+    platform::UserNotificationCenter *center, const platform::UserNotification &notification)
+{
+    Q_UNUSED(center);
+    platform::log(QStringLiteral("The user clicked the notification"));
+    if (notification.activationType == platform::UserNotification::ActionButtonClicked)
+        platform::log(QStringLiteral("dsfasdfsd"));
+}
+
+bool AppDelegate::userNotificationCenter_shouldPresentNotification(
+    platform::UserNotificationCenter *center, const platform::UserNotification &notification)
+{
+    Q_UNUSED(center);
+    Q_UNUSED(notification);
+    return false;
+}

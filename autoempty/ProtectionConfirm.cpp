@@ -1,0 +1,150 @@
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QWidget>
+
+#include "app/AppDelegate.h"
+#include "autoempty/PPopoverWindowConterller.h"
+#include "autoempty/ProtectionTest.h"
+#include "platform/Application.h"
+#include "platform/FileManager.h"
+#include "platform/Task.h"
+#include "platform/TableView.h"
+#include "platform/Window.h"
+#include "trash/QDViewController.h"
+
+namespace {
+QString lastComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Whether anything, a dangling link included, still stands at the path.
+bool standsAt(const QString &path)
+{
+    return platform::FileManager::defaultManager().attributesOfItemAtPath(path).has_value();
+}
+
+// The confirm table shows three lines a row (name, put-back location, date) beside a 32-point icon.
+void setUpConfirmTable(platform::TableView *table)
+{
+    if (!table)
+        return;
+    table->setIconSize(QSize(32, 32));
+    table->setWordWrap(true);
+    table->verticalHeader()->setDefaultSectionSize(54);
+}
+} // namespace
+
+QWidget *AppDelegate::GetDeleteProtectWindow()
+{
+    return deleteProtectWindow;
+}
+
+void AppDelegate::ShowDeleteProtectWindow(QObject *sender)
+{
+    Q_UNUSED(sender);
+    platform::Application::shared().activateIgnoringOtherApps(true);
+    if (platform::isVisible(deleteProtectWindow))
+        platform::orderOut(deleteProtectWindow);
+    else
+        platform::makeKeyAndOrderFront(deleteProtectWindow);
+}
+
+bool AppDelegate::CheckFileBeProtectWithPath(const QString &path)
+{
+    if (emptyingProtectionLists.isEmpty())
+        return false;
+    const QString location = getOrigFilePath(lastComponent(path));
+    if (!isProtectedTrashEntry(path, location, emptyingProtectionLists))
+        return false;
+    protectItemArray.append(path);
+    return true;
+}
+
+void AppDelegate::CheckIfNeedDeleteConfirm()
+{
+    if (protectItemArray.isEmpty())
+        return;
+    protectTabArray->clear();
+    const platform::FileManager &files = platform::FileManager::defaultManager();
+    for (const QString &path : std::as_const(protectItemArray)) {
+        auto node = std::make_shared<QDTrashFileNode>();
+        const QString name = lastComponent(path);
+        node->setTheFileName(name);
+        node->setTheTrashPath(path);
+        if (const auto attributes = files.attributesOfItemAtPath(path))
+            node->setLastModifiedDate(attributes->modificationDate);
+        node->setTheOrignalpath(getOrigFilePath(name));
+        if (files.fileExistsAtPath(path))
+            protectTabArray->push_back(std::move(node));
+    }
+    protectItemArray.clear();
+    platform::performOnMainThreadAndWait([this] { NeeDeleteConfirmWarning(nullptr); });
+}
+
+void AppDelegate::NeeDeleteConfirmWarning(QObject *object)
+{
+    Q_UNUSED(object);
+    platform::Application::shared().activateIgnoringOtherApps(true);
+    if (protectTabController) {
+        protectTabController->removeAllObjects();
+        protectTabController->addObjects(*protectTabArray);
+    }
+    if (protectTableView) {
+        setUpConfirmTable(protectTableView);
+        protectTableView->reloadData();
+    }
+    platform::makeKeyAndOrderFront(theConfirmWindow);
+    platform::center(theConfirmWindow);
+}
+
+void AppDelegate::SelectProtectItems(QObject *sender)
+{
+    Q_UNUSED(sender);
+    const auto *box = qobject_cast<QCheckBox *>(selectAllProtectBtn);
+    const bool on = box ? box->checkState() == Qt::Checked
+                        : (selectAllProtectBtn && selectAllProtectBtn->isChecked());
+    if (protectTabController) {
+        for (const auto &node : *protectTabController->content())
+            node->setBSelected(on);
+    }
+    if (protectTableView)
+        protectTableView->reloadData();
+}
+
+void AppDelegate::DeleteProtectItem(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (!protectTabController)
+        return;
+    QDTrashFileNodeList kept;
+    for (const auto &node : *protectTabController->content()) {
+        if (node->bSelected())
+            platform::runTask(
+                QStringLiteral("rm"), { QStringLiteral("-rf"), node->theTrashPath() });
+        // A row goes only when its item is gone.
+        if (!node->bSelected() || standsAt(node->theTrashPath()))
+            kept.push_back(node);
+    }
+    protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(std::move(kept)));
+    if (protectTableView)
+        protectTableView->reloadData();
+}
+
+void AppDelegate::PutBackProtectItem(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (!protectTabController)
+        return;
+    QDTrashFileNodeList kept;
+    for (const auto &node : *protectTabController->content()) {
+        const QString location = node->theOrignalpath();
+        if (node->bSelected() && location != QLatin1String("--"))
+            putBackTrashItem(node->theTrashPath(), location);
+        if (!node->bSelected() || standsAt(node->theTrashPath()))
+            kept.push_back(node);
+    }
+    protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(std::move(kept)));
+    if (protectTableView)
+        protectTableView->reloadData();
+}

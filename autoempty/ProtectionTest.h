@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The user's two protection lists as one emptying sees them: taken together, under the lists'
+// lock, when the emptying starts.
+struct ProtectionLists
+{
+    QStringList extensions; // as typed, normally without the dot
+    QStringList folders; // absolute folder paths
+
+    bool isEmpty() const { return extensions.isEmpty() && folders.isEmpty(); }
+};
+
+// The end of a path's last component after its last dot, without the dot; empty when the
+// component has no dot.
+QString pathExtension(const QString &path);
+
+// Extensions are compared as the C library's strcasecmp compares their UTF-8 forms: only ASCII
+// letters fold.
+bool extensionEntryMatches(const QString &entry, const QString &extension);
+
+// Whether the home-Trash entry at `path` is held back: its extension equals an extension entry,
+// or its put-back location (`location`, "--" when none is known) contains a folder entry in any
+// letter case; and something still exists at the path (a link is followed). An empty folder entry
+// contains nowhere.
+bool isProtectedTrashEntry(
+    const QString &path, const QString &location, const ProtectionLists &lists);

@@ -1,0 +1,266 @@
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "app/AppDelegate.h"
+#include "app/PPopoverviewConterller.h"
+#include "autoempty/AutomaticEmptying.h"
+#include "platform/Alert.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/FileManager.h"
+#include "platform/Log.h"
+#include "platform/UserNotifications.h"
+#include "platform/Window.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/TestEnvironment.h"
+
+using testsupport::AppHarness;
+using testsupport::TempMacRoot;
+
+namespace {
+constexpr int EmptyTrashButton = platform::Alert::FirstButtonReturn;
+constexpr int CancelButton = platform::Alert::FirstButtonReturn + 1;
+const QString warning = QStringLiteral("Are you sure you want to remove all items in the Trash ?");
+const QDateTime mayDay(QDate(2024, 5, 1), QTime(23, 30), Qt::UTC);
+} // namespace
+
+class TestAutomaticEmptying : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempMacRoot> m_root;
+    std::unique_ptr<AppHarness> m_harness;
+    AppDelegate *m_app = nullptr;
+    QDateTime m_now;
+    QString m_item;
+
+    platform::Defaults &defaults() { return platform::Defaults::standard(); }
+    void setSwitches(bool storage, bool date, const QString &title = QStringLiteral("Daily"))
+    {
+        m_app->thePopViewController->tmpStorage = storage;
+        m_app->thePopViewController->tmpDate = date;
+        m_app->thePopViewController->tmpTitle = title;
+    }
+    // Runs the six-hourly check and waits for the emptying it may have started.
+    void check()
+    {
+        m_app->CleanUpTimer_hander(nullptr);
+        QVERIFY(m_harness->waitForEmptying());
+        QCOMPARE(platform::AlertResponder::pendingAnswers(), 0);
+    }
+    bool emptied() const
+    {
+        return !platform::FileManager::defaultManager().fileExistsAtPath(m_item);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_now = mayDay;
+        platform::setClockForTesting([this] { return m_now; });
+        m_root = std::make_unique<TempMacRoot>();
+        m_item = m_root->writeFile(
+            QStringLiteral("Users/%1/.Trash/big.bin").arg(platform::loginName()),
+            QByteArray(20000, 'b'));
+        m_harness = std::make_unique<AppHarness>();
+        QVERIFY(m_harness->launch());
+        m_app = m_harness->app();
+        defaults().setObject(QStringLiteral("NO"), QStringLiteral("BShowWarning"));
+        defaults().setObject(mayDay.addDays(-1), QStringLiteral("LastCleanDate"));
+    }
+    void cleanup()
+    {
+        m_harness.reset();
+        m_root.reset();
+        platform::setClockForTesting(nullptr);
+    }
+
+    void scheduleRule_data();
+    void scheduleRule();
+
+    void thresholdReachedEmpties_data()
+    {
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("size equals the threshold") << qint64(0) << true;
+        QTest::newRow("one byte less") << qint64(1) << false;
+    }
+    void thresholdReachedEmpties()
+    {
+        QFETCH(qint64, offset);
+        QFETCH(bool, emptied);
+        const quint64 size = m_app->getTrashFileSize();
+        QVERIFY(size > 0);
+        defaults().setObject(size + quint64(offset), QStringLiteral("TrashStorage"));
+        setSwitches(true, false);
+        check();
+        QCOMPARE(this->emptied(), emptied);
+        QCOMPARE(defaults().contains(QStringLiteral("LastsCleanTrashData")), emptied);
+        QCOMPARE(defaults().dateForKey(QStringLiteral("LastCleanDate")) == mayDay, emptied);
+    }
+
+    void switchedOffChecksOnlyRefreshTheText()
+    {
+        defaults().setObject(quint64(0), QStringLiteral("TrashStorage"));
+        defaults().setObject(mayDay.addYears(-1), QStringLiteral("LastCleanDate"));
+        setSwitches(false, false);
+        check();
+        QVERIFY(!emptied());
+        QCOMPARE(m_app->thePopViewController->lastCleanupDatelab->text(), QString("(2023-05-01)"));
+        QVERIFY(!m_app->thePopViewController->lastCleanupDatelab->isHidden());
+    }
+
+    void dailyScheduleIsDueAtExactlyADay_data()
+    {
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("86,400 s") << qint64(86400000) << true;
+        QTest::newRow("86,399.9 s") << qint64(86399900) << false;
+        QTest::newRow("LastCleanDate in the future") << qint64(-3600000) << false;
+    }
+    void dailyScheduleIsDueAtExactlyADay()
+    {
+        QFETCH(qint64, elapsedMs);
+        QFETCH(bool, emptied);
+        defaults().setObject(mayDay, QStringLiteral("LastCleanDate"));
+        m_now = mayDay.addMSecs(elapsedMs);
+        setSwitches(false, true, QStringLiteral("Daily"));
+        check();
+        QCOMPARE(this->emptied(), emptied);
+    }
+
+    void sizeTriggeredEmptyingMakesTheScheduleNotDue()
+    {
+        defaults().setObject(QStringLiteral("YES"), QStringLiteral("BShowWarning"));
+        defaults().setObject(quint64(1), QStringLiteral("TrashStorage"));
+        defaults().setObject(mayDay.addYears(-1), QStringLiteral("LastCleanDate"));
+        setSwitches(true, true, QStringLiteral("Daily"));
+        platform::AlertResponder::queueAnswer(EmptyTrashButton); // a second warning would fail
+        check();
+        QVERIFY(emptied());
+        QCOMPARE(platform::AlertResponder::shownMessages(), QStringList { warning });
+        QCOMPARE(defaults().dateForKey(QStringLiteral("LastCleanDate")), mayDay);
+    }
+
+    void refusedSizeWarningFollowedByADueScheduleAsksTwice()
+    {
+        defaults().setObject(QStringLiteral("YES"), QStringLiteral("BShowWarning"));
+        defaults().setObject(quint64(1), QStringLiteral("TrashStorage"));
+        const QDateTime last = mayDay.addYears(-1);
+        defaults().setObject(last, QStringLiteral("LastCleanDate"));
+        setSwitches(true, true, QStringLiteral("Daily"));
+        platform::LogCapture log;
+        platform::AlertResponder::queueAnswer(CancelButton);
+        platform::AlertResponder::queueAnswer(CancelButton);
+        check();
+        QCOMPARE(platform::AlertResponder::shownMessages(), QStringList({ warning, warning }));
+        QCOMPARE(log.lines().count("Cancel"), 2);
+        QVERIFY(!emptied());
+        // The refused size stays shown beside the date of the last real emptying.
+        QCOMPARE(defaults().dateForKey(QStringLiteral("LastCleanDate")), last);
+        QCOMPARE(m_app->thePopViewController->lastCleanupSizelab->text(),
+            defaults().stringForKey(QStringLiteral("LastsCleanTrashData")));
+        QCOMPARE(m_app->thePopViewController->lastCleanupDatelab->text(), QString("(2023-05-01)"));
+    }
+
+    void warningSettingOtherThanYesStartsAtOnce_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("NO") << QVariant(QStringLiteral("NO"));
+        QTest::newRow("absent") << QVariant();
+        QTest::newRow("yes in lower case") << QVariant(QStringLiteral("yes"));
+    }
+    void warningSettingOtherThanYesStartsAtOnce()
+    {
+        QFETCH(QVariant, value);
+        defaults().setObject(value, QStringLiteral("BShowWarning"));
+        platform::LogCapture log;
+        m_app->removeAllTrashFile(); // no alert is queued: one would end the test
+        QVERIFY(m_harness->waitForEmptying());
+        QVERIFY(emptied());
+        QVERIFY(!log.lines().contains("Empty Trash"));
+    }
+
+    void anEmptyingShowsTheNewTextsAtOnce()
+    {
+        defaults().setObject(quint64(1), QStringLiteral("TrashStorage"));
+        setSwitches(true, false);
+        check();
+        QVERIFY(emptied());
+        QCOMPARE(m_app->thePopViewController->lastCleanupDatelab->text(), QString("(2024-05-01)"));
+        QCOMPARE(m_app->thePopViewController->lastCleanupSizelab->text(),
+            defaults().stringForKey(QStringLiteral("LastsCleanTrashData")));
+        QVERIFY(defaults().stringForKey(QStringLiteral("LastsCleanTrashData")).endsWith("KB"));
+    }
+
+    void showSenvikTwiceLeavesTheWindowAsItWas()
+    {
+        QVERIFY(!platform::isVisible(m_app->senvikWindow));
+        m_app->ShowSenvik(nullptr);
+        QVERIFY(platform::isVisible(m_app->senvikWindow));
+        QCOMPARE(m_app->thePopViewController->lastCleanupDatelab->text(), QString("(2024-04-30)"));
+        m_app->ShowSenvik(nullptr);
+        QVERIFY(!platform::isVisible(m_app->senvikWindow));
+    }
+
+    void notificationFacilityDeliversAndLogsItsDelegateCalls()
+    {
+        platform::UserNotificationCenter &center
+            = platform::UserNotificationCenter::defaultUserNotificationCenter();
+        platform::UserNotificationCenter::Recorder recorder;
+        center.resetForTesting();
+        center.setRecorder(&recorder);
+        platform::LogCapture log;
+        m_app->StartShowNotify();
+        QCOMPARE(center.delegate(), static_cast<platform::UserNotificationCenterDelegate *>(m_app));
+        QVERIFY(QTest::qWaitFor([&] { return !center.deliveredNotifications().isEmpty(); }, 10000));
+        const platform::UserNotification delivered = center.deliveredNotifications().first();
+        QCOMPARE(delivered.title, QString("Start to empty Trash now"));
+        QCOMPARE(delivered.identifier, QString("EmptyTrashNow3"));
+        QCOMPARE(delivered.actionButtonTitle, QString("OK"));
+        QCOMPARE(delivered.otherButtonTitle, QString("Later"));
+        QVERIFY(log.lines().contains("The notification was delivered"));
+
+        center.notificationActivated("EmptyTrashNow3", platform::UserNotification::ContentsClicked);
+        QVERIFY(!log.lines().contains("dsfasdfsd"));
+        center.notificationActivated(
+            "EmptyTrashNow3", platform::UserNotification::ActionButtonClicked);
+        QCOMPARE(log.lines().count("The user clicked the notification"), 2);
+        QCOMPARE(log.lines().count("dsfasdfsd"), 1);
+        QVERIFY(!m_app->userNotificationCenter_shouldPresentNotification(&center, delivered));
+        center.resetForTesting();
+    }
+};
+
+void TestAutomaticEmptying::scheduleRule_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<bool>("due");
+
+    QTest::newRow("Daily at exactly 86,400 s") << "Daily" << qint64(86400000) << true;
+    QTest::newRow("Daily at 86,399.9 s") << "Daily" << qint64(86399900) << false;
+    QTest::newRow("3 Days") << "3 Days" << qint64(259200000) << true;
+    QTest::newRow("Every Week a second early") << "Every Week" << qint64(604799000) << false;
+    QTest::newRow("Two Weeks") << "Two Weeks" << qint64(1209600000) << true;
+    QTest::newRow("Monthly") << "Monthly" << qint64(2592000000) << true;
+    QTest::newRow("Two Months a second early") << "Two Months" << qint64(5183999000) << false;
+    QTest::newRow("titles match with case") << "daily" << qint64(0) << true;
+    QTest::newRow("a title outside the table is always due") << "Hourly" << qint64(0) << true;
+    QTest::newRow("a future date counts as 0 s: Daily")
+        << "Daily" << qint64(-86400000 * 400LL) << false;
+    QTest::newRow("a future date counts as 0 s: no interval") << "" << qint64(-1000) << true;
+}
+
+void TestAutomaticEmptying::scheduleRule()
+{
+    QFETCH(QString, title);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(bool, due);
+    const QDateTime last(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+    QCOMPARE(scheduleIsDue(title, last, last.addMSecs(elapsedMs)), due);
+}
+
+DOVREL_TEST_MAIN(TestAutomaticEmptying)
+#include "TestAutomaticEmptying.moc"

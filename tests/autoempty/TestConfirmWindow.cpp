@@ -1,0 +1,211 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/AppDelegate.h"
+#include "autoempty/PPopoverWindowConterller.h"
+#include "autoempty/YFTableCellView.h"
+#include "platform/Alert.h"
+#include "platform/FileManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/TableView.h"
+#include "platform/Window.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/DsStoreWriter.h"
+#include "tests/support/StubTools.h"
+#include "tests/support/TestEnvironment.h"
+#include "trash/QDViewController.h"
+
+using testsupport::AppHarness;
+using testsupport::StubTools;
+using testsupport::TempMacRoot;
+
+namespace {
+bool exists(const QString &path)
+{
+    return platform::FileManager::defaultManager().attributesOfItemAtPath(path).has_value();
+}
+} // namespace
+
+// The confirm window, filled by a real emptying that holds back every ".pdf" of the home Trash.
+class TestConfirmWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempMacRoot> m_root;
+    std::unique_ptr<StubTools> m_stubs;
+    std::unique_ptr<AppHarness> m_harness;
+    AppDelegate *m_app = nullptr;
+
+    QString trashItem(const QString &name, const QByteArray &bytes = "x")
+    {
+        return m_root->writeFile(
+            QStringLiteral("Users/%1/.Trash/%2").arg(platform::loginName(), name), bytes);
+    }
+    QString trashPath(const QString &name) const { return m_root->trashPath() + '/' + name; }
+    qsizetype rowOf(const QString &name) const
+    {
+        const auto &rows = *m_app->protectTabController->content();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i]->theFileName() == name)
+                return qsizetype(i);
+        }
+        return -1;
+    }
+    void choose(const QStringList &names)
+    {
+        for (const QString &name : names) {
+            const qsizetype row = rowOf(name);
+            QVERIFY2(row >= 0, qPrintable(name));
+            m_app->protectTableView->simulateCheckBoxClick(row);
+        }
+    }
+    QStringList rows() const
+    {
+        QStringList names;
+        for (const auto &node : *m_app->protectTabController->content())
+            names.append(node->theFileName());
+        names.sort();
+        return names;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = std::make_unique<TempMacRoot>();
+        m_stubs = std::make_unique<StubTools>(QStringList { "rm", "mv" });
+        testsupport::DsStoreWriter records;
+        records.addPutBack("back.pdf", "Users/someone/Deep/Er/");
+        records.addPutBack("taken.pdf", "Users/someone/Documents/");
+        records.addPutBack("resists.pdf", "Users/someone/Documents/");
+        records.writeFile(trashItem(".DS_Store"));
+        for (const char *name :
+            { "back.pdf", "taken.pdf", "resists.pdf", "nowhere.pdf", "other.pdf" })
+            trashItem(name, name);
+        m_root->writeFile("Users/someone/Documents/taken.pdf", "already here");
+
+        m_harness = std::make_unique<AppHarness>();
+        QVERIFY(m_harness->launch());
+        m_app = m_harness->app();
+        m_app->protectViewController->valuelab->setText("pdf");
+        m_app->protectViewController->AddValueAction(nullptr);
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
+        m_app->StrongEmptyTrash(nullptr);
+        QVERIFY(m_harness->waitForEmptying());
+        QVERIFY(platform::isVisible(m_app->theConfirmWindow));
+        QCOMPARE(rows(),
+            QStringList({ "back.pdf", "nowhere.pdf", "other.pdf", "resists.pdf", "taken.pdf" }));
+        m_stubs->clear();
+    }
+    void cleanup()
+    {
+        m_harness.reset();
+        m_stubs.reset();
+        m_root.reset();
+    }
+
+    void rowsShowNameLocationDateAndBox()
+    {
+        const qsizetype row = rowOf("taken.pdf");
+        auto cell = std::dynamic_pointer_cast<YFTableCellView>(
+            m_app->tableView_viewForTableColumn_row(m_app->protectTableView, "Name", row));
+        QVERIFY(cell);
+        QCOMPARE(cell->text, QString("taken.pdf"));
+        QCOMPARE(cell->origFullPath,
+            QString("Source Path: %1/Users/someone/Documents/taken.pdf").arg(m_root->path()));
+        QVERIFY(cell->mDatelab.has_value());
+        QCOMPARE(cell->checkState(), std::optional<bool>(false));
+        QCOMPARE(m_app->protectTableView->cellData(row, 0, Qt::CheckStateRole).toInt(),
+            int(Qt::Unchecked));
+
+        m_harness->recorder().revealed.clear();
+        cell->FindFileAction(nullptr);
+        QCOMPARE(m_harness->recorder().revealed,
+            (QList<QPair<QString, QString>> { { trashPath("taken.pdf"), QString() } }));
+    }
+
+    void selectAllTurnsEveryRowOnAndOff()
+    {
+        auto *box = qobject_cast<QCheckBox *>(m_app->selectAllProtectBtn);
+        QVERIFY(box);
+        choose({ "other.pdf" });
+        box->setChecked(true);
+        m_app->SelectProtectItems(box);
+        for (const auto &node : *m_app->protectTabController->content())
+            QVERIFY(node->bSelected());
+        QCOMPARE(
+            m_app->protectTableView->cellData(rowOf("back.pdf"), 0, Qt::CheckStateRole).toInt(),
+            int(Qt::Checked));
+        box->setChecked(false);
+        m_app->SelectProtectItems(box);
+        for (const auto &node : *m_app->protectTabController->content())
+            QVERIFY(!node->bSelected());
+    }
+
+    void tickingARowChangesOnlyItsRecordAndPostsIt()
+    {
+        int posts = 0;
+        QString postedPath;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, "RightFileCheckActNotification", [&](const platform::Notification &n) {
+                ++posts;
+                postedPath = n.userInfo.value("fileNode")
+                                 .value<std::shared_ptr<QDTrashFileNode>>()
+                                 ->theTrashPath();
+            });
+        choose({ "other.pdf" });
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        QCOMPARE(posts, 1);
+        QCOMPARE(postedPath, trashPath("other.pdf"));
+        for (const auto &node : *m_app->protectTabController->content())
+            QCOMPARE(node->bSelected(), node->theFileName() == "other.pdf");
+        QCOMPARE(
+            m_app->protectTableView->cellData(rowOf("other.pdf"), 0, Qt::CheckStateRole).toInt(),
+            int(Qt::Checked));
+    }
+
+    void deleteRemovesChosenItemsAndKeepsTheRowOfOneThatResists()
+    {
+        m_app->DeleteProtectItem(nullptr);
+        QVERIFY(m_stubs->calls("rm").isEmpty());
+        QCOMPARE(rows().size(), 5);
+
+        choose({ "other.pdf", "resists.pdf" });
+        m_app->DeleteProtectItem(nullptr);
+        QVERIFY(!exists(trashPath("other.pdf")));
+        QVERIFY(exists(trashPath("resists.pdf")));
+        QCOMPARE(rows(), QStringList({ "back.pdf", "nowhere.pdf", "resists.pdf", "taken.pdf" }));
+        QCOMPARE(m_stubs->calls("rm").size(), 2);
+        QVERIFY(m_stubs->calls("rm").contains(QStringList({ "-rf", trashPath("other.pdf") })));
+        QCOMPARE(m_app->numberOfRowsInTableView(m_app->protectTableView), 4);
+        QVERIFY(platform::isVisible(m_app->theConfirmWindow));
+    }
+
+    void putBackMovesChosenItemsHomeAndNeverReplaces()
+    {
+        m_app->PutBackProtectItem(nullptr);
+        QVERIFY(m_stubs->calls("mv").isEmpty());
+
+        choose({ "back.pdf", "taken.pdf", "nowhere.pdf" });
+        m_app->PutBackProtectItem(nullptr);
+
+        // back.pdf's folder chain is made and it moves there; its row goes.
+        QFile moved(m_root->path() + "/Users/someone/Deep/Er/back.pdf");
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), QByteArray("back.pdf"));
+        QVERIFY(!exists(trashPath("back.pdf")));
+        // taken.pdf's place is taken: nothing is replaced, the item and its row stay.
+        QFile taken(m_root->path() + "/Users/someone/Documents/taken.pdf");
+        QVERIFY(taken.open(QIODevice::ReadOnly));
+        QCOMPARE(taken.readAll(), QByteArray("already here"));
+        QVERIFY(exists(trashPath("taken.pdf")));
+        // nowhere.pdf has no put-back location: nothing moves and its row stays.
+        QVERIFY(exists(trashPath("nowhere.pdf")));
+        QCOMPARE(rows(), QStringList({ "nowhere.pdf", "other.pdf", "resists.pdf", "taken.pdf" }));
+    }
+};
+
+DOVREL_TEST_MAIN(TestConfirmWindow)
+#include "TestConfirmWindow.moc"

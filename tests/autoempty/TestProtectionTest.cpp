@@ -1,0 +1,123 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "autoempty/ProtectionTest.h"
+#include "tests/support/TestEnvironment.h"
+
+using testsupport::TempMacRoot;
+
+class TestProtectionTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void protectionTest_data();
+    void protectionTest();
+};
+
+void TestProtectionTest::protectionTest_data()
+{
+    QTest::addColumn<QString>("item"); // created in the Trash; "" creates nothing
+    QTest::addColumn<QString>("kind"); // "file", "folder", "dangling link" or "missing"
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QStringList>("extensions");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<bool>("isProtected");
+
+    const QStringList none;
+    QTest::newRow("JPG protects a.jpg") << "a.jpg"
+                                        << "file"
+                                        << "--" << QStringList { "JPG" } << none << true;
+    QTest::newRow("JPG protects b.Jpg") << "b.Jpg"
+                                        << "file"
+                                        << "--" << QStringList { "JPG" } << none << true;
+    QTest::newRow("jpg leaves a.jpeg") << "a.jpeg"
+                                       << "file"
+                                       << "--" << QStringList { "jpg" } << none << false;
+    QTest::newRow("only the last extension counts")
+        << "a.jpg.zip"
+        << "file"
+        << "--" << QStringList { "jpg" } << none << false;
+    QTest::newRow("an entry .pdf protects nothing")
+        << "a.pdf"
+        << "file"
+        << "--" << QStringList { ".pdf" } << none << false;
+    QTest::newRow("empty entry: file without extension")
+        << "README"
+        << "file"
+        << "--" << QStringList { "" } << none << true;
+    QTest::newRow("empty entry: folder without extension")
+        << "Project"
+        << "folder"
+        << "--" << QStringList { "" } << none << true;
+    QTest::newRow("empty entry: name ending in a dot")
+        << "draft."
+        << "file"
+        << "--" << QStringList { "" } << none << true;
+    QTest::newRow("empty entry leaves a.txt") << "a.txt"
+                                              << "file"
+                                              << "--" << QStringList { "" } << none << false;
+    QTest::newRow("letters beyond ASCII do not fold")
+        << "a.\u00c9"
+        << "file"
+        << "--" << QStringList { "\u00e9" } << none << false;
+    QTest::newRow("folder entry in another letter case")
+        << "report.txt"
+        << "file"
+        << "/Users/me/Documents/Work/report.txt" << none << QStringList { "/users/ME/documents" }
+        << true;
+    QTest::newRow("folder entry is plain containment")
+        << "notes"
+        << "file"
+        << "/Users/me/Doc2/notes" << none << QStringList { "/Users/me/Doc" } << true;
+    QTest::newRow("folder entry elsewhere")
+        << "notes"
+        << "file"
+        << "/Users/me/Desktop/notes" << none << QStringList { "/Users/me/Doc" } << false;
+    QTest::newRow("no put-back location: folders cannot protect")
+        << "notes"
+        << "file"
+        << "--" << none << QStringList { "-" } << false;
+    QTest::newRow("an empty folder entry contains nowhere")
+        << "notes"
+        << "file"
+        << "/Users/me/notes" << none << QStringList { "" } << false;
+    QTest::newRow("a vanished item is not protected")
+        << "gone.jpg"
+        << "missing"
+        << "--" << QStringList { "jpg" } << none << false;
+    QTest::newRow("a dangling link is not protected")
+        << "link.jpg"
+        << "dangling link"
+        << "--" << QStringList { "jpg" } << none << false;
+    QTest::newRow("both lists match") << "a.jpg"
+                                      << "file"
+                                      << "/Users/me/Pictures/a.jpg" << QStringList { "jpg" }
+                                      << QStringList { "/Users/me/Pictures" } << true;
+}
+
+void TestProtectionTest::protectionTest()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, kind);
+    QFETCH(QString, location);
+    QFETCH(QStringList, extensions);
+    QFETCH(QStringList, folders);
+    QFETCH(bool, isProtected);
+
+    TempMacRoot root;
+    const QString path = root.trashPath() + QLatin1Char('/') + item;
+    if (kind == QLatin1String("file"))
+        root.writeFile(path.mid(root.path().size() + 1), "x");
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside.txt")));
+    else if (kind == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(root.path() + QStringLiteral("/nowhere"), path));
+
+    QCOMPARE(isProtectedTrashEntry(path, location, { extensions, folders }), isProtected);
+}
+
+DOVREL_TEST_MAIN(TestProtectionTest)
+#include "TestProtectionTest.moc"

@@ -1,0 +1,383 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "app/AppDelegate.h"
+#include "autoempty/PPopoverWindowConterller.h"
+#include "platform/Alert.h"
+#include "platform/Defaults.h"
+#include "platform/FileManager.h"
+#include "platform/Log.h"
+#include "platform/Window.h"
+#include "platform/Workspace.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/DsStoreWriter.h"
+#include "tests/support/StubTools.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WorkerHold.h"
+#include "trash/QDViewController.h"
+
+using testsupport::AppHarness;
+using testsupport::StubTools;
+using testsupport::TempMacRoot;
+using testsupport::WorkerHold;
+
+namespace {
+constexpr int EmptyTrashButton = platform::Alert::FirstButtonReturn;
+constexpr int CancelButton = platform::Alert::FirstButtonReturn + 1;
+const QString administratorMessage = QStringLiteral(
+    "The current user does not have permission to delete some items. Dovrel need to change the "
+    "permissions to remove them.");
+const QString alreadyRunning = QStringLiteral("An emptying of the Trash is already running");
+
+bool exists(const QString &path)
+{
+    return platform::FileManager::defaultManager().attributesOfItemAtPath(path).has_value();
+}
+
+QString makeFolderWithMode(const QString &path, mode_t mode)
+{
+    QDir().mkpath(path);
+    ::chmod(QFile::encodeName(path).constData(), mode);
+    return path;
+}
+} // namespace
+
+class TestForcedEmptying : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempMacRoot> m_root;
+    std::unique_ptr<StubTools> m_stubs;
+    std::unique_ptr<AppHarness> m_harness;
+    AppDelegate *m_app = nullptr;
+
+    QString trashItem(const QString &name, const QByteArray &bytes = "x")
+    {
+        return m_root->writeFile(
+            QStringLiteral("Users/%1/.Trash/%2").arg(platform::loginName(), name), bytes);
+    }
+    void protectExtension(const QString &extension)
+    {
+        m_app->protectViewController->valuelab->setText(extension);
+        m_app->protectViewController->AddValueAction(nullptr);
+    }
+    void protectFolder(const QString &folder)
+    {
+        m_app->protectViewController->openPanelDidEnd5_returnCode5_contextInfo5(folder, 1, nullptr);
+    }
+    // Runs Empty Trash, answering its confirmation and then `answers` in turn.
+    void emptyTrash(const QList<int> &answers = {})
+    {
+        platform::AlertResponder::queueAnswer(EmptyTrashButton);
+        for (int answer : answers)
+            platform::AlertResponder::queueAnswer(answer);
+        m_app->StrongEmptyTrash(nullptr);
+        QVERIFY(m_harness->waitForEmptying());
+        QCOMPARE(platform::AlertResponder::pendingAnswers(), 0);
+    }
+    // The argument vectors with which the remover was started.
+    static QList<QStringList> removerStarts(const QStringList &log)
+    {
+        QList<QStringList> starts;
+        for (const QString &line : log) {
+            if (line.startsWith(QLatin1String("TMP remover ")))
+                starts.append(line.mid(12).split(QLatin1Char('|'), Qt::SkipEmptyParts));
+        }
+        return starts;
+    }
+    QStringList removedPaths() const
+    {
+        QStringList paths;
+        for (const QStringList &call : m_stubs->calls(QStringLiteral("rm"))) {
+            if (call.size() == 2 && call.first() == QLatin1String("-rf"))
+                paths.append(call.at(1));
+        }
+        paths.sort();
+        return paths;
+    }
+    QStringList confirmRows() const
+    {
+        QStringList names;
+        for (const auto &node : *m_app->protectTabController->content())
+            names.append(node->theFileName());
+        return names;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = std::make_unique<TempMacRoot>();
+        m_stubs = std::make_unique<StubTools>(QStringList { "rm", "chflags" });
+        m_harness = std::make_unique<AppHarness>();
+        QVERIFY(m_harness->launch());
+        m_app = m_harness->app();
+        QVERIFY(m_app && m_app->protectViewController && m_app->protectViewController->valuelab);
+    }
+    void cleanup()
+    {
+        m_harness.reset();
+        m_stubs.reset();
+        m_root.reset();
+        platform::Workspace::shared().setMountedVolumesForTesting(std::nullopt);
+    }
+
+    void cancelStartsNoThreadAndLogsCancel()
+    {
+        const QString item = trashItem("a.txt");
+        platform::LogCapture log;
+        platform::AlertResponder::queueAnswer(CancelButton);
+        m_app->StrongEmptyTrash(nullptr);
+        QVERIFY(!m_app->isForcedEmptyingRunning());
+        QVERIFY(log.lines().contains("Cancel"));
+        QVERIFY(!log.lines().contains("Empty Trash"));
+        QVERIFY(exists(item));
+        QVERIFY(m_stubs->calls("chflags").isEmpty());
+        QCOMPARE(platform::AlertResponder::shownMessages(),
+            QStringList {
+                "Dovrel will delete all items in the trash, are you sure you want to remove ?" });
+    }
+
+    void emptyTrashRemovesUnprotectedItemsAndListsProtectedOnes()
+    {
+        const QString work = m_root->makeFolder(QStringLiteral("Users/someone/Work"));
+        testsupport::DsStoreWriter records;
+        records.addPutBack("Proj", "Users/someone/Work/");
+        records.addPutBack("photo.jpg", "Users/someone/work/");
+        records.addPutBack("a.txt", "Users/someone/Documents/");
+        records.writeFile(trashItem(".DS_Store"));
+        const QString plain = trashItem("a.txt");
+        const QString photo = trashItem("photo.jpg");
+        const QString proj = trashItem("Proj/inner.txt").section('/', 0, -2);
+        const QString link = m_root->trashPath() + "/link";
+        QVERIFY(QFile::link(m_root->path() + "/nowhere", link));
+        protectExtension("JPG");
+        protectFolder(work);
+
+        platform::LogCapture log;
+        emptyTrash();
+        QVERIFY(log.lines().contains("Empty Trash"));
+
+        QVERIFY(!exists(plain));
+        QVERIFY(!exists(link));
+        QVERIFY(exists(photo));
+        QVERIFY(exists(proj + "/inner.txt"));
+        QVERIFY(exists(m_root->trashPath() + "/.DS_Store"));
+        QCOMPARE(removedPaths(), QStringList({ plain, link }));
+        QCOMPARE(m_stubs->calls("chflags"),
+            QList<QStringList>({ { "-R", "nouchg", m_root->trashPath() } }));
+        QVERIFY(removerStarts(log.lines()).isEmpty());
+
+        // photo.jpg is held back by both lists and listed once.
+        QVERIFY(platform::isVisible(m_app->theConfirmWindow));
+        QStringList rows = confirmRows();
+        rows.sort();
+        QCOMPARE(rows, QStringList({ "Proj", "photo.jpg" }));
+        QVERIFY(m_app->protectItemArray.isEmpty());
+        for (const auto &node : *m_app->protectTabController->content())
+            QVERIFY(!node->bSelected());
+    }
+
+    void recordFileKeptExactlyWhenAListHasEntries_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("both lists empty") << QString() << QString() << false;
+        QTest::newRow("an extension") << "pdf" << QString() << true;
+        QTest::newRow("a folder") << QString() << "/Users/nobody" << true;
+    }
+    void recordFileKeptExactlyWhenAListHasEntries()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, folder);
+        QFETCH(bool, kept);
+        const QString record = trashItem(".DS_Store", "not a real record file");
+        if (!extension.isNull())
+            protectExtension(extension);
+        if (!folder.isNull())
+            protectFolder(folder);
+        emptyTrash();
+        QCOMPARE(exists(record), kept);
+        QCOMPARE(removedPaths().contains(record), !kept);
+        QVERIFY(!platform::isVisible(m_app->theConfirmWindow));
+    }
+
+    void protectedItemThatResistsRaisesNoAlert()
+    {
+        // The stub rm would leave it; it is never handed to rm, so nothing asks for rights.
+        const QString item = trashItem("resists.jpg");
+        protectExtension("jpg");
+        platform::LogCapture log;
+        emptyTrash();
+        QVERIFY(exists(item));
+        QVERIFY(removedPaths().isEmpty());
+        QVERIFY(!platform::AlertResponder::shownMessages().contains(administratorMessage));
+        QCOMPARE(confirmRows(), QStringList { "resists.jpg" });
+    }
+
+    void volumePassFollowsItsRules()
+    {
+        const QString data = m_root->addVolume("Data");
+        const QString locked = makeFolderWithMode(data + "/.Trashes/501/Locked", 0755);
+        const QString open = makeFolderWithMode(data + "/.Trashes/501/Open", 0777);
+        m_root->writeFile("Volumes/Data/.Trashes/501/Open/inside.txt");
+        const QString dataRecord = m_root->writeFile("Volumes/Data/.Trashes/501/.DS_Store");
+        const QString dataFile = m_root->writeFile("Volumes/Data/.Trashes/501/file.txt");
+        const QString only502 = m_root->writeFile("Volumes/Other/.Trashes/502/x.txt");
+        const QString mixedCase = m_root->writeFile("VOLUMES/Ext/.Trashes/501/y.txt");
+        const QString startUp = m_root->writeFile(".Trashes/501/keep.txt");
+        platform::Workspace::shared().setMountedVolumesForTesting(QStringList { m_root->path(),
+            data, m_root->path() + "/Volumes/Other", m_root->path() + "/VOLUMES/Ext" });
+
+        platform::LogCapture log;
+        emptyTrash({ EmptyTrashButton });
+        QCOMPARE(platform::AlertResponder::shownMessages().count(administratorMessage), 1);
+        QVERIFY(log.lines().contains("34534"));
+
+        QVERIFY(exists(locked));
+        QVERIFY(exists(dataRecord));
+        QVERIFY(exists(startUp));
+        for (const QString &gone : { open, dataFile, only502, mixedCase })
+            QVERIFY2(!exists(gone), qPrintable(gone));
+        QStringList expected { open, dataFile, only502, mixedCase };
+        expected.sort();
+        QCOMPARE(removedPaths(), expected);
+        QCOMPARE(removerStarts(log.lines()), QList<QStringList> { { locked } });
+    }
+
+    void survivorsOfBothPassesGiveTwoAlertsAndTwoConfinedStarts()
+    {
+        const QString home = trashItem("resists.txt");
+        const QString gone = trashItem("b.txt");
+        const QString data = m_root->addVolume("Data");
+        const QString locked = makeFolderWithMode(data + "/.Trashes/501/Locked", 0755);
+        const QString protectedItem = trashItem("keep.pdf");
+        protectExtension("pdf");
+
+        // The confirm window comes after both alerts.
+        int alertsBeforeConfirm = -1;
+        class ShowWatch : public QObject
+        {
+        public:
+            int *seen;
+            explicit ShowWatch(int *s)
+                : seen(s)
+            { }
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Show && *seen < 0)
+                    *seen = int(platform::AlertResponder::shownMessages().size());
+                return false;
+            }
+        } showWatch(&alertsBeforeConfirm);
+        m_app->theConfirmWindow->installEventFilter(&showWatch);
+
+        platform::LogCapture log;
+        emptyTrash({ EmptyTrashButton, EmptyTrashButton });
+        m_app->theConfirmWindow->removeEventFilter(&showWatch);
+
+        QCOMPARE(platform::AlertResponder::shownMessages().count(administratorMessage), 2);
+        QCOMPARE(log.lines().count("34534"), 2);
+        QCOMPARE(removerStarts(log.lines()), QList<QStringList>({ { home }, { locked } }));
+        QVERIFY(!exists(gone));
+        QVERIFY(exists(protectedItem));
+        QCOMPARE(alertsBeforeConfirm, 3); // the confirmation and the two administrator alerts
+        QCOMPARE(confirmRows(), QStringList { "keep.pdf" });
+    }
+
+    void cancelledAdministratorAlertStartsNothingAndTheRunGoesOn()
+    {
+        trashItem("resists.txt");
+        const QString protectedItem = trashItem("keep.pdf");
+        protectExtension("pdf");
+        platform::LogCapture log;
+        emptyTrash({ CancelButton });
+        QVERIFY(log.lines().contains("123"));
+        QVERIFY(removerStarts(log.lines()).isEmpty());
+        QCOMPARE(confirmRows(), QStringList { "keep.pdf" });
+    }
+
+    void danglingLinkLeftBehindIsNoSurvivor()
+    {
+        const QString link = m_root->trashPath() + "/link-resists";
+        QVERIFY(QFile::link(m_root->path() + "/nowhere", link));
+        emptyTrash();
+        QVERIFY(exists(link)); // the stub left it, and a dangling link is nothing
+        QVERIFY(!platform::AlertResponder::shownMessages().contains(administratorMessage));
+    }
+
+    void secondRequestWhileOneRunsIsLoggedAndStartsNothing()
+    {
+        trashItem("a.txt");
+        WorkerHold hold("listsTaken");
+        platform::LogCapture log;
+        platform::AlertResponder::queueAnswer(EmptyTrashButton);
+        m_app->StrongEmptyTrash(nullptr);
+        QVERIFY(hold.waitUntilReached());
+
+        // No alert is queued: asking again would end the test.
+        m_app->StrongEmptyTrash(nullptr);
+        QVERIFY(!m_app->startForcedEmptying());
+        const QDateTime lastClean = platform::Defaults::standard().dateForKey("LastCleanDate");
+        m_app->removeAllTrashFile();
+        QCOMPARE(platform::Defaults::standard().dateForKey("LastCleanDate"), lastClean);
+        QCOMPARE(log.lines().count(alreadyRunning), 3);
+
+        hold.release();
+        QVERIFY(m_harness->waitForEmptying());
+        QCOMPARE(platform::AlertResponder::shownMessages().size(), 1);
+        QCOMPARE(m_stubs->calls("chflags").size(), 1);
+    }
+
+    void listChangedWhileARunWalksItCountsFromTheNextRun()
+    {
+        protectExtension("jpg");
+        const QString first = trashItem("a.txt");
+        {
+            WorkerHold hold("listsTaken");
+            platform::AlertResponder::queueAnswer(EmptyTrashButton);
+            m_app->StrongEmptyTrash(nullptr);
+            QVERIFY(hold.waitUntilReached());
+            protectExtension("txt");
+            protectFolder("/Users/me");
+            hold.release();
+            QVERIFY(m_harness->waitForEmptying());
+        }
+        QVERIFY(!exists(first)); // the run walked the lists as they were when it began
+        QCOMPARE(platform::Defaults::standard().stringArrayForKey("FileFormatData"),
+            QStringList({ "jpg", "txt" }));
+        QCOMPARE(platform::Defaults::standard().stringArrayForKey("FileLocationData"),
+            QStringList({ "/Users/me" }));
+
+        const QString second = trashItem("b.txt");
+        emptyTrash();
+        QVERIFY(exists(second));
+        QCOMPARE(confirmRows(), QStringList { "b.txt" });
+    }
+
+    void itemHeldBackTwiceIsListedOnceAndAnEmptyRecordOpensNoWindow()
+    {
+        trashItem("keep.pdf");
+        protectExtension("pdf");
+        emptyTrash();
+        platform::orderOut(m_app->theConfirmWindow);
+        emptyTrash();
+        QVERIFY(platform::isVisible(m_app->theConfirmWindow));
+        QCOMPARE(confirmRows(), QStringList { "keep.pdf" });
+
+        platform::orderOut(m_app->theConfirmWindow);
+        m_app->protectViewController->theFileFormatTableView->selectRow(0);
+        m_app->protectViewController->SubFileFormatAction(nullptr);
+        emptyTrash();
+        QVERIFY(!platform::isVisible(m_app->theConfirmWindow));
+        QVERIFY(!exists(m_root->trashPath() + "/keep.pdf"));
+    }
+};
+
+DOVREL_TEST_MAIN(TestForcedEmptying)
+#include "TestForcedEmptying.moc"

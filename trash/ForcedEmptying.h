@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The passes of the forced emptying, without the application object: which entries are removed,
+// with how many processes, and what is left for the remover.
+//
+// Every entry is removed by its own "rm -rf" process; up to MaxRemovalProcesses of them run at
+// once. After a process has ended, the entry counts as a survivor when anything still exists at
+// its path (a link is followed, so a dangling link left behind is not one). Survivors come back
+// in listing order.
+
+constexpr int MaxRemovalProcesses = 16;
+
+// Runs "rm -rf PATH" for each path, up to MaxRemovalProcesses at once, and returns the paths at
+// which something still exists after their process ended, in the order given.
+QStringList removeTrashEntries(const QStringList &paths);
+
+// The home pass. Lists the home Trash (one level, hidden entries included, in listing order) and
+// removes every entry except: ".DS_Store" when keepRecordFile is set (it is then not even asked
+// about), and the entries that isProtected holds back (asked in listing order, once each).
+// Returns the survivors.
+QStringList emptyHomeTrash(const QString &homeTrash, bool keepRecordFile,
+    const std::function<bool(const QString &path)> &isProtected);
+
+// The volume pass. For each volume whose path contains "/Volumes/" in any letter case, in order,
+// its folders ".Trashes/501" and ".Trashes/502" that exist: every entry but ".DS_Store" is
+// removed, except a folder whose permission text is "493(drwxrxrx)", which is left alone and always
+// survives. Returns the survivors, folder by folder.
+QStringList emptyVolumeTrashes(const QStringList &mountedVolumes);
+
+// Tests hold the worker at a named point ("listsTaken" once the run has its copy of the
+// protection lists, "homePassDone" after the home pass and its alert). nullptr removes the hook.
+void setForcedEmptyingCheckpointForTesting(std::function<void(const char *point)> checkpoint);
+void forcedEmptyingCheckpoint(const char *point);
