@@ -8,11 +8,14 @@
 
 #include <optional>
 
+#include "app/AppDelegate.h"
 #include "app/WKLeftTipButton.h"
 #include "platform/Application.h"
 #include "platform/Defaults.h"
+#include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OpenPanel.h"
 #include "platform/Window.h"
 
 namespace {
@@ -177,12 +180,31 @@ void PPopoverWindowConterller::AddValueAction(QObject *sender)
     platform::orderOut(addValueWindow);
 }
 
+void PPopoverWindowConterller::AddFilLocationAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    openHomePanel = platform::OpenPanel::openPanel();
+    openHomePanel->canChooseFiles = false;
+    openHomePanel->canChooseDirectories = true;
+    openHomePanel->allowsMultipleSelection = false;
+    openHomePanel->message = QString();
+    openHomePanel->directory
+        = platform::rootedPath(QStringLiteral("/Users/%1").arg(platform::loginName()));
+    AppDelegate *app = AppDelegate::GetAppControllor();
+    platform::OpenPanel *panel = openHomePanel.get();
+    openHomePanel->beginSheetModalForWindow(
+        app ? app->GetDeleteProtectWindow() : nullptr, [this, panel](int returnCode) {
+            openPanelDidEnd5_returnCode5_contextInfo5(panel, returnCode, nullptr);
+        });
+}
+
 void PPopoverWindowConterller::openPanelDidEnd5_returnCode5_contextInfo5(
-    const QString &chosenPath, qint32 returnCode, void *contextInfo)
+    platform::OpenPanel *panel, qint32 returnCode, void *contextInfo)
 {
     Q_UNUSED(contextInfo);
-    if (returnCode != 1)
+    if (returnCode != platform::OpenPanel::OKButton || !panel)
         return;
+    const QString chosenPath = panel->path();
     platform::log(QStringLiteral("path====%1").arg(chosenPath));
     QStringList stored;
     {
@@ -291,9 +313,4 @@ void PPopoverWindowConterller::WKRejectButtonMouseDownHandle(
     const platform::Notification &notification)
 {
     Q_UNUSED(notification);
-}
-
-void PPopoverWindowConterller::AddFilLocationAction(QObject *sender)
-{
-    Q_UNUSED(sender); // TMP until the open panel lands
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <mutex>
 
 #include "autoempty/ProtectionTest.h"
@@ -17,6 +17,7 @@ class WKLeftTipButton;
 
 namespace platform {
 class NotificationCenter;
+class OpenPanel;
 struct Notification;
 } // namespace platform
 
@@ -43,12 +44,12 @@ public:
     QStringList getLocationDataArray() const;
     // Both lists, taken together under the lock: what one emptying walks.
     ProtectionLists protectionLists() const;
-    void viewDidLoad();
+    void viewDidLoad() override;
     void WKLeftButtonMouseDownHandle(const platform::Notification &notification);
 
-    // The end of the folder panel: return code 1 is OK, and then `chosenPath` is the folder.
+    // The end of the folder panel: return code 1 is OK.
     void openPanelDidEnd5_returnCode5_contextInfo5(
-        const QString &chosenPath, qint32 returnCode, void *contextInfo);
+        platform::OpenPanel *panel, qint32 returnCode, void *contextInfo);
     void reloadTableviewData();
 
     // Data source of both tables.
@@ -81,7 +82,7 @@ public:
     WKLeftTipButton *addLocationBtn = nullptr;
     WKLeftTipButton *subLocationBtn = nullptr;
     QLineEdit *valuelab = nullptr;
-    QPointer<QObject> openHomePanel;
+    std::shared_ptr<platform::OpenPanel> openHomePanel;
 
 private:
     // Removes the selected row's entry of one list, then stores and reloads it.

@@ -1,4 +1,6 @@
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QTest>
 
@@ -38,9 +40,11 @@ class TestAutomaticEmptying : public QObject
     platform::Defaults &defaults() { return platform::Defaults::standard(); }
     void setSwitches(bool storage, bool date, const QString &title = QStringLiteral("Daily"))
     {
-        m_app->thePopViewController->tmpStorage = storage;
-        m_app->thePopViewController->tmpDate = date;
-        m_app->thePopViewController->tmpTitle = title;
+        PPopoverviewConterller *panel = m_app->thePopViewController;
+        panel->cleanStorageCheckBtn->setChecked(storage);
+        panel->cleanTimeCheckBtn->setChecked(date);
+        panel->theTimeBtn->setCurrentText(title);
+        QCOMPARE(panel->getTimeFrequency(), title);
     }
     // Runs the six-hourly check and waits for the emptying it may have started.
     void check()

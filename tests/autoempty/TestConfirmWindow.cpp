@@ -119,6 +119,8 @@ private Q_SLOTS:
         QCOMPARE(cell->checkState(), std::optional<bool>(false));
         QCOMPARE(m_app->protectTableView->cellData(row, 0, Qt::CheckStateRole).toInt(),
             int(Qt::Unchecked));
+        m_app->theConfirmWindow->resize(640, 420);
+        QVERIFY(m_app->theConfirmWindow->grab().save(testsupport::screensDir() + "/confirm.png"));
 
         m_harness->recorder().revealed.clear();
         cell->FindFileAction(nullptr);

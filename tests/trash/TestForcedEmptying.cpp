@@ -12,6 +12,7 @@
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/OpenPanel.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
 #include "tests/support/AppHarness.h"
@@ -68,7 +69,11 @@ class TestForcedEmptying : public QObject
     }
     void protectFolder(const QString &folder)
     {
-        m_app->protectViewController->openPanelDidEnd5_returnCode5_contextInfo5(folder, 1, nullptr);
+        const qsizetype before = m_app->protectViewController->getLocationDataArray().size();
+        platform::OpenPanelResponder::queueChoice({ folder });
+        m_app->protectViewController->AddFilLocationAction(nullptr);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_app->protectViewController->getLocationDataArray().size() > before; }));
     }
     // Runs Empty Trash, answering its confirmation and then `answers` in turn.
     void emptyTrash(const QList<int> &answers = {})
