@@ -7,13 +7,12 @@
 #include "app/DateText.h"
 #include "app/PPopoverviewConterller.h"
 #include "app/SizeText.h"
-#include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/Window.h"
+#include "trash/ForcedEmptying.h"
 
 namespace {
 const QString lastCleanDateKey = QStringLiteral("LastCleanDate");
@@ -91,23 +90,16 @@ void AppDelegate::removeAllTrashFile()
 {
     platform::Defaults &defaults = platform::Defaults::standard();
     if (isForcedEmptyingRunning()) {
-        platform::log(QStringLiteral("An emptying of the Trash is already running"));
+        logEmptyingAlreadyRunning();
         return;
     }
     if (settingEquals(defaults.objectForKey(QStringLiteral("BShowWarning")), "YES")) {
-        platform::Alert alert;
-        alert.messageText = platform::localizedString(
-            QStringLiteral("Are you sure you want to remove all items in the Trash ?"));
-        alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Empty Trash ")));
-        alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Cancel ")));
-        if (alert.runModal() != platform::Alert::FirstButtonReturn) {
-            platform::log(QStringLiteral("Cancel"));
+        if (!confirmEmptyTrash(
+                QStringLiteral("Are you sure you want to remove all items in the Trash ?")))
             return;
-        }
-        platform::log(QStringLiteral("Empty Trash"));
         // The alert ran the event loop: an emptying may have started meanwhile.
         if (isForcedEmptyingRunning()) {
-            platform::log(QStringLiteral("An emptying of the Trash is already running"));
+            logEmptyingAlreadyRunning();
             return;
         }
     }

@@ -167,16 +167,8 @@ void PPopoverWindowConterller::AddValueAction(QObject *sender)
 {
     Q_UNUSED(sender);
     // The text goes in exactly as typed: an empty entry or one already there is an entry too.
-    const QString value = valuelab ? valuelab->text() : QString();
-    QStringList stored;
-    {
-        std::lock_guard lock(listsLock);
-        fileFormatDataArray.append(value);
-        stored = fileFormatDataArray;
-    }
-    if (theFileFormatTableView)
-        theFileFormatTableView->reloadData();
-    storeList(stored, fileFormatKey);
+    appendEntry(fileFormatDataArray, valuelab ? valuelab->text() : QString(),
+        theFileFormatTableView, fileFormatKey);
     platform::orderOut(addValueWindow);
 }
 
@@ -206,15 +198,7 @@ void PPopoverWindowConterller::openPanelDidEnd5_returnCode5_contextInfo5(
         return;
     const QString chosenPath = panel->path();
     platform::log(QStringLiteral("path====%1").arg(chosenPath));
-    QStringList stored;
-    {
-        std::lock_guard lock(listsLock);
-        locationDataArray.append(chosenPath);
-        stored = locationDataArray;
-    }
-    if (theFileLocationTableView)
-        theFileLocationTableView->reloadData();
-    storeList(stored, fileLocationKey);
+    appendEntry(locationDataArray, chosenPath, theFileLocationTableView, fileLocationKey);
 }
 
 void PPopoverWindowConterller::SubFileFormatAction(QObject *sender)
@@ -227,6 +211,20 @@ void PPopoverWindowConterller::SubFilLocationAction(QObject *sender)
 {
     Q_UNUSED(sender);
     removeSelectedEntry(locationDataArray, theFileLocationTableView, fileLocationKey);
+}
+
+void PPopoverWindowConterller::appendEntry(
+    QStringList &list, const QString &entry, platform::TableView *table, const QString &key)
+{
+    QStringList stored;
+    {
+        std::lock_guard lock(listsLock);
+        list.append(entry);
+        stored = list;
+    }
+    if (table)
+        table->reloadData();
+    storeList(stored, key);
 }
 
 void PPopoverWindowConterller::removeSelectedEntry(

@@ -85,6 +85,9 @@ public:
     std::shared_ptr<platform::OpenPanel> openHomePanel;
 
 private:
+    // Appends an entry to one list, then reloads and stores it.
+    void appendEntry(
+        QStringList &list, const QString &entry, platform::TableView *table, const QString &key);
     // Removes the selected row's entry of one list, then stores and reloads it.
     void removeSelectedEntry(QStringList &list, platform::TableView *table, const QString &key);
     void storeList(const QStringList &list, const QString &key);

@@ -125,6 +125,25 @@ QStringList emptyVolumeTrashes(const QStringList &mountedVolumes)
     return removeAndTest(entries);
 }
 
+bool confirmEmptyTrash(const QString &message)
+{
+    platform::Alert alert;
+    alert.messageText = platform::localizedString(message);
+    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Empty Trash ")));
+    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Cancel ")));
+    if (alert.runModal() != platform::Alert::FirstButtonReturn) {
+        platform::log(QStringLiteral("Cancel"));
+        return false;
+    }
+    platform::log(QStringLiteral("Empty Trash"));
+    return true;
+}
+
+void logEmptyingAlreadyRunning()
+{
+    platform::log(QStringLiteral("An emptying of the Trash is already running"));
+}
+
 void setForcedEmptyingCheckpointForTesting(std::function<void(const char *point)> checkpoint)
 {
     std::lock_guard lock(checkpointMutex);
@@ -150,27 +169,19 @@ void AppDelegate::StrongEmptyTrash(QObject *sender)
     platform::Application::shared().activateIgnoringOtherApps(true);
     // Asking makes no sense while a run empties the same folders.
     if (isForcedEmptyingRunning()) {
-        platform::log(QStringLiteral("An emptying of the Trash is already running"));
+        logEmptyingAlreadyRunning();
         return;
     }
-    platform::Alert alert;
-    alert.messageText = platform::localizedString(QStringLiteral(
-        "Dovrel will delete all items in the trash, are you sure you want to remove ?"));
-    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Empty Trash ")));
-    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Cancel ")));
-    if (alert.runModal() != platform::Alert::FirstButtonReturn) {
-        platform::log(QStringLiteral("Cancel"));
-        return;
-    }
-    platform::log(QStringLiteral("Empty Trash"));
-    startForcedEmptying();
+    if (confirmEmptyTrash(QStringLiteral(
+            "Dovrel will delete all items in the trash, are you sure you want to remove ?")))
+        startForcedEmptying();
 }
 
 bool AppDelegate::startForcedEmptying()
 {
     bool idle = false;
     if (!forcedEmptyingRuns.compare_exchange_strong(idle, true)) {
-        platform::log(QStringLiteral("An emptying of the Trash is already running"));
+        logEmptyingAlreadyRunning();
         return false;
     }
     platform::detachNewThread([this] { ForceEmptyTrashFileThreader(nullptr); });

@@ -32,6 +32,13 @@ QStringList emptyHomeTrash(const QString &homeTrash, bool keepRecordFile,
 // survives. Returns the survivors, folder by folder.
 QStringList emptyVolumeTrashes(const QStringList &mountedVolumes);
 
+// The question before an emptying: `message` with " Empty Trash " and " Cancel " (all three looked
+// up in the localization table). Logs "Empty Trash" or "Cancel"; true for " Empty Trash ".
+bool confirmEmptyTrash(const QString &message);
+
+// Logs that a request to empty was not started because an emptying runs.
+void logEmptyingAlreadyRunning();
+
 // Tests hold the worker at a named point ("listsTaken" once the run has its copy of the
 // protection lists, "homePassDone" after the home pass and its alert). nullptr removes the hook.
 void setForcedEmptyingCheckpointForTesting(std::function<void(const char *point)> checkpoint);
