@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/AppDelegate.h"
 #include "autoempty/PPopoverWindowConterller.h"
@@ -13,6 +15,7 @@
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/OpenPanel.h"
+#include "platform/PathCodec.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
 #include "tests/support/AppHarness.h"
@@ -43,7 +46,7 @@ bool exists(const QString &path)
 QString makeFolderWithMode(const QString &path, mode_t mode)
 {
     QDir().mkpath(path);
-    ::chmod(QFile::encodeName(path).constData(), mode);
+    ::chmod(platform::encodePath(path).constData(), mode);
     return path;
 }
 } // namespace
@@ -185,6 +188,26 @@ private Q_SLOTS:
         QVERIFY(m_app->protectItemArray.isEmpty());
         for (const auto &node : *m_app->protectTabController->content())
             QVERIFY(!node->bSelected());
+    }
+
+    void everyNameReachesTheToolWhole()
+    {
+        // Names that are not UTF-8, begin with "-" or hold a newline: each removed, or held back
+        // by its extension, by its own bytes.
+        const QByteArray trash = platform::encodePath(m_root->trashPath());
+        for (const QByteArray &name : { QByteArray("caf\xe9 \xff"), QByteArray("-rf"),
+                 QByteArray("two\nlines"), QByteArray("\xfe.jpg") }) {
+            const int fd = ::open((trash + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        protectExtension("jpg");
+        emptyTrash();
+        const QStringList left = platform::FileManager::defaultManager().contentsOfDirectoryAtPath(
+            m_root->trashPath());
+        QCOMPARE(left, QStringList { platform::decodePath("\xfe.jpg") });
+        QCOMPARE(confirmRows(), QStringList { platform::decodePath("\xfe.jpg") });
+        QVERIFY(!platform::AlertResponder::shownMessages().contains(administratorMessage));
     }
 
     void recordFileKeptExactlyWhenAListHasEntries_data()
