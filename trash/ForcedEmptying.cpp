@@ -32,6 +32,22 @@ QString entryPath(const QString &folder, const QString &name)
 {
     return QStringLiteral("%1/%2").arg(folder, name);
 }
+
+// Whether each of the folders is there as a folder of its own, not a symbolic link: removing the
+// entries of a linked "trash" would remove the files of whatever folder the link names. A link is
+// logged with its path; a missing folder is just nothing to empty.
+bool realFolders(const QStringList &folders)
+{
+    const platform::FileManager &files = platform::FileManager::defaultManager();
+    for (const QString &folder : folders) {
+        const auto attributes = files.attributesOfItemAtPath(folder);
+        if (attributes && attributes->isSymbolicLink)
+            platform::log(QStringLiteral("Not emptied, a symbolic link: %1").arg(folder));
+        if (!attributes || !attributes->isDirectory)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 namespace {
@@ -87,6 +103,10 @@ QStringList removeTrashEntries(const QStringList &paths)
 QStringList emptyHomeTrash(const QString &homeTrash, bool keepRecordFile,
     const std::function<bool(const QString &path)> &isProtected)
 {
+    if (!realFolders({ homeTrash }))
+        return {};
+    platform::runTask(
+        QStringLiteral("chflags"), { QStringLiteral("-R"), QStringLiteral("nouchg"), homeTrash });
     QStringList removals;
     for (const QString &name :
         platform::FileManager::defaultManager().contentsOfDirectoryAtPath(homeTrash)) {
@@ -105,8 +125,10 @@ QStringList emptyVolumeTrashes(const QStringList &mountedVolumes)
     const platform::FileManager &files = platform::FileManager::defaultManager();
     std::vector<PassEntry> entries;
     for (const QString &volume : trashVolumePaths(mountedVolumes)) {
+        if (!realFolders({ volume + QStringLiteral("/.Trashes") }))
+            continue;
         for (const QString &folder : volumeTrashFolders(volume)) {
-            if (!files.fileExistsAtPath(folder))
+            if (!realFolders({ folder }))
                 continue;
             for (const QString &name : files.contentsOfDirectoryAtPath(folder)) {
                 if (name == recordFileName)
@@ -205,9 +227,6 @@ void AppDelegate::ForceEmptyTrashFileThreader(QObject *object)
         ScanUserTrashDSStoreFilePath();
 
     const QString homeTrash = homeTrashPath();
-    platform::runTask(
-        QStringLiteral("chflags"), { QStringLiteral("-R"), QStringLiteral("nouchg"), homeTrash });
-
     const QStringList homeSurvivors = emptyHomeTrash(homeTrash, !emptyingProtectionLists.isEmpty(),
         [this](const QString &path) { return CheckFileBeProtectWithPath(path); });
     if (!homeSurvivors.isEmpty()) {

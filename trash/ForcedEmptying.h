@@ -11,7 +11,8 @@
 // Every entry is removed by its own "rm -rf" process; up to MaxRemovalProcesses of them run at
 // once. After a process has ended, the entry counts as a survivor when anything still exists at
 // its path (a link is followed, so a dangling link left behind is not one). Survivors come back
-// in listing order.
+// in listing order. A trash folder (the home Trash, a volume's ".Trashes", ".Trashes/501" or
+// ".Trashes/502") that is a symbolic link is not emptied, and the link is logged.
 
 constexpr int MaxRemovalProcesses = 16;
 
@@ -19,10 +20,10 @@ constexpr int MaxRemovalProcesses = 16;
 // which something still exists after their process ended, in the order given.
 QStringList removeTrashEntries(const QStringList &paths);
 
-// The home pass. Lists the home Trash (one level, hidden entries included, in listing order) and
-// removes every entry except: ".DS_Store" when keepRecordFile is set (it is then not even asked
-// about), and the entries that isProtected holds back (asked in listing order, once each).
-// Returns the survivors.
+// The home pass. Clears the user-immutable flags below the home Trash ("chflags -R nouchg"), lists
+// it (one level, hidden entries included, in listing order) and removes every entry except:
+// ".DS_Store" when keepRecordFile is set (it is then not even asked about), and the entries that
+// isProtected holds back (asked in listing order, once each). Returns the survivors.
 QStringList emptyHomeTrash(const QString &homeTrash, bool keepRecordFile,
     const std::function<bool(const QString &path)> &isProtected);
 

@@ -330,6 +330,33 @@ private Q_SLOTS:
         QCOMPARE(confirmRows(), QStringList { "keep.pdf" });
     }
 
+    void trashFoldersThatAreLinksAreNotEmptied()
+    {
+        // A volume's trash folder planted as a link to the user's files must not empty them.
+        const QString documents = m_root->writeFile("Users/someone/Documents/precious.txt");
+        const QString elsewhere = m_root->writeFile("Elsewhere/also.txt");
+        const QString data = m_root->addVolume("Data");
+        QDir().mkpath(data + "/.Trashes");
+        QVERIFY(QFile::link(m_root->path() + "/Users/someone/Documents", data + "/.Trashes/501"));
+        const QString other = m_root->addVolume("Other");
+        QVERIFY(QFile::link(m_root->path() + "/Elsewhere", other + "/.Trashes"));
+        const QString realEntry = m_root->writeFile("Volumes/Data/.Trashes/502/x.txt");
+        platform::LogCapture log;
+        emptyTrash();
+        QVERIFY(exists(documents));
+        QVERIFY(exists(elsewhere));
+        QVERIFY(!exists(realEntry));
+        QVERIFY(log.lines().contains("Not emptied, a symbolic link: " + data + "/.Trashes/501"));
+        QVERIFY(log.lines().contains("Not emptied, a symbolic link: " + other + "/.Trashes"));
+
+        // The home Trash itself replaced by a link.
+        QVERIFY(QDir(m_root->trashPath()).removeRecursively());
+        QVERIFY(QFile::link(m_root->path() + "/Users/someone/Documents", m_root->trashPath()));
+        emptyTrash();
+        QVERIFY(exists(documents));
+        QVERIFY(m_stubs->calls("chflags").size() == 1);
+    }
+
     void danglingLinkLeftBehindIsNoSurvivor()
     {
         const QString link = m_root->trashPath() + "/link-resists";
