@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -11,6 +13,8 @@
 #include "app/AppDelegate.h"
 #include "autoempty/PPopoverWindowConterller.h"
 #include "platform/Alert.h"
+#include "platform/Application.h"
+#include "platform/InterfaceLoader.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
@@ -148,6 +152,27 @@ private Q_SLOTS:
         QCOMPARE(platform::AlertResponder::shownMessages(),
             QStringList {
                 "Dovrel will delete all items in the trash, are you sure you want to remove ?" });
+    }
+
+    void emptyTrashControlsOfTheWindowAndTheMenuAsk_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("main window button") << "emptyTrashBtn";
+        QTest::newRow("status menu entry") << "actionEmptyTrash";
+    }
+    void emptyTrashControlsOfTheWindowAndTheMenuAsk()
+    {
+        QFETCH(QString, control);
+        QObject *object = platform::Application::shared().mainInterface()->objectNamed(control);
+        QVERIFY(object);
+        platform::AlertResponder::queueAnswer(CancelButton);
+        if (auto *action = qobject_cast<QAction *>(object))
+            action->trigger();
+        else
+            QTest::mouseClick(qobject_cast<QWidget *>(object), Qt::LeftButton);
+        QCOMPARE(platform::AlertResponder::shownMessages().size(), 1);
+        QVERIFY(m_app->baMenu->actions().contains(qobject_cast<QAction *>(
+            platform::Application::shared().mainInterface()->objectNamed("actionEmptyTrash"))));
     }
 
     void emptyTrashRemovesUnprotectedItemsAndListsProtectedOnes()

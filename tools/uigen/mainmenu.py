@@ -20,6 +20,8 @@ main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 
         img('leftView', 56),
         button('trashSourceBtn', 'Trash', 'CheckTrashSourceAction:'),
         button('emptyTrashBtn', 'Empty Trash', 'StrongEmptyTrash:'),
+        button('showSenvikBtn', 'Automatic Emptying', 'ShowSenvik:'),
+        button('showProtectBtn', 'Delete Protection', 'ShowDeleteProtectWindow:'),
         # Desktop tidy: the image browser's categories.
         button('currentDesktopBtn', 'Desktop', cls='JXLeftButton', imageName='currentBigDesktopnom.png'),
         button('pictureBtn', 'Pictures', cls='JXLeftButton', imageName='picbignom.png'),
