@@ -39,6 +39,14 @@ class TestConfirmWindow : public QObject
     std::unique_ptr<AppHarness> m_harness;
     AppDelegate *m_app = nullptr;
 
+    QList<QStringList> calls(const QString &tool) const
+    {
+        QList<QStringList> texts;
+        for (const auto &call : m_stubs->callsOf(tool))
+            texts.append(testsupport::argumentTexts(call));
+        return texts;
+    }
+
     QString trashItem(const QString &name, const QByteArray &bytes = "x")
     {
         return m_root->writeFile(
@@ -75,7 +83,11 @@ private Q_SLOTS:
     void init()
     {
         m_root = std::make_unique<TempMacRoot>();
-        m_stubs = std::make_unique<StubTools>(QStringList { "rm", "mv" });
+        m_stubs = std::make_unique<StubTools>();
+        for (const char *tool : { "rm", "mv" }) {
+            m_stubs->add(tool);
+            m_stubs->failWhenAnArgumentContains(tool, "resists");
+        }
         testsupport::DsStoreWriter records;
         records.addPutBack("back.pdf", "Users/someone/Deep/Er/");
         records.addPutBack("taken.pdf", "Users/someone/Documents/");
@@ -97,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(platform::isVisible(m_app->theConfirmWindow));
         QCOMPARE(rows(),
             QStringList({ "back.pdf", "nowhere.pdf", "other.pdf", "resists.pdf", "taken.pdf" }));
-        m_stubs->clear();
+        m_stubs->clearCalls();
     }
     void cleanup()
     {
@@ -171,7 +183,7 @@ private Q_SLOTS:
     void deleteRemovesChosenItemsAndKeepsTheRowOfOneThatResists()
     {
         m_app->DeleteProtectItem(nullptr);
-        QVERIFY(m_stubs->calls("rm").isEmpty());
+        QVERIFY(calls("rm").isEmpty());
         QCOMPARE(rows().size(), 5);
 
         choose({ "other.pdf", "resists.pdf" });
@@ -179,8 +191,8 @@ private Q_SLOTS:
         QVERIFY(!exists(trashPath("other.pdf")));
         QVERIFY(exists(trashPath("resists.pdf")));
         QCOMPARE(rows(), QStringList({ "back.pdf", "nowhere.pdf", "resists.pdf", "taken.pdf" }));
-        QCOMPARE(m_stubs->calls("rm").size(), 2);
-        QVERIFY(m_stubs->calls("rm").contains(QStringList({ "-rf", trashPath("other.pdf") })));
+        QCOMPARE(calls("rm").size(), 2);
+        QVERIFY(calls("rm").contains(QStringList({ "-rf", trashPath("other.pdf") })));
         QCOMPARE(m_app->numberOfRowsInTableView(m_app->protectTableView), 4);
         QVERIFY(platform::isVisible(m_app->theConfirmWindow));
     }
@@ -188,7 +200,7 @@ private Q_SLOTS:
     void putBackMovesChosenItemsHomeAndNeverReplaces()
     {
         m_app->PutBackProtectItem(nullptr);
-        QVERIFY(m_stubs->calls("mv").isEmpty());
+        QVERIFY(calls("mv").isEmpty());
 
         choose({ "back.pdf", "taken.pdf", "nowhere.pdf" });
         m_app->PutBackProtectItem(nullptr);

@@ -82,6 +82,17 @@ void StubTools::addRunning(const QString &name, const QString &program)
         file.write("run " + platform::encodePath(program) + '\n');
 }
 
+void StubTools::failWhenAnArgumentContains(const QString &name, const QByteArray &text)
+{
+    QFile file(path() + QStringLiteral("/.config/") + name);
+    QByteArray config;
+    if (file.open(QIODevice::ReadOnly))
+        config = file.readAll();
+    file.close();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write("fail-if " + text + '\n' + config);
+}
+
 void StubTools::remove(const QString &name)
 {
     QFile::remove(path() + QLatin1Char('/') + name);

@@ -27,6 +27,9 @@ public:
 
     // A stub for `name` that records the call and then runs `program` with the same arguments.
     void addRunning(const QString &name, const QString &program);
+    // After add(): a call of `name` with an argument that contains `text` fails (exit 1) without
+    // going on, so that its item resists even for root.
+    void failWhenAnArgumentContains(const QString &name, const QByteArray &text);
 
     void remove(const QString &name); // the stub goes: the tool is what the search path gives
 

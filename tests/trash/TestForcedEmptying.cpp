@@ -14,6 +14,7 @@
 #include "autoempty/PPopoverWindowConterller.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
+#include "platform/Authorization.h"
 #include "platform/InterfaceLoader.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
@@ -63,6 +64,15 @@ class TestForcedEmptying : public QObject
     std::unique_ptr<StubTools> m_stubs;
     std::unique_ptr<AppHarness> m_harness;
     AppDelegate *m_app = nullptr;
+    platform::AuthorizationRecorder m_authorization;
+
+    QList<QStringList> calls(const QString &tool) const
+    {
+        QList<QStringList> texts;
+        for (const auto &call : m_stubs->callsOf(tool))
+            texts.append(testsupport::argumentTexts(call));
+        return texts;
+    }
 
     QString trashItem(const QString &name, const QByteArray &bytes = "x")
     {
@@ -93,19 +103,17 @@ class TestForcedEmptying : public QObject
         QCOMPARE(platform::AlertResponder::pendingAnswers(), 0);
     }
     // The argument vectors with which the remover was started.
-    static QList<QStringList> removerStarts(const QStringList &log)
+    QList<QStringList> removerStarts() const
     {
         QList<QStringList> starts;
-        for (const QString &line : log) {
-            if (line.startsWith(QLatin1String("TMP remover ")))
-                starts.append(line.mid(12).split(QLatin1Char('|'), Qt::SkipEmptyParts));
-        }
+        for (const auto &execution : m_authorization.executions)
+            starts.append(testsupport::argumentTexts(execution.arguments));
         return starts;
     }
     QStringList removedPaths() const
     {
         QStringList paths;
-        for (const QStringList &call : m_stubs->calls(QStringLiteral("rm"))) {
+        for (const QStringList &call : calls("rm")) {
             if (call.size() == 2 && call.first() == QLatin1String("-rf"))
                 paths.append(call.at(1));
         }
@@ -124,7 +132,13 @@ private Q_SLOTS:
     void init()
     {
         m_root = std::make_unique<TempMacRoot>();
-        m_stubs = std::make_unique<StubTools>(QStringList { "rm", "chflags" });
+        m_stubs = std::make_unique<StubTools>();
+        for (const char *tool : { "rm", "chflags" }) {
+            m_stubs->add(tool);
+            m_stubs->failWhenAnArgumentContains(tool, "resists");
+        }
+        m_authorization = {};
+        platform::setAuthorizationRecorder(&m_authorization);
         m_harness = std::make_unique<AppHarness>();
         QVERIFY(m_harness->launch());
         m_app = m_harness->app();
@@ -133,6 +147,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_harness.reset();
+        platform::setAuthorizationRecorder(nullptr);
         m_stubs.reset();
         m_root.reset();
         platform::Workspace::shared().setMountedVolumesForTesting(std::nullopt);
@@ -148,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(log.lines().contains("Cancel"));
         QVERIFY(!log.lines().contains("Empty Trash"));
         QVERIFY(exists(item));
-        QVERIFY(m_stubs->calls("chflags").isEmpty());
+        QVERIFY(calls("chflags").isEmpty());
         QCOMPARE(platform::AlertResponder::shownMessages(),
             QStringList {
                 "Dovrel will delete all items in the trash, are you sure you want to remove ?" });
@@ -201,9 +216,8 @@ private Q_SLOTS:
         QVERIFY(exists(proj + "/inner.txt"));
         QVERIFY(exists(m_root->trashPath() + "/.DS_Store"));
         QCOMPARE(removedPaths(), QStringList({ plain, link }));
-        QCOMPARE(m_stubs->calls("chflags"),
-            QList<QStringList>({ { "-R", "nouchg", m_root->trashPath() } }));
-        QVERIFY(removerStarts(log.lines()).isEmpty());
+        QCOMPARE(calls("chflags"), QList<QStringList>({ { "-R", "nouchg", m_root->trashPath() } }));
+        QVERIFY(removerStarts().isEmpty());
 
         // photo.jpg is held back by both lists and listed once.
         QVERIFY(platform::isVisible(m_app->theConfirmWindow));
@@ -300,7 +314,7 @@ private Q_SLOTS:
         QStringList expected { open, dataFile, only502, mixedCase };
         expected.sort();
         QCOMPARE(removedPaths(), expected);
-        QCOMPARE(removerStarts(log.lines()), QList<QStringList> { { locked } });
+        QCOMPARE(removerStarts(), QList<QStringList> { { locked } });
     }
 
     void survivorsOfBothPassesGiveTwoAlertsAndTwoConfinedStarts()
@@ -336,7 +350,7 @@ private Q_SLOTS:
 
         QCOMPARE(platform::AlertResponder::shownMessages().count(administratorMessage), 2);
         QCOMPARE(log.lines().count("34534"), 2);
-        QCOMPARE(removerStarts(log.lines()), QList<QStringList>({ { home }, { locked } }));
+        QCOMPARE(removerStarts(), QList<QStringList>({ { home }, { locked } }));
         QVERIFY(!exists(gone));
         QVERIFY(exists(protectedItem));
         QCOMPARE(alertsBeforeConfirm, 3); // the confirmation and the two administrator alerts
@@ -351,7 +365,7 @@ private Q_SLOTS:
         platform::LogCapture log;
         emptyTrash({ CancelButton });
         QVERIFY(log.lines().contains("123"));
-        QVERIFY(removerStarts(log.lines()).isEmpty());
+        QVERIFY(removerStarts().isEmpty());
         QCOMPARE(confirmRows(), QStringList { "keep.pdf" });
     }
 
@@ -379,7 +393,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(m_root->path() + "/Users/someone/Documents", m_root->trashPath()));
         emptyTrash();
         QVERIFY(exists(documents));
-        QVERIFY(m_stubs->calls("chflags").size() == 1);
+        QVERIFY(calls("chflags").size() == 1);
     }
 
     void danglingLinkLeftBehindIsNoSurvivor()
@@ -411,7 +425,7 @@ private Q_SLOTS:
         hold.release();
         QVERIFY(m_harness->waitForEmptying());
         QCOMPARE(platform::AlertResponder::shownMessages().size(), 1);
-        QCOMPARE(m_stubs->calls("chflags").size(), 1);
+        QCOMPARE(calls("chflags").size(), 1);
     }
 
     void listChangedWhileARunWalksItCountsFromTheNextRun()

@@ -2,9 +2,9 @@
 // name to this program and, per tool, a file ".config/<name>" saying what to do after the call is
 // recorded: "run <path>" (the real tool), "exit <status>", optionally preceded by a line
 // "wait <file>" (block until that file exists, at most a minute; "{name}" in it stands for the
-// last name of the last argument). Every call is appended to
-// "calls.log" as: name NUL, working folder NUL, argument count NUL, then per argument its length
-// NUL and its bytes.
+// last name of the last argument), and by lines "fail-if <text>" (exit 1 at once when an argument
+// contains the text: that call's item resists). Every call is appended to "calls.log" as: name
+// NUL, working folder NUL, argument count NUL, then per argument its length NUL and its bytes.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -61,7 +61,13 @@ int main(int argc, char **argv)
     std::ifstream config(std::string(dir) + "/.config/" + name);
     std::string line;
     while (std::getline(config, line)) {
-        if (line.rfind("wait ", 0) == 0) {
+        if (line.rfind("fail-if ", 0) == 0) {
+            const std::string text = line.substr(8);
+            for (int i = 1; i < argc; ++i) {
+                if (std::strstr(argv[i], text.c_str()))
+                    return 1;
+            }
+        } else if (line.rfind("wait ", 0) == 0) {
             std::string file = line.substr(5);
             if (const auto at = file.find("{name}"); at != std::string::npos && argc > 1) {
                 std::string last = argv[argc - 1];
