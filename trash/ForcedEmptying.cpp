@@ -13,6 +13,7 @@
 #include "platform/FileManager.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/SystemTools.h"
 #include "platform/Task.h"
 #include "platform/Workspace.h"
 #include "trash/TrashPermission.h"
@@ -105,8 +106,7 @@ QStringList emptyHomeTrash(const QString &homeTrash, bool keepRecordFile,
 {
     if (!realFolders({ homeTrash }))
         return {};
-    platform::runTask(
-        QStringLiteral("chflags"), { QStringLiteral("-R"), QStringLiteral("nouchg"), homeTrash });
+    platform::runClearImmutableFlags(homeTrash);
     QStringList removals;
     for (const QString &name :
         platform::FileManager::defaultManager().contentsOfDirectoryAtPath(homeTrash)) {
