@@ -11,17 +11,12 @@
 #include "platform/TableView.h"
 #include "platform/Window.h"
 #include "trash/QDViewController.h"
+#include "trash/TrashItemActions.h"
 
 namespace {
 QString lastComponent(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// Whether anything, a dangling link included, still stands at the path.
-bool standsAt(const QString &path)
-{
-    return platform::FileManager::defaultManager().attributesOfItemAtPath(path).has_value();
 }
 
 // The confirm table shows three lines a row (name, put-back location, date) beside a 32-point icon.
@@ -123,7 +118,7 @@ void AppDelegate::DeleteProtectItem(QObject *sender)
             platform::runTask(
                 QStringLiteral("rm"), { QStringLiteral("-rf"), node->theTrashPath() });
         // A row goes only when its item is gone.
-        if (!node->bSelected() || standsAt(node->theTrashPath()))
+        if (!node->bSelected() || itemStandsAtPath(node->theTrashPath()))
             kept.push_back(node);
     }
     protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(std::move(kept)));
@@ -140,8 +135,8 @@ void AppDelegate::PutBackProtectItem(QObject *sender)
     for (const auto &node : *protectTabController->content()) {
         const QString location = node->theOrignalpath();
         if (node->bSelected() && location != QLatin1String("--"))
-            putBackTrashItem(node->theTrashPath(), location);
-        if (!node->bSelected() || standsAt(node->theTrashPath()))
+            putBackItem(node->theTrashPath(), location);
+        if (!node->bSelected() || itemStandsAtPath(node->theTrashPath()))
             kept.push_back(node);
     }
     protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(std::move(kept)));

@@ -16,6 +16,7 @@
 #include "platform/SystemTools.h"
 #include "platform/Task.h"
 #include "platform/Workspace.h"
+#include "trash/TrashItemActions.h"
 #include "trash/TrashPermission.h"
 #include "trash/TrashPlaces.h"
 
@@ -248,13 +249,7 @@ void AppDelegate::ForceEmptyTrashFileThreader(QObject *object)
 
 void AppDelegate::ShowForceEmptyAlertToMainThread(const QStringList &survivors)
 {
-    platform::Alert alert;
-    alert.messageText = platform::localizedString(
-        QStringLiteral("The current user does not have permission to delete some items. Dovrel "
-                       "need to change the permissions to remove them."));
-    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" OK ")));
-    alert.addButtonWithTitle(QStringLiteral(" Cancel "));
-    if (alert.runModal() != platform::Alert::FirstButtonReturn) {
+    if (!askForAdministratorRemoval()) {
         platform::log(QStringLiteral("123"));
         return;
     }

@@ -43,6 +43,19 @@ QString putBackDestination(const QString &location, const QString &nameInTrash)
     return location;
 }
 
+void putBackItem(const QString &trashPath, const QString &location)
+{
+    const platform::FileManager &files = platform::FileManager::defaultManager();
+    const QString folder = location.left(location.lastIndexOf(QLatin1Char('/')));
+    if (!folder.isEmpty() && !files.fileExistsAtPath(folder))
+        files.createDirectoryAtPath(folder, true);
+    // Nothing is ever replaced: an item already at the destination keeps the trashed one where it
+    // is.
+    const QString name = trashPath.mid(trashPath.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!itemStandsAtPath(putBackDestination(location, name)))
+        platform::runTask(QStringLiteral("mv"), { QStringLiteral("-n"), trashPath, location });
+}
+
 void eraseFolderFiles(const QString &folder)
 {
     const platform::FileManager &files = platform::FileManager::defaultManager();
@@ -89,11 +102,6 @@ namespace {
 void removeTree(const QString &path)
 {
     platform::runTask(QStringLiteral("rm"), { QStringLiteral("-rf"), path });
-}
-
-QString nameInTrash(const QString &trashPath)
-{
-    return trashPath.mid(trashPath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 } // namespace
@@ -193,19 +201,12 @@ void AppDelegate::SafeDeleteItemAction(QObject *sender)
 void AppDelegate::PutBackAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    const platform::FileManager &files = platform::FileManager::defaultManager();
     for (const auto &record : chosenTrashRecords(nullptr)) {
         const QString location = record->theOrignalpath();
         if (location == QLatin1String("--"))
             continue;
         const QString trashPath = record->theTrashPath();
-        const QString folder = location.left(location.lastIndexOf(QLatin1Char('/')));
-        if (!folder.isEmpty() && !files.fileExistsAtPath(folder))
-            files.createDirectoryAtPath(folder, true);
-        // Nothing is ever replaced: an item already at the destination keeps the trashed one
-        // where it is.
-        if (!itemStandsAtPath(putBackDestination(location, nameInTrash(trashPath))))
-            platform::runTask(QStringLiteral("mv"), { QStringLiteral("-n"), trashPath, location });
+        putBackItem(trashPath, location);
         if (!itemStandsAtPath(trashPath))
             dropTrashRecord(record);
     }

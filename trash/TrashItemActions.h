@@ -20,6 +20,11 @@ bool itemStandsAtPath(const QString &path);
 // the location is an existing folder, otherwise the location itself.
 QString putBackDestination(const QString &location, const QString &nameInTrash);
 
+// Put Back's move: makes the missing folders above the location, then moves the item there with
+// "mv -n" unless something already stands at its destination. The caller looks whether the item
+// left the Trash.
+void putBackItem(const QString &trashPath, const QString &location);
+
 // The folder erase: every file below the folder whose name and whose folders' names do not begin
 // with "." is securely removed (srm), depth first, in listing order. It removes no folder, never
 // goes through a link (a link is removed as a link, its target untouched) and never opens a special

@@ -14,13 +14,9 @@
 #include "platform/Window.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/DsStoreWriter.h"
-#include "tests/support/StubTools.h"
+#include "tests/support/EmptyingFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "trash/QDViewController.h"
-
-using testsupport::AppHarness;
-using testsupport::StubTools;
-using testsupport::TempMacRoot;
 
 namespace {
 bool exists(const QString &path)
@@ -34,25 +30,15 @@ class TestConfirmWindow : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempMacRoot> m_root;
-    std::unique_ptr<StubTools> m_stubs;
-    std::unique_ptr<AppHarness> m_harness;
+    std::unique_ptr<testsupport::EmptyingFixture> m_f;
     AppDelegate *m_app = nullptr;
 
-    QList<QStringList> calls(const QString &tool) const
-    {
-        QList<QStringList> texts;
-        for (const auto &call : m_stubs->callsOf(tool))
-            texts.append(testsupport::argumentTexts(call));
-        return texts;
-    }
-
+    QList<QStringList> calls(const QString &tool) const { return m_f->calls(tool); }
     QString trashItem(const QString &name, const QByteArray &bytes = "x")
     {
-        return m_root->writeFile(
-            QStringLiteral("Users/%1/.Trash/%2").arg(platform::loginName(), name), bytes);
+        return m_f->trashItem(name, bytes);
     }
-    QString trashPath(const QString &name) const { return m_root->trashPath() + '/' + name; }
+    QString trashPath(const QString &name) const { return m_f->root.trashPath() + '/' + name; }
     qsizetype rowOf(const QString &name) const
     {
         const auto &rows = *m_app->protectTabController->content();
@@ -82,12 +68,9 @@ class TestConfirmWindow : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_root = std::make_unique<TempMacRoot>();
-        m_stubs = std::make_unique<StubTools>();
-        for (const char *tool : { "rm", "mv" }) {
-            m_stubs->add(tool);
-            m_stubs->failWhenAnArgumentContains(tool, "resists");
-        }
+        m_f = std::make_unique<testsupport::EmptyingFixture>(QStringList { "rm", "mv" });
+        QVERIFY(m_f->launched());
+        m_app = m_f->app;
         testsupport::DsStoreWriter records;
         records.addPutBack("back.pdf", "Users/someone/Deep/Er/");
         records.addPutBack("taken.pdf", "Users/someone/Documents/");
@@ -96,27 +79,18 @@ private Q_SLOTS:
         for (const char *name :
             { "back.pdf", "taken.pdf", "resists.pdf", "nowhere.pdf", "other.pdf" })
             trashItem(name, name);
-        m_root->writeFile("Users/someone/Documents/taken.pdf", "already here");
+        m_f->root.writeFile("Users/someone/Documents/taken.pdf", "already here");
 
-        m_harness = std::make_unique<AppHarness>();
-        QVERIFY(m_harness->launch());
-        m_app = m_harness->app();
-        m_app->protectViewController->valuelab->setText("pdf");
-        m_app->protectViewController->AddValueAction(nullptr);
+        m_f->protectExtension("pdf");
         platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
         m_app->StrongEmptyTrash(nullptr);
-        QVERIFY(m_harness->waitForEmptying());
+        QVERIFY(m_f->harness.waitForEmptying());
         QVERIFY(platform::isVisible(m_app->theConfirmWindow));
         QCOMPARE(rows(),
             QStringList({ "back.pdf", "nowhere.pdf", "other.pdf", "resists.pdf", "taken.pdf" }));
-        m_stubs->clearCalls();
+        m_f->stubs.clearCalls();
     }
-    void cleanup()
-    {
-        m_harness.reset();
-        m_stubs.reset();
-        m_root.reset();
-    }
+    void cleanup() { m_f.reset(); }
 
     void rowsShowNameLocationDateAndBox()
     {
@@ -126,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(cell);
         QCOMPARE(cell->text, QString("taken.pdf"));
         QCOMPARE(cell->origFullPath,
-            QString("Source Path: %1/Users/someone/Documents/taken.pdf").arg(m_root->path()));
+            QString("Source Path: %1/Users/someone/Documents/taken.pdf").arg(m_f->root.path()));
         QVERIFY(cell->mDatelab.has_value());
         QCOMPARE(cell->checkState(), std::optional<bool>(false));
         QCOMPARE(m_app->protectTableView->cellData(row, 0, Qt::CheckStateRole).toInt(),
@@ -134,9 +108,9 @@ private Q_SLOTS:
         m_app->theConfirmWindow->resize(640, 420);
         QVERIFY(m_app->theConfirmWindow->grab().save(testsupport::screensDir() + "/confirm.png"));
 
-        m_harness->recorder().revealed.clear();
+        m_f->harness.recorder().revealed.clear();
         cell->FindFileAction(nullptr);
-        QCOMPARE(m_harness->recorder().revealed,
+        QCOMPARE(m_f->harness.recorder().revealed,
             (QList<QPair<QString, QString>> { { trashPath("taken.pdf"), QString() } }));
     }
 
@@ -206,12 +180,12 @@ private Q_SLOTS:
         m_app->PutBackProtectItem(nullptr);
 
         // back.pdf's folder chain is made and it moves there; its row goes.
-        QFile moved(m_root->path() + "/Users/someone/Deep/Er/back.pdf");
+        QFile moved(m_f->root.path() + "/Users/someone/Deep/Er/back.pdf");
         QVERIFY(moved.open(QIODevice::ReadOnly));
         QCOMPARE(moved.readAll(), QByteArray("back.pdf"));
         QVERIFY(!exists(trashPath("back.pdf")));
         // taken.pdf's place is taken: nothing is replaced, the item and its row stay.
-        QFile taken(m_root->path() + "/Users/someone/Documents/taken.pdf");
+        QFile taken(m_f->root.path() + "/Users/someone/Documents/taken.pdf");
         QVERIFY(taken.open(QIODevice::ReadOnly));
         QCOMPARE(taken.readAll(), QByteArray("already here"));
         QVERIFY(exists(trashPath("taken.pdf")));

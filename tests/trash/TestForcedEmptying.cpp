@@ -25,14 +25,11 @@
 #include "platform/Workspace.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/DsStoreWriter.h"
-#include "tests/support/StubTools.h"
+#include "tests/support/EmptyingFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WorkerHold.h"
 #include "trash/QDViewController.h"
 
-using testsupport::AppHarness;
-using testsupport::StubTools;
-using testsupport::TempMacRoot;
 using testsupport::WorkerHold;
 
 namespace {
@@ -60,30 +57,16 @@ class TestForcedEmptying : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempMacRoot> m_root;
-    std::unique_ptr<StubTools> m_stubs;
-    std::unique_ptr<AppHarness> m_harness;
+    std::unique_ptr<testsupport::EmptyingFixture> m_f;
     AppDelegate *m_app = nullptr;
     platform::AuthorizationRecorder m_authorization;
 
-    QList<QStringList> calls(const QString &tool) const
-    {
-        QList<QStringList> texts;
-        for (const auto &call : m_stubs->callsOf(tool))
-            texts.append(testsupport::argumentTexts(call));
-        return texts;
-    }
-
+    QList<QStringList> calls(const QString &tool) const { return m_f->calls(tool); }
     QString trashItem(const QString &name, const QByteArray &bytes = "x")
     {
-        return m_root->writeFile(
-            QStringLiteral("Users/%1/.Trash/%2").arg(platform::loginName(), name), bytes);
+        return m_f->trashItem(name, bytes);
     }
-    void protectExtension(const QString &extension)
-    {
-        m_app->protectViewController->valuelab->setText(extension);
-        m_app->protectViewController->AddValueAction(nullptr);
-    }
+    void protectExtension(const QString &extension) { m_f->protectExtension(extension); }
     void protectFolder(const QString &folder)
     {
         const qsizetype before = m_app->protectViewController->getLocationDataArray().size();
@@ -99,7 +82,7 @@ class TestForcedEmptying : public QObject
         for (int answer : answers)
             platform::AlertResponder::queueAnswer(answer);
         m_app->StrongEmptyTrash(nullptr);
-        QVERIFY(m_harness->waitForEmptying());
+        QVERIFY(m_f->harness.waitForEmptying());
         QCOMPARE(platform::AlertResponder::pendingAnswers(), 0);
     }
     // The argument vectors with which the remover was started.
@@ -131,25 +114,17 @@ class TestForcedEmptying : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_root = std::make_unique<TempMacRoot>();
-        m_stubs = std::make_unique<StubTools>();
-        for (const char *tool : { "rm", "chflags" }) {
-            m_stubs->add(tool);
-            m_stubs->failWhenAnArgumentContains(tool, "resists");
-        }
         m_authorization = {};
         platform::setAuthorizationRecorder(&m_authorization);
-        m_harness = std::make_unique<AppHarness>();
-        QVERIFY(m_harness->launch());
-        m_app = m_harness->app();
-        QVERIFY(m_app && m_app->protectViewController && m_app->protectViewController->valuelab);
+        m_f = std::make_unique<testsupport::EmptyingFixture>(QStringList { "rm", "chflags" });
+        QVERIFY(m_f->launched());
+        m_app = m_f->app;
+        QVERIFY(m_app->protectViewController && m_app->protectViewController->valuelab);
     }
     void cleanup()
     {
-        m_harness.reset();
+        m_f.reset();
         platform::setAuthorizationRecorder(nullptr);
-        m_stubs.reset();
-        m_root.reset();
         platform::Workspace::shared().setMountedVolumesForTesting(std::nullopt);
     }
 
@@ -192,7 +167,7 @@ private Q_SLOTS:
 
     void emptyTrashRemovesUnprotectedItemsAndListsProtectedOnes()
     {
-        const QString work = m_root->makeFolder(QStringLiteral("Users/someone/Work"));
+        const QString work = m_f->root.makeFolder(QStringLiteral("Users/someone/Work"));
         testsupport::DsStoreWriter records;
         records.addPutBack("Proj", "Users/someone/Work/");
         records.addPutBack("photo.jpg", "Users/someone/work/");
@@ -201,8 +176,8 @@ private Q_SLOTS:
         const QString plain = trashItem("a.txt");
         const QString photo = trashItem("photo.jpg");
         const QString proj = trashItem("Proj/inner.txt").section('/', 0, -2);
-        const QString link = m_root->trashPath() + "/link";
-        QVERIFY(QFile::link(m_root->path() + "/nowhere", link));
+        const QString link = m_f->root.trashPath() + "/link";
+        QVERIFY(QFile::link(m_f->root.path() + "/nowhere", link));
         protectExtension("JPG");
         protectFolder(work);
 
@@ -214,9 +189,10 @@ private Q_SLOTS:
         QVERIFY(!exists(link));
         QVERIFY(exists(photo));
         QVERIFY(exists(proj + "/inner.txt"));
-        QVERIFY(exists(m_root->trashPath() + "/.DS_Store"));
+        QVERIFY(exists(m_f->root.trashPath() + "/.DS_Store"));
         QCOMPARE(removedPaths(), QStringList({ plain, link }));
-        QCOMPARE(calls("chflags"), QList<QStringList>({ { "-R", "nouchg", m_root->trashPath() } }));
+        QCOMPARE(
+            calls("chflags"), QList<QStringList>({ { "-R", "nouchg", m_f->root.trashPath() } }));
         QVERIFY(removerStarts().isEmpty());
 
         // photo.jpg is held back by both lists and listed once.
@@ -233,7 +209,7 @@ private Q_SLOTS:
     {
         // Names that are not UTF-8, begin with "-" or hold a newline: each removed, or held back
         // by its extension, by its own bytes.
-        const QByteArray trash = platform::encodePath(m_root->trashPath());
+        const QByteArray trash = platform::encodePath(m_f->root.trashPath());
         for (const QByteArray &name : { QByteArray("caf\xe9 \xff"), QByteArray("-rf"),
                  QByteArray("two\nlines"), QByteArray("\xfe.jpg") }) {
             const int fd = ::open((trash + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
@@ -243,7 +219,7 @@ private Q_SLOTS:
         protectExtension("jpg");
         emptyTrash();
         const QStringList left = platform::FileManager::defaultManager().contentsOfDirectoryAtPath(
-            m_root->trashPath());
+            m_f->root.trashPath());
         QCOMPARE(left, QStringList { platform::decodePath("\xfe.jpg") });
         QCOMPARE(confirmRows(), QStringList { platform::decodePath("\xfe.jpg") });
         QVERIFY(!platform::AlertResponder::shownMessages().contains(administratorMessage));
@@ -289,17 +265,17 @@ private Q_SLOTS:
 
     void volumePassFollowsItsRules()
     {
-        const QString data = m_root->addVolume("Data");
+        const QString data = m_f->root.addVolume("Data");
         const QString locked = makeFolderWithMode(data + "/.Trashes/501/Locked", 0755);
         const QString open = makeFolderWithMode(data + "/.Trashes/501/Open", 0777);
-        m_root->writeFile("Volumes/Data/.Trashes/501/Open/inside.txt");
-        const QString dataRecord = m_root->writeFile("Volumes/Data/.Trashes/501/.DS_Store");
-        const QString dataFile = m_root->writeFile("Volumes/Data/.Trashes/501/file.txt");
-        const QString only502 = m_root->writeFile("Volumes/Other/.Trashes/502/x.txt");
-        const QString mixedCase = m_root->writeFile("VOLUMES/Ext/.Trashes/501/y.txt");
-        const QString startUp = m_root->writeFile(".Trashes/501/keep.txt");
-        platform::Workspace::shared().setMountedVolumesForTesting(QStringList { m_root->path(),
-            data, m_root->path() + "/Volumes/Other", m_root->path() + "/VOLUMES/Ext" });
+        m_f->root.writeFile("Volumes/Data/.Trashes/501/Open/inside.txt");
+        const QString dataRecord = m_f->root.writeFile("Volumes/Data/.Trashes/501/.DS_Store");
+        const QString dataFile = m_f->root.writeFile("Volumes/Data/.Trashes/501/file.txt");
+        const QString only502 = m_f->root.writeFile("Volumes/Other/.Trashes/502/x.txt");
+        const QString mixedCase = m_f->root.writeFile("VOLUMES/Ext/.Trashes/501/y.txt");
+        const QString startUp = m_f->root.writeFile(".Trashes/501/keep.txt");
+        platform::Workspace::shared().setMountedVolumesForTesting(QStringList { m_f->root.path(),
+            data, m_f->root.path() + "/Volumes/Other", m_f->root.path() + "/VOLUMES/Ext" });
 
         platform::LogCapture log;
         emptyTrash({ EmptyTrashButton });
@@ -321,7 +297,7 @@ private Q_SLOTS:
     {
         const QString home = trashItem("resists.txt");
         const QString gone = trashItem("b.txt");
-        const QString data = m_root->addVolume("Data");
+        const QString data = m_f->root.addVolume("Data");
         const QString locked = makeFolderWithMode(data + "/.Trashes/501/Locked", 0755);
         const QString protectedItem = trashItem("keep.pdf");
         protectExtension("pdf");
@@ -372,14 +348,14 @@ private Q_SLOTS:
     void trashFoldersThatAreLinksAreNotEmptied()
     {
         // A volume's trash folder planted as a link to the user's files must not empty them.
-        const QString documents = m_root->writeFile("Users/someone/Documents/precious.txt");
-        const QString elsewhere = m_root->writeFile("Elsewhere/also.txt");
-        const QString data = m_root->addVolume("Data");
+        const QString documents = m_f->root.writeFile("Users/someone/Documents/precious.txt");
+        const QString elsewhere = m_f->root.writeFile("Elsewhere/also.txt");
+        const QString data = m_f->root.addVolume("Data");
         QDir().mkpath(data + "/.Trashes");
-        QVERIFY(QFile::link(m_root->path() + "/Users/someone/Documents", data + "/.Trashes/501"));
-        const QString other = m_root->addVolume("Other");
-        QVERIFY(QFile::link(m_root->path() + "/Elsewhere", other + "/.Trashes"));
-        const QString realEntry = m_root->writeFile("Volumes/Data/.Trashes/502/x.txt");
+        QVERIFY(QFile::link(m_f->root.path() + "/Users/someone/Documents", data + "/.Trashes/501"));
+        const QString other = m_f->root.addVolume("Other");
+        QVERIFY(QFile::link(m_f->root.path() + "/Elsewhere", other + "/.Trashes"));
+        const QString realEntry = m_f->root.writeFile("Volumes/Data/.Trashes/502/x.txt");
         platform::LogCapture log;
         emptyTrash();
         QVERIFY(exists(documents));
@@ -389,8 +365,8 @@ private Q_SLOTS:
         QVERIFY(log.lines().contains("Not emptied, a symbolic link: " + other + "/.Trashes"));
 
         // The home Trash itself replaced by a link.
-        QVERIFY(QDir(m_root->trashPath()).removeRecursively());
-        QVERIFY(QFile::link(m_root->path() + "/Users/someone/Documents", m_root->trashPath()));
+        QVERIFY(QDir(m_f->root.trashPath()).removeRecursively());
+        QVERIFY(QFile::link(m_f->root.path() + "/Users/someone/Documents", m_f->root.trashPath()));
         emptyTrash();
         QVERIFY(exists(documents));
         QVERIFY(calls("chflags").size() == 1);
@@ -398,8 +374,8 @@ private Q_SLOTS:
 
     void danglingLinkLeftBehindIsNoSurvivor()
     {
-        const QString link = m_root->trashPath() + "/link-resists";
-        QVERIFY(QFile::link(m_root->path() + "/nowhere", link));
+        const QString link = m_f->root.trashPath() + "/link-resists";
+        QVERIFY(QFile::link(m_f->root.path() + "/nowhere", link));
         emptyTrash();
         QVERIFY(exists(link)); // the stub left it, and a dangling link is nothing
         QVERIFY(!platform::AlertResponder::shownMessages().contains(administratorMessage));
@@ -423,7 +399,7 @@ private Q_SLOTS:
         QCOMPARE(log.lines().count(alreadyRunning), 3);
 
         hold.release();
-        QVERIFY(m_harness->waitForEmptying());
+        QVERIFY(m_f->harness.waitForEmptying());
         QCOMPARE(platform::AlertResponder::shownMessages().size(), 1);
         QCOMPARE(calls("chflags").size(), 1);
     }
@@ -440,7 +416,7 @@ private Q_SLOTS:
             protectExtension("txt");
             protectFolder("/Users/me");
             hold.release();
-            QVERIFY(m_harness->waitForEmptying());
+            QVERIFY(m_f->harness.waitForEmptying());
         }
         QVERIFY(!exists(first)); // the run walked the lists as they were when it began
         QCOMPARE(platform::Defaults::standard().stringArrayForKey("FileFormatData"),
@@ -469,7 +445,7 @@ private Q_SLOTS:
         m_app->protectViewController->SubFileFormatAction(nullptr);
         emptyTrash();
         QVERIFY(!platform::isVisible(m_app->theConfirmWindow));
-        QVERIFY(!exists(m_root->trashPath() + "/keep.pdf"));
+        QVERIFY(!exists(m_f->root.trashPath() + "/keep.pdf"));
     }
 };
 

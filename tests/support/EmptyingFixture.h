@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "tests/support/AppHarness.h"
+#include "tests/support/StubTools.h"
+#include "tests/support/TestEnvironment.h"
+
+class AppDelegate;
+
+namespace testsupport {
+
+// Dovrel launched on a fresh Mac root with stub tools that run the real ones, except that a call
+// naming an item whose name holds "resists" fails and leaves it: what the emptying tests share.
+class EmptyingFixture
+{
+public:
+    explicit EmptyingFixture(const QStringList &tools);
+
+    bool launched() const { return app != nullptr; }
+    QString trashItem(const QString &name, const QByteArray &bytes = "x");
+    QList<QStringList> calls(const QString &tool) const; // argument vectors as text
+    // Adds an extension entry as the protection window does.
+    void protectExtension(const QString &extension);
+
+    TempMacRoot root;
+    StubTools stubs;
+    AppHarness harness;
+    AppDelegate *app = nullptr;
+};
+
+} // namespace testsupport
