@@ -1,15 +1,7 @@
 #include "autoempty/ProtectionTest.h"
 
+#include "desktop/DesktopRecord.h"
 #include "platform/FileManager.h"
-
-QString pathExtension(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || dot < slash)
-        return QString();
-    return path.mid(dot + 1);
-}
 
 bool extensionEntryMatches(const QString &entry, const QString &extension)
 {

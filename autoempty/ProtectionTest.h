@@ -13,10 +13,6 @@ struct ProtectionLists
     bool isEmpty() const { return extensions.isEmpty() && folders.isEmpty(); }
 };
 
-// The end of a path's last component after its last dot, without the dot; empty when the
-// component has no dot.
-QString pathExtension(const QString &path);
-
 // Extensions are compared as the C library's strcasecmp compares their UTF-8 forms: only ASCII
 // letters fold.
 bool extensionEntryMatches(const QString &entry, const QString &extension);
