@@ -29,6 +29,23 @@ QSize pixelSize(const QSizeF &size)
         std::max(1, int(std::lround(size.width()))), std::max(1, int(std::lround(size.height()))));
 }
 
+// Whether a read at a scaled size would give wrong pixels: Qt's readers scale a 1-bit picture
+// without its colour table (a red bilevel PNG comes out black). Such a picture is small whole.
+bool scaledReadLosesColours(const QImageReader &reader)
+{
+    const QImage::Format format = reader.imageFormat();
+    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+}
+
+QImage scaledWhole(QImage whole, const QSize &pixels)
+{
+    if (whole.isNull())
+        return whole;
+    if (whole.depth() == 1)
+        whole = whole.convertToFormat(QImage::Format_ARGB32);
+    return whole.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 std::optional<SizedImage> readFrom(
     QFile *file, const QString &path, const std::function<QSizeF(const QSizeF &)> &shownSize)
 {
@@ -39,15 +56,14 @@ std::optional<SizedImage> readFrom(
     QImageReader reader(file, format);
     reader.setAutoTransform(true);
     QSize stored = reader.size();
-    if (!stored.isValid()) {
-        // A reader that cannot tell the size before decoding: decode whole, then scale.
+    if (!stored.isValid() || scaledReadLosesColours(reader)) {
+        // A reader that cannot tell the size before decoding, or a 1-bit picture: decode whole,
+        // then scale.
         QImage whole = reader.read();
         if (whole.isNull())
             return std::nullopt;
         const QSizeF shown = shownSize(QSizeF(whole.size()));
-        return SizedImage {
-            whole.scaled(pixelSize(shown), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), shown
-        };
+        return SizedImage { scaledWhole(std::move(whole), pixelSize(shown)), shown };
     }
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSizeF shown = shownSize(QSizeF(turned ? stored.transposed() : stored));
@@ -119,11 +135,14 @@ QImage cachedThumbnail(const QString &cacheFile, const QByteArray &uri, const st
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     const QSize stored = reader.size();
-    if (stored.isValid()) {
-        const QSizeF fitting = sizeFittingInto(QSizeF(stored), maxSize);
-        if (fitting != QSizeF(stored))
-            reader.setScaledSize(pixelSize(fitting));
-    }
+    if (!stored.isValid())
+        return reader.read();
+    const QSizeF fitting = sizeFittingInto(QSizeF(stored), maxSize);
+    if (fitting == QSizeF(stored))
+        return reader.read();
+    if (scaledReadLosesColours(reader))
+        return scaledWhole(reader.read(), pixelSize(fitting));
+    reader.setScaledSize(pixelSize(fitting));
     return reader.read();
 }
 

@@ -77,6 +77,34 @@ private Q_SLOTS:
         QCOMPARE(platform::thumbnailImage(misnamed, QSizeF(80, 80), false).size(), QSize(80, 60));
     }
 
+    void bilevelPictureKeepsItsColoursWhenDecodedSmaller()
+    {
+        // A 1-bit PNG whose two colours are red and blue: scaled on reading, it came out black.
+        QImage bilevel(300, 200, QImage::Format_Mono);
+        bilevel.setColorTable({ qRgb(220, 0, 0), qRgb(0, 0, 220) });
+        bilevel.fill(0);
+        const QString path = m_root->path() + QStringLiteral("/red.png");
+        QVERIFY(bilevel.save(path, "PNG"));
+        const auto icon = platform::readPicture(
+            path, [](const QSizeF &size) { return size.scaled(64, 64, Qt::KeepAspectRatio); });
+        QVERIFY(icon);
+        QCOMPARE(icon->image.size(), QSize(64, 43));
+        QCOMPARE(icon->image.pixel(32, 20), qRgb(220, 0, 0));
+        QCOMPARE(
+            platform::thumbnailImage(path, QSizeF(85, 85), true).pixel(40, 20), qRgb(220, 0, 0));
+
+        // The same picture as a cached thumbnail of another file.
+        const QString document = m_root->writeFile(QStringLiteral("scan.odt"), "odt");
+        const QString cached = platform::thumbnailCachePath(document, QStringLiteral("normal"));
+        QDir().mkpath(QFileInfo(cached).absolutePath());
+        QImage thumbnail = bilevel;
+        thumbnail.setText(
+            QStringLiteral("Thumb::MTime"), QString::number(modificationSeconds(document)));
+        QVERIFY(thumbnail.save(cached, "PNG"));
+        QCOMPARE(platform::thumbnailImage(document, QSizeF(64, 64), true).pixel(32, 20),
+            qRgb(220, 0, 0));
+    }
+
     void cachedThumbnailCountsOnlyWhileItStillDescribesTheFile()
     {
         const QString document = m_root->writeFile(QStringLiteral("Letters/letter.odt"), "odt");
