@@ -14,5 +14,6 @@ QString storageFolderPath(const QString &storageLocation);
 // under the same name and never over an existing one, in the order the folder lists them.
 // Returns the destinations of the moves that succeeded, in that order. A move that fails (the
 // name is taken, no permission, the entry is or holds the storage folder) leaves its entry where
-// it is. Any thread.
+// it is; so does an entry that the storage folder's path goes through (a link among them). Any
+// thread.
 QStringList moveDesktopEntries(const QString &desktopFolder, const QString &storageFolder);

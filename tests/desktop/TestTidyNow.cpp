@@ -85,17 +85,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("location"); // relative to the Desktop
         QTest::addColumn<QString>("stays");
+        QTest::addColumn<bool>("workIsALink"); // Work links to a folder beside the Desktop
         QTest::newRow("the Desktop itself") << ""
-                                            << "com.Quarnix.Pellory";
+                                            << "com.Quarnix.Pellory" << false;
         QTest::newRow("inside a Desktop folder") << "/Work/Store"
-                                                 << "Work";
+                                                 << "Work" << false;
+        QTest::newRow("through a link on the Desktop") << "/Work/Store"
+                                                       << "Work" << true;
     }
 
     void storageInsideTheDesktopStaysWhereItIs()
     {
         QFETCH(QString, location);
         QFETCH(QString, stays);
-        onDesktop(QStringLiteral("Work/report.txt"), "report");
+        QFETCH(bool, workIsALink);
+        if (workIsALink) {
+            m_root->writeFile(QStringLiteral("Elsewhere/report.txt"), "report");
+            QVERIFY(QFile::link(m_root->path() + QStringLiteral("/Elsewhere"),
+                m_desktop + QStringLiteral("/Work")));
+        } else {
+            onDesktop(QStringLiteral("Work/report.txt"), "report");
+        }
         onDesktop(QStringLiteral("notes.txt"));
         onDesktop(QStringLiteral("Archive.zip"));
         const QString storage = storageFolderPath(m_desktop + location);
