@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <chrono>
 #include <cstdio>
@@ -172,6 +173,7 @@ void BM_PictureRecordsAgainstWholeDecoding(benchmark::State &state)
     double wholeSeconds = 0;
     double scaledSeconds = 0;
     double recordSeconds = 0;
+    double lastIconSeconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         for (const QString &path : pictures.paths) {
@@ -187,6 +189,19 @@ void BM_PictureRecordsAgainstWholeDecoding(benchmark::State &state)
             benchmark::DoNotOptimize(picture->image.constBits());
         }
         scaledSeconds += secondsSince(start);
+
+        // The first row a list draws after a rescan: the icon of the record made last, whose
+        // picture stands last in the thread pool's queue. It takes about one decode, not the
+        // whole queue's.
+        {
+            JXFileNodeList fresh;
+            for (const QString &path : pictures.paths)
+                fresh.push_back(buildDesktopRecord(path));
+            start = Clock::now();
+            benchmark::DoNotOptimize(fresh.back()->fileIcon().image.constBits());
+            lastIconSeconds += secondsSince(start);
+        }
+        QThreadPool::globalInstance()->waitForDone();
 
         // The records as a rescan makes them, then every icon as the list draws them.
         start = Clock::now();
@@ -209,9 +224,16 @@ void BM_PictureRecordsAgainstWholeDecoding(benchmark::State &state)
     state.counters["ratio_vs_whole"] = ratio;
     state.counters["one_at_a_time_ratio"] = scaledRatio;
     state.counters["bar"] = 0.25;
+    const double n = double(state.iterations());
+    const double oneDecodeMs = scaledSeconds * 1000 / n / double(pictures.paths.size());
+    state.counters["last_record_icon_ms"] = lastIconSeconds * 1000 / n;
+    state.counters["one_icon_decode_ms"] = oneDecodeMs;
     std::printf("records of 500 pictures: %.3fx the time of decoding them whole (bar 0.25x): %s; "
                 "decoded at the icon's size one at a time: %.3fx\n",
         ratio, ratio <= 0.25 ? "met" : "MISSED", scaledRatio);
+    std::printf("the last record's icon right after the records are made: %.1f ms (one icon's "
+                "decode %.1f ms)\n",
+        lastIconSeconds * 1000 / n, oneDecodeMs);
 }
 BENCHMARK(BM_PictureRecordsAgainstWholeDecoding)
     ->Unit(benchmark::kMillisecond)

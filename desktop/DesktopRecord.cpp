@@ -2,6 +2,7 @@
 
 #include <QThreadPool>
 
+#include <atomic>
 #include <future>
 
 #include "app/DateText.h"
@@ -41,6 +42,28 @@ platform::SizedImage workspaceIcon(const QString &path)
 {
     return { platform::fileIconImage(path, 64), QSizeF(64, 64) };
 }
+
+// One picture's icon, decoded once: by the thread pool, or by whoever asks for it before the pool
+// has come to it. So a row asks for no longer than its own picture takes, however many pictures
+// wait in the pool's queue before it.
+struct PictureIcon
+{
+    explicit PictureIcon(const QString &picturePath)
+        : path(picturePath)
+    { }
+
+    void decode()
+    {
+        if (!claimed.test_and_set())
+            decoded.set_value(platform::readPicture(path, pictureIconSize));
+    }
+
+    const QString path;
+    std::atomic_flag claimed; // clear
+    std::promise<std::optional<platform::SizedImage>> decoded;
+    const std::shared_future<std::optional<platform::SizedImage>> icon
+        = decoded.get_future().share();
+};
 
 } // namespace
 
@@ -94,16 +117,18 @@ std::shared_ptr<JXFileNode> buildDesktopRecord(const QString &path)
 
     if (kind == DesktopKind::Pictures) {
         // Decoded on the thread pool from now on, so that a folder of camera pictures has its
-        // icons made side by side; the record waits for its own when it is first asked for.
-        auto decoded = std::make_shared<std::promise<std::optional<platform::SizedImage>>>();
-        std::shared_future<std::optional<platform::SizedImage>> icon
-            = decoded->get_future().share();
-        QThreadPool::globalInstance()->start(
-            [decoded, path] { decoded->set_value(platform::readPicture(path, pictureIconSize)); });
-        record->setFileIconMaker([icon, path] {
-            if (const std::optional<platform::SizedImage> &picture = icon.get())
-                return *picture;
-            return workspaceIcon(path);
+        // icons made side by side. The pool skips a record that has gone, or whose icon was
+        // already made when it was first asked for.
+        auto picture = std::make_shared<PictureIcon>(path);
+        QThreadPool::globalInstance()->start([pending = std::weak_ptr<PictureIcon>(picture)] {
+            if (const std::shared_ptr<PictureIcon> icon = pending.lock())
+                icon->decode();
+        });
+        record->setFileIconMaker([picture] {
+            picture->decode();
+            if (const std::optional<platform::SizedImage> &image = picture->icon.get())
+                return *image;
+            return workspaceIcon(picture->path);
         });
     } else {
         record->setFileIconMaker([path] { return workspaceIcon(path); });

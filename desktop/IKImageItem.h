@@ -31,8 +31,23 @@ public:
     void setFileName(const QString &value) { m_fileName = value; }
     const std::shared_ptr<JXFileNode> &fileNode() const { return m_fileNode; }
     void setFileNode(const std::shared_ptr<JXFileNode> &value) { m_fileNode = value; }
-    const platform::SizedImage &imageICon() const { return m_imageICon; }
-    void setImageICon(const platform::SizedImage &value) { m_imageICon = value; }
+    // Main thread only.
+    platform::SizedImage imageICon() const
+    {
+        return m_imageIConRecord ? m_imageIConRecord->fileIcon() : m_imageICon;
+    }
+    void setImageICon(const platform::SizedImage &value)
+    {
+        m_imageICon = value;
+        m_imageIConRecord.reset();
+    }
+    // The record's icon, made only when it is first asked for (the browser itself never asks):
+    // showing a category of thousands of pictures waits for none of them.
+    void setImageICon(const std::shared_ptr<JXFileNode> &record)
+    {
+        m_imageICon = {};
+        m_imageIConRecord = record;
+    }
 
 private:
     QString m_filePath;
@@ -42,4 +57,5 @@ private:
     QString m_fileName;
     std::shared_ptr<JXFileNode> m_fileNode;
     platform::SizedImage m_imageICon;
+    std::shared_ptr<JXFileNode> m_imageIConRecord;
 };

@@ -21,7 +21,7 @@ std::vector<std::shared_ptr<IKImageItem>> itemsOf(const AppDelegate::JXFileNodeL
         auto item = std::make_shared<IKImageItem>();
         item->setFilePath(record->fullFilePath());
         item->setFileName(record->fileName());
-        item->setImageICon(record->fileIcon());
+        item->setImageICon(record);
         item->setFileNode(record);
         items.push_back(std::move(item));
     }
