@@ -1,9 +1,12 @@
 #include "platform/ImageBrowserView.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractListModel>
 #include <QPainter>
 #include <QPixmap>
 
+#include "platform/PathCodec.h"
 #include "platform/Thumbnail.h"
 
 namespace platform {
@@ -57,13 +60,17 @@ public:
     QImage picture(const ImageBrowserItem &item) const
     {
         const QString uid = item.imageUID();
+        const bool fromPath = item.imageRepresentationType() == ImageBrowserPathRepresentationType;
+        const QString path = fromPath ? item.imageRepresentation().toString() : QString();
+        // A path's picture is kept while the file is the one it was made from: another file that
+        // comes to the same path later (a name used again) gets its own.
+        const FileStamp stamp = fromPath ? stampOf(path) : FileStamp {};
         auto cached = m_pictures.constFind(uid);
-        if (cached != m_pictures.constEnd())
-            return *cached;
+        if (cached != m_pictures.constEnd() && cached->stamp == stamp)
+            return cached->picture;
         const QSize cell = m_view->m_cellSize;
         QImage image;
-        if (item.imageRepresentationType() == ImageBrowserPathRepresentationType) {
-            const QString path = item.imageRepresentation().toString();
+        if (fromPath) {
             image = thumbnailImage(path, QSizeF(cell), true);
             if (image.isNull())
                 image = fileIconImage(path, std::min(cell.width(), cell.height()));
@@ -81,7 +88,7 @@ public:
                                   drawn),
                 image);
         }
-        m_pictures.insert(uid, canvas);
+        m_pictures.insert(uid, { canvas, stamp });
         return canvas;
     }
 
@@ -101,7 +108,35 @@ private:
     ImageBrowserView *m_view;
     mutable std::optional<quint64> m_count;
     mutable QHash<int, std::shared_ptr<ImageBrowserItem>> m_items;
-    mutable QHash<QString, QImage> m_pictures;
+    struct FileStamp
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        qint64 modified = 0; // nanoseconds
+        qint64 changed = 0;
+        bool operator==(const FileStamp &) const = default;
+    };
+    struct CachedPicture
+    {
+        QImage picture;
+        FileStamp stamp;
+    };
+
+    // What the item at path is now (the target of a link), without opening it.
+    static FileStamp stampOf(const QString &path)
+    {
+        struct stat st
+        {
+        };
+        if (!isSystemPath(path) || ::stat(encodePath(path).constData(), &st) != 0)
+            return {};
+        return { st.st_dev, st.st_ino, st.st_size,
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec };
+    }
+
+    mutable QHash<QString, CachedPicture> m_pictures;
 };
 
 ImageBrowserView::ImageBrowserView(QWidget *parent)

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTest>
 
 #include "app/AppDelegate.h"
@@ -93,6 +95,25 @@ private Q_SLOTS:
         press(&stranger);
         QCOMPARE(m_app->archiveBtn->imageName(), QStringLiteral("archbigdown.png"));
         QVERIFY(cells().isEmpty());
+    }
+
+    void aNameUsedAgainShowsItsNewPicture()
+    {
+        const QString path = stored(QStringLiteral("image.png"));
+        QImage picture(120, 80, QImage::Format_RGB32);
+        picture.fill(qRgb(200, 0, 0));
+        QVERIFY(picture.save(path, "PNG"));
+        m_app->freshCurrentDeskTop();
+        press(m_app->pictureBtn);
+        QCOMPARE(m_browser->cellImage(0).pixel(42, 42), qRgb(200, 0, 0));
+
+        // Restored, and later another picture of that name tidied in its place.
+        QVERIFY(QFile::remove(path));
+        picture.fill(qRgb(0, 0, 200));
+        QVERIFY(picture.save(path, "PNG"));
+        m_app->freshCurrentDeskTop();
+        press(m_app->pictureBtn);
+        QCOMPARE(m_browser->cellImage(0).pixel(42, 42), qRgb(0, 0, 200));
     }
 
     void foldersOpenInPlaceAndBackReturns()
