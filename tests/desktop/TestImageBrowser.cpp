@@ -189,7 +189,7 @@ private Q_SLOTS:
         m_app->freshCurrentDeskTop();
         press(m_app->currentDesktopBtn);
         QWidget *window = m_app->window();
-        window->resize(1040, 560);
+        window->resize(900, 560);
         window->show();
         QTest::qWait(50);
         QVERIFY(

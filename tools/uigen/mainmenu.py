@@ -31,8 +31,8 @@ main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 
         button('otherBtn', 'Others', cls='JXLeftButton', imageName='otherbignom.png'),
         Spacer('leftStretch'),
     ]),
-    # Wide enough for three of the image browser's cells (85 points and 30 between) and a scroll bar.
-    W('QWidget', 'centerPane', {'minimumSize': ('size', 370, 0)}, children=[
+    # Wide enough for two of the image browser's cells (85 points and 30 between) and a scroll bar.
+    W('QWidget', 'centerPane', {'minimumSize': ('size', 250, 0)}, children=[
         W('QWidget', 'browserToolbar', layout='hbox', children=[
             button('browserBackBtn', 'Back', 'ClickBackAction:'),
             label('centerTitle', 'Desktop'),
