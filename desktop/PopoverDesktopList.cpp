@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -14,6 +15,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 
 #include "app/AppDelegate.h"
 #include "app/WKLeftTipButton.h"
@@ -60,6 +63,18 @@ QImage rowIcon(const platform::SizedImage &icon, const QSize &square)
 void removeAll(JXFileNodeList &list, const std::shared_ptr<JXFileNode> &record)
 {
     list.erase(std::remove(list.begin(), list.end(), record), list.end());
+}
+
+// A quit while a tidy copies an item to another disk leaves no half-made copy in the storage
+// folder: the copy gives up, and the item stays whole on the Desktop.
+void cancelMovesAtQuit()
+{
+    static std::once_flag connected;
+    std::call_once(connected, [] {
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit,
+                [] { platform::FileManager::cancelMovesInProgress(std::chrono::seconds(5)); });
+    });
 }
 
 } // namespace
@@ -328,6 +343,7 @@ void PPopoverviewConterller::ClickTidyNowAct(QObject *sender)
         delegate->ChangeStorePathAction(nullptr);
         return;
     }
+    cancelMovesAtQuit();
     const QString desktop = desktopFolderPath();
     platform::detachNewThread([this, desktop] { StartTidyActThreader(desktop); });
 }

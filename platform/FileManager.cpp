@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -137,10 +139,39 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
-bool copyContents(int from, int to)
+// Set at the end of the run: moves across devices stop copying (see cancelMovesInProgress).
+std::atomic<bool> s_movesCancelled { false };
+std::mutex s_movesMutex;
+std::condition_variable s_movesEnded;
+int s_movesInFlight = 0; // moves across devices under way; guarded by s_movesMutex
+
+// Counts one move across devices while it is under way.
+class MoveInFlight
+{
+public:
+    MoveInFlight()
+    {
+        std::lock_guard lock(s_movesMutex);
+        ++s_movesInFlight;
+    }
+    ~MoveInFlight()
+    {
+        std::lock_guard lock(s_movesMutex);
+        --s_movesInFlight;
+        s_movesEnded.notify_all();
+    }
+    MoveInFlight(const MoveInFlight &) = delete;
+    MoveInFlight &operator=(const MoveInFlight &) = delete;
+};
+
+bool copyContents(int from, int to, bool cancellable)
 {
     std::vector<char> buffer(1 << 16);
     for (;;) {
+        if (cancellable && s_movesCancelled.load()) {
+            errno = ECANCELED;
+            return false;
+        }
         const ssize_t count = ::read(from, buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR)
@@ -161,6 +192,7 @@ struct CopyGuard
     dev_t device = 0;
     ino_t inode = 0; // 0 (never a real inode) when it could not be examined
     bool set = false; // the top item was created
+    bool cancellable = false; // a move's copy, which stops when moves are cancelled
 };
 
 bool copyAt(
@@ -207,7 +239,7 @@ bool copyAt(
             return false;
         }
         remember(toParent, toName);
-        bool ok = copyContents(in, out);
+        bool ok = copyContents(in, out, guard->cancellable);
         ok = fchmod(out, mode) == 0 && ok;
         futimens(out, times);
         ok = closeReportingFailure(out) && ok;
@@ -257,6 +289,11 @@ bool copyAt(
         const int iterFd = fcntl(in, F_DUPFD_CLOEXEC, 0);
         ok = iterFd >= 0 && readEntries(iterFd, &names);
         for (const QByteArray &child : names) {
+            if (guard->cancellable && s_movesCancelled.load()) {
+                errno = ECANCELED;
+                ok = false;
+                break;
+            }
             struct stat childStat
             {
             };
@@ -386,6 +423,9 @@ int renameNoReplace(int fromParent, const char *from, int toParent, const char *
 // renamed into place while the destination is free; the source goes only after that.
 bool moveAcrossDevices(const QByteArray &source, const QByteArray &destination)
 {
+    const MoveInFlight inFlight;
+    if (s_movesCancelled.load())
+        return false;
     struct stat item
     {
     }, existing {};
@@ -409,6 +449,7 @@ bool moveAcrossDevices(const QByteArray &source, const QByteArray &destination)
     static std::atomic<unsigned> counter { 0 };
     QByteArray temporary;
     CopyGuard guard;
+    guard.cancellable = true;
     bool copied = false;
     for (int attempt = 0; attempt < 16 && !guard.set; ++attempt) {
         temporary = ".dovrel-move-" + QByteArray::number(qint64(getpid())) + '-'
@@ -423,7 +464,9 @@ bool moveAcrossDevices(const QByteArray &source, const QByteArray &destination)
     if (moved) {
         if (const FileManager::MoveSeam *seam = s_moveSeam.load(); seam && seam->afterCopy)
             seam->afterCopy(decodePath(folder + '/' + temporary));
-        moved = renameNoReplace(folderFd, temporary.constData(), folderFd, name.constData()) == 0;
+        // Cancelled, the copy does not go into place; once in place, the move is finished.
+        moved = !s_movesCancelled.load()
+            && renameNoReplace(folderFd, temporary.constData(), folderFd, name.constData()) == 0;
     }
     if (!moved) {
         if (guard.set)
@@ -654,6 +697,18 @@ std::optional<QByteArray> FileManager::contentsOfRegularFileAtPath(
 void FileManager::setMoveSeamForTesting(const MoveSeam *seam)
 {
     s_moveSeam.store(seam);
+}
+
+bool FileManager::cancelMovesInProgress(std::chrono::milliseconds timeout)
+{
+    s_movesCancelled.store(true);
+    std::unique_lock lock(s_movesMutex);
+    return s_movesEnded.wait_for(lock, timeout, [] { return s_movesInFlight == 0; });
+}
+
+void FileManager::resumeMovesForTesting()
+{
+    s_movesCancelled.store(false);
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +90,14 @@ public:
         std::function<void(const QString &temporaryPath)> afterCopy;
     };
     static void setMoveSeamForTesting(const MoveSeam *seam);
+
+    // For the end of the run, so that a quit leaves no half-made copy behind: every move across
+    // devices still copying gives up (its temporary copy removed, its source whole, the move
+    // failed), one already renamed into place finishes, and later ones fail at once. Waits up to
+    // `timeout` for the moves under way to end; false when some had not.
+    static bool cancelMovesInProgress(std::chrono::milliseconds timeout);
+    // Lets moves across devices work again after a cancel; tests only.
+    static void resumeMovesForTesting();
 };
 
 } // namespace platform

@@ -192,6 +192,30 @@ private Q_SLOTS:
         QCOMPARE(namesIn(m_desktop + "/WithSocket"), QSet<QString>({ "keep.txt", "agent.sock" }));
         QCOMPARE(namesIn(storage), QSet<QString> { "Plain" });
     }
+
+    void aQuitDuringAMoveAcrossDevicesLeavesNoCopyBehind()
+    {
+        onDesktop(QStringLiteral("Project/src/main.c"), "int main;");
+        onDesktop(QStringLiteral("notes.txt"), "notes");
+        const QString storage = storageFolderPath(m_root->path() + QStringLiteral("/Stash"));
+        FileManager::MoveSeam seam;
+        seam.forceCrossDevice = true;
+        // The quit comes while the first entry's copy is whole but not yet in place.
+        seam.afterCopy = [](const QString &) {
+            FileManager::cancelMovesInProgress(std::chrono::milliseconds(0));
+        };
+        FileManager::setMoveSeamForTesting(&seam);
+        const QStringList moved = moveDesktopEntries(m_desktop, storage);
+        FileManager::setMoveSeamForTesting(nullptr);
+        FileManager::resumeMovesForTesting();
+
+        QVERIFY(moved.isEmpty()); // neither that entry nor a later one
+        QCOMPARE(namesIn(m_desktop), QSet<QString>({ "Project", "notes.txt" }));
+        QCOMPARE(contentsOf(m_desktop + "/Project/src/main.c"), QByteArray("int main;"));
+        QVERIFY(namesIn(storage).isEmpty()); // no temporary copy either
+        QVERIFY(FileManager::cancelMovesInProgress(std::chrono::milliseconds(0))); // none under way
+        FileManager::resumeMovesForTesting();
+    }
 };
 
 DOVREL_TEST_MAIN(TestTidyNow)
