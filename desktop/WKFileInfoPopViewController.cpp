@@ -35,19 +35,20 @@ void WKFileInfoPopViewController::connectOutlets(const platform::InterfaceFile &
 
 void WKFileInfoPopViewController::viewDidLoad()
 {
-    if (!previewMainView)
-        return;
-    if (!previewMainView->layout()) {
-        auto *layout = new QVBoxLayout(previewMainView);
-        layout->setContentsMargins(0, 0, 0, 0);
+    if (previewMainView) {
+        if (!previewMainView->layout()) {
+            auto *layout = new QVBoxLayout(previewMainView);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        for (QWidget *preview : { static_cast<QWidget *>(previewImageView), previewPDFView,
+                 static_cast<QWidget *>(previewTextView), previewVideoView }) {
+            if (!preview)
+                continue;
+            previewMainView->layout()->addWidget(preview);
+            preview->hide();
+        }
     }
-    for (QWidget *preview : { static_cast<QWidget *>(previewImageView), previewPDFView,
-             static_cast<QWidget *>(previewTextView), previewVideoView }) {
-        if (!preview)
-            continue;
-        previewMainView->layout()->addWidget(preview);
-        preview->hide();
-    }
+    platform::ViewController::viewDidLoad();
 }
 
 void WKFileInfoPopViewController::ActShowInFinder(QObject *sender)
