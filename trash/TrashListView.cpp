@@ -48,9 +48,21 @@ QImage cellIcon(platform::TableView *table, const std::shared_ptr<platform::Tabl
 
 } // namespace
 
+QString trashCellText(const QString &text)
+{
+    QString shown = platform::displayName(text);
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20)
+            c = QChar(char16_t(0x2400 + c.unicode()));
+        else if (c.unicode() == 0x7F)
+            c = QChar(char16_t(0x2421));
+    }
+    return shown;
+}
+
 QString trashPathColumnText(const QString &originalPath)
 {
-    return originalPath.size() < 2 ? QStringLiteral("--") : platform::displayName(originalPath);
+    return originalPath.size() < 2 ? QStringLiteral("--") : trashCellText(originalPath);
 }
 
 qsizetype AppDelegate::numberOfRowsInTableView(platform::TableView *tableView)
@@ -72,7 +84,7 @@ std::shared_ptr<platform::TableCellView> AppDelegate::tableView_viewForTableColu
             return cell;
         if (column == QLatin1String("Name")) {
             if (!record->theFileName().isNull())
-                cell->text = platform::displayName(record->theFileName());
+                cell->text = trashCellText(record->theFileName());
             cell->image = cellIcon(tableView, cell, record->theTrashPath(), 18);
         } else if (column == QLatin1String("Size")) {
             if (!record->theFileSize().isNull())
@@ -99,11 +111,11 @@ std::shared_ptr<platform::TableCellView> AppDelegate::tableView_viewForTableColu
             return cell;
         cell->fileNode = record;
         if (!record->theFileName().isNull())
-            cell->text = platform::displayName(record->theFileName());
+            cell->text = trashCellText(record->theFileName());
         cell->image = cellIcon(tableView, cell, record->theTrashPath(), 32);
         if (!record->theOrignalpath().isNull())
-            cell->origFullPath = QStringLiteral("Source Path: %1")
-                                     .arg(platform::displayName(record->theOrignalpath()));
+            cell->origFullPath
+                = QStringLiteral("Source Path: %1").arg(trashCellText(record->theOrignalpath()));
         const QDateTime date = record->lastModifiedDate();
         if (date.isValid())
             cell->mDatelab = trashTableDateText(date);

@@ -16,11 +16,12 @@ QString homeTrashRecordFilePath()
         QStringLiteral("/Users/%1/.Trash/.DS_Store").arg(platform::loginName()));
 }
 
-QStringList trashVolumePaths(const QStringList &mountedVolumes)
+QStringList trashVolumePaths(const QStringList &mountedVolumes, const QString &startupVolume)
 {
     QStringList volumes;
     for (const QString &volume : mountedVolumes) {
-        if (volume.contains(QLatin1String("/Volumes/"), Qt::CaseInsensitive))
+        if (volume != startupVolume
+            && volume.contains(QLatin1String("/Volumes/"), Qt::CaseInsensitive))
             volumes.append(volume);
     }
     return volumes;
@@ -28,7 +29,9 @@ QStringList trashVolumePaths(const QStringList &mountedVolumes)
 
 QStringList trashVolumePaths()
 {
-    return trashVolumePaths(platform::Workspace::shared().mountedLocalVolumePaths());
+    const QString root = platform::systemRoot();
+    return trashVolumePaths(platform::Workspace::shared().mountedLocalVolumePaths(),
+        root.isEmpty() ? QStringLiteral("/") : root);
 }
 
 QStringList volumeTrashFolders(const QString &volumePath)

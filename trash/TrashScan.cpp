@@ -91,10 +91,18 @@ void AppDelegate::ScanUserTrashFile()
         theIndProcesser->show();
         theIndProcesser->startAnimation(this);
     }
+    // What is shown stays shown, and keeps its navigation, until the result is handed over: when
+    // the table shows the root list or the previous-level list itself, it keeps their records in
+    // a list of its own before both are emptied (a back behaves the same with either, as the
+    // previous-level list is empty now).
+    if (ViewArrayController) {
+        const std::shared_ptr<QDTrashFileNodeList> shown = ViewArrayController->content();
+        if (shown == trashItemsArray || shown == lastItemsArray)
+            ViewArrayController->setContent(std::make_shared<QDTrashFileNodeList>(*shown));
+    }
     trashItemsArray->clear();
     lastItemsArray->clear();
     m_lastIsListing = false; // it is empty now
-    // What is shown stays shown, and keeps its navigation, until the result is handed over.
     trashFileSize = 0;
     platform::detachNewThread([this] { ScanUserTrashFileThreader(nullptr); });
 }

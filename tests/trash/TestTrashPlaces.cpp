@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -39,6 +40,16 @@ private Q_SLOTS:
         TempMacRoot root;
         const QString data = root.addVolume("Data");
         QCOMPARE(trashVolumePaths(), QStringList({ data }));
+
+        // A system root that itself lies on a volume: its start-up volume is still no trash
+        // volume, only the volumes below it are.
+        const QString nested = root.path() + "/Volumes/Data/Mac";
+        QVERIFY(QDir().mkpath(nested + "/Volumes/USB"));
+        const QByteArray previous = qgetenv("DOVREL_SYSTEM_ROOT");
+        qputenv("DOVREL_SYSTEM_ROOT", platform::encodePath(nested));
+        const QStringList nestedVolumes = trashVolumePaths();
+        qputenv("DOVREL_SYSTEM_ROOT", previous);
+        QCOMPARE(nestedVolumes, QStringList({ nested + "/Volumes/USB" }));
     }
 
     void measuringToolOutputGivesBytes_data()

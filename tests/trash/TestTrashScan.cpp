@@ -268,6 +268,44 @@ private Q_SLOTS:
         QVERIFY(!app->backBtn->isVisible());
     }
 
+    void shownRowsStayUsableWhileAScanResultIsPending_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        // After a back the table shows the previous-level list itself, after a second back the
+        // root list itself: the two lists that a starting scan empties.
+        QTest::newRow("previous-level list shown") << QStringList { "A", "back" };
+        QTest::newRow("root list shown") << QStringList { "A", "B", "back", "back" };
+    }
+
+    void shownRowsStayUsableWhileAScanResultIsPending()
+    {
+        QFETCH(QStringList, steps);
+        m_root->writeFile(trashRelative("top.txt"), "t");
+        m_root->writeFile(trashRelative("A/B/b.txt"), "b");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        for (const QString &step : steps) {
+            if (step == QLatin1String("back"))
+                app->clickBackViewAction(nullptr);
+            else
+                app->theTableView->simulateDoubleClick(rowNamed(app, step));
+        }
+        QCOMPARE(shownNames(app), QStringList({ "A", "top.txt" }));
+
+        app->ScanUserTrashFile();
+        QVERIFY(waitWithoutEvents([] { return platform::threadsWaitingForMainThread() == 1; }));
+        // The rows on screen still stand for their items: they count, draw and open.
+        QCOMPARE(shownNames(app), QStringList({ "A", "top.txt" }));
+        QCOMPARE(cellText(app, rowNamed(app, "top.txt"), "Size"), QStringLiteral("1.00bytes"));
+        app->theTableView->simulateDoubleClick(rowNamed(app, "A"));
+        QCOMPARE(shownNames(app), QStringList { "B" });
+        QVERIFY(app->backBtn->isVisible());
+
+        QVERIFY(m_harness->waitForTrashScan());
+        QCOMPARE(shownNames(app), QStringList({ "A", "top.txt" }));
+        QCOMPARE(app->numberOfRowsInTableView(app->theTableView), 2);
+    }
+
     void navigationRemembersOneLevel_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -566,6 +604,32 @@ private Q_SLOTS:
         QCOMPARE(
             listed->theOrignalpath(), m_root->path() + "/Users/u/Docs/" + folder + "/" + inner);
         QCOMPARE(cellText(app, 0, "Name"), QStringLiteral("in\ufffd.txt"));
+    }
+
+    void controlCharactersInNamesShowAsSymbols()
+    {
+        // One line per row: a newline drawn as nothing would show "twolines.txt", another name.
+        const QString name = QStringLiteral("two\nlines.txt");
+        testsupport::DsStoreWriter records;
+        records.addPutBack(name, QStringLiteral("Users/u/tab\there/"));
+        records.writeFile(m_root->writeFile(trashRelative(".DS_Store")));
+        m_root->writeFile(trashRelative(name), "x");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        const qsizetype row = rowNamed(app, name);
+        QVERIFY(row >= 0);
+        QCOMPARE(cellText(app, row, "Name"), QStringLiteral("two\u240alines.txt"));
+        QCOMPARE(cellText(app, row, "Path"),
+            m_root->path() + QStringLiteral("/Users/u/tab\u2409here/two\u240alines.txt"));
+        // The record keeps the real name and location, which every action works from.
+        QCOMPARE(recordNamed(app, name)->theOrignalpath(),
+            m_root->path() + "/Users/u/tab\there/" + name);
+
+        app->protectTabController->setContent(
+            std::make_shared<QDTrashFileNodeList>(QDTrashFileNodeList { recordNamed(app, name) }));
+        auto confirm = app->tableView_viewForTableColumn_row(app->protectTableView, "Name", 0);
+        QVERIFY(confirm->displayText().contains(QStringLiteral("two\u240alines.txt")));
+        QVERIFY(!confirm->displayText().contains(QLatin1Char('\t')));
     }
 
     void trashWindowRendersOffscreen()
