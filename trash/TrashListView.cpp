@@ -52,10 +52,8 @@ QString trashCellText(const QString &text)
 {
     QString shown = platform::displayName(text);
     for (QChar &c : shown) {
-        if (c.unicode() < 0x20)
-            c = QChar(char16_t(0x2400 + c.unicode()));
-        else if (c.unicode() == 0x7F)
-            c = QChar(char16_t(0x2421));
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QChar::ReplacementCharacter;
     }
     return shown;
 }

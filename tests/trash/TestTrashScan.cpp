@@ -606,7 +606,7 @@ private Q_SLOTS:
         QCOMPARE(cellText(app, 0, "Name"), QStringLiteral("in\ufffd.txt"));
     }
 
-    void controlCharactersInNamesShowAsSymbols()
+    void controlCharactersInNamesStayVisible()
     {
         // One line per row: a newline drawn as nothing would show "twolines.txt", another name.
         const QString name = QStringLiteral("two\nlines.txt");
@@ -618,9 +618,9 @@ private Q_SLOTS:
         QVERIFY(app);
         const qsizetype row = rowNamed(app, name);
         QVERIFY(row >= 0);
-        QCOMPARE(cellText(app, row, "Name"), QStringLiteral("two\u240alines.txt"));
+        QCOMPARE(cellText(app, row, "Name"), QStringLiteral("two\ufffdlines.txt"));
         QCOMPARE(cellText(app, row, "Path"),
-            m_root->path() + QStringLiteral("/Users/u/tab\u2409here/two\u240alines.txt"));
+            m_root->path() + QStringLiteral("/Users/u/tab\ufffdhere/two\ufffdlines.txt"));
         // The record keeps the real name and location, which every action works from.
         QCOMPARE(recordNamed(app, name)->theOrignalpath(),
             m_root->path() + "/Users/u/tab\there/" + name);
@@ -628,7 +628,7 @@ private Q_SLOTS:
         app->protectTabController->setContent(
             std::make_shared<QDTrashFileNodeList>(QDTrashFileNodeList { recordNamed(app, name) }));
         auto confirm = app->tableView_viewForTableColumn_row(app->protectTableView, "Name", 0);
-        QVERIFY(confirm->displayText().contains(QStringLiteral("two\u240alines.txt")));
+        QVERIFY(confirm->displayText().contains(QStringLiteral("two\ufffdlines.txt")));
         QVERIFY(!confirm->displayText().contains(QLatin1Char('\t')));
     }
 
