@@ -16,8 +16,10 @@ QString homeTrashRecordFilePath()
         QStringLiteral("/Users/%1/.Trash/.DS_Store").arg(platform::loginName()));
 }
 
-QStringList trashVolumePaths(const QStringList &mountedVolumes, const QString &startupVolume)
+QStringList trashVolumePaths(const QStringList &mountedVolumes)
 {
+    const QString root = platform::systemRoot();
+    const QString startupVolume = root.isEmpty() ? QStringLiteral("/") : root;
     QStringList volumes;
     for (const QString &volume : mountedVolumes) {
         if (volume != startupVolume
@@ -29,9 +31,7 @@ QStringList trashVolumePaths(const QStringList &mountedVolumes, const QString &s
 
 QStringList trashVolumePaths()
 {
-    const QString root = platform::systemRoot();
-    return trashVolumePaths(platform::Workspace::shared().mountedLocalVolumePaths(),
-        root.isEmpty() ? QStringLiteral("/") : root);
+    return trashVolumePaths(platform::Workspace::shared().mountedLocalVolumePaths());
 }
 
 QStringList volumeTrashFolders(const QString &volumePath)

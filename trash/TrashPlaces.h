@@ -9,11 +9,11 @@
 QString homeTrashPath(); // /Users/<login>/.Trash
 QString homeTrashRecordFilePath(); // /Users/<login>/.Trash/.DS_Store
 
-// The mounted local volumes whose path contains "/Volumes/" in any letter case, in their order;
-// the start-up volume never counts, even where the system root lies below such a folder.
-QStringList trashVolumePaths(
-    const QStringList &mountedVolumes, const QString &startupVolume = QStringLiteral("/"));
-// The same for the workspace's volumes, whose start-up volume is the system root.
+// The mounted local volumes whose path contains "/Volumes/" in any letter case, in their order.
+// The start-up volume (the system root, "/" without one) never counts, even where the system root
+// lies below such a folder.
+QStringList trashVolumePaths(const QStringList &mountedVolumes);
+// The same for the workspace's volumes.
 QStringList trashVolumePaths();
 
 // A volume's two trash folders, for the fixed user ids 501 and 502, in that order.
