@@ -1,5 +1,9 @@
 #include "autoempty/AutomaticEmptying.h"
 
+#include <chrono>
+
+#include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/AppDelegate.h"
@@ -18,6 +22,16 @@ namespace {
 const QString lastCleanDateKey = QStringLiteral("LastCleanDate");
 const QString lastCleanSizeKey = QStringLiteral("LastsCleanTrashData");
 const QString emptyTrashNotification = QStringLiteral("EmptyTrashNow");
+
+// Whether an application-modal alert or window is up. Its event loop would fire the timers; on
+// the Mac a modal alert holds them until it has been answered.
+bool modalAlertIsUp()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    const QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal->windowModality() == Qt::ApplicationModal;
+}
 } // namespace
 
 quint64 scheduleIntervalForTitle(const QString &title)
@@ -65,6 +79,21 @@ void showLastEmptying(PPopoverviewConterller *controller)
 void AppDelegate::CleanUpTimer_hander(QObject *timer)
 {
     Q_UNUSED(timer);
+    // A check that comes while a modal alert is up runs once that alert has been answered; two
+    // that come meanwhile run as one.
+    if (modalAlertIsUp()) {
+        const QString name = QStringLiteral("senvikCheckAfterModal");
+        auto *retry = findChild<QTimer *>(name, Qt::FindDirectChildrenOnly);
+        if (!retry) {
+            retry = new QTimer(this);
+            retry->setObjectName(name);
+            retry->setSingleShot(true);
+            retry->setInterval(std::chrono::milliseconds(500));
+            connect(retry, &QTimer::timeout, this, [this] { CleanUpTimer_hander(nullptr); });
+        }
+        retry->start();
+        return;
+    }
     platform::Defaults &defaults = platform::Defaults::standard();
     if (thePopViewController && thePopViewController->BCheckStorage()) {
         const quint64 size = getTrashFileSize();

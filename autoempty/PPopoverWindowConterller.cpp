@@ -76,6 +76,9 @@ void PPopoverWindowConterller::connectOutlets(const platform::InterfaceFile &fil
         addValueWindow->setWindowFlags(Qt::Window);
         addValueWindow->hide();
     }
+    // Return in the text field is the OK button, as in any small entry window.
+    if (valuelab)
+        connect(valuelab, &QLineEdit::returnPressed, this, [this] { AddValueAction(nullptr); });
     for (platform::TableView *table : { theFileFormatTableView, theFileLocationTableView }) {
         if (table)
             table->setDataSource(this);
@@ -159,8 +162,11 @@ void PPopoverWindowConterller::AddFileFormatAction(QObject *sender)
     platform::center(addValueWindow);
     if (addValueWindow)
         addValueWindow->setWindowTitle(QStringLiteral("Add Protection File Format"));
-    if (valuelab)
+    if (valuelab) {
         valuelab->clear();
+        // The typing goes into the field, also when the window opens a second time.
+        valuelab->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void PPopoverWindowConterller::AddValueAction(QObject *sender)

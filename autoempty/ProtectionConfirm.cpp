@@ -74,6 +74,10 @@ void AppDelegate::CheckIfNeedDeleteConfirm()
             protectTabArray->push_back(std::move(node));
     }
     protectItemArray.clear();
+    // Items held back and gone since (removed by hand, or by anything else) leave nothing to
+    // decide on: no window with an empty list.
+    if (protectTabArray->empty())
+        return;
     platform::performOnMainThreadAndWait([this] { NeeDeleteConfirmWarning(nullptr); });
 }
 

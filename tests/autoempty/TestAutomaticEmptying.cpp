@@ -1,7 +1,11 @@
+#include <ctime>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "app/AppDelegate.h"
@@ -188,6 +192,18 @@ private Q_SLOTS:
 
     void anEmptyingShowsTheNewTextsAtOnce()
     {
+        // Fourteen hours east of UTC it is already 2 May: the text shows the UTC day.
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "XYZ-14");
+        tzset();
+        const auto restoreZone = qScopeGuard([&] {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+            tzset();
+        });
+        QCOMPARE(mayDay.toLocalTime().date(), QDate(2024, 5, 2));
         defaults().setObject(quint64(1), QStringLiteral("TrashStorage"));
         setSwitches(true, false);
         check();
@@ -196,6 +212,26 @@ private Q_SLOTS:
         QCOMPARE(m_app->thePopViewController->lastCleanupSizelab->text(),
             defaults().stringForKey(QStringLiteral("LastsCleanTrashData")));
         QVERIFY(defaults().stringForKey(QStringLiteral("LastsCleanTrashData")).endsWith("KB"));
+    }
+
+    void checkWaitsUntilAnOpenAlertIsAnswered()
+    {
+        defaults().setObject(quint64(1), QStringLiteral("TrashStorage"));
+        setSwitches(true, false);
+        QDialog alert;
+        alert.setWindowModality(Qt::ApplicationModal);
+        alert.show();
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &alert; }));
+        m_app->CleanUpTimer_hander(nullptr);
+        QVERIFY(!m_app->isForcedEmptyingRunning());
+        QVERIFY(defaults().dateForKey(QStringLiteral("LastCleanDate")) != mayDay);
+
+        alert.hide();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return defaults().dateForKey(QStringLiteral("LastCleanDate")) == mayDay; },
+            30000));
+        QVERIFY(m_harness->waitForEmptying());
+        QVERIFY(emptied());
     }
 
     void showSenvikTwiceLeavesTheWindowAsItWas()

@@ -92,6 +92,22 @@ private Q_SLOTS:
             app->deleteProtectWindow->grab().save(testsupport::screensDir() + "/protection.png"));
     }
 
+    void returnAddsTheTypedExtensionEachTimeTheWindowOpens()
+    {
+        QVERIFY(m_harness->launch());
+        m_lists = m_harness->app()->protectViewController;
+        for (const char *text : { "pdf", "zip" }) {
+            QTest::mouseClick(m_lists->addFileFormatBtn, Qt::LeftButton);
+            QCOMPARE(m_lists->addValueWindow->focusWidget(), m_lists->valuelab);
+            QTest::keyClicks(m_lists->valuelab, text);
+            QTest::keyClick(m_lists->valuelab, Qt::Key_Return);
+            QVERIFY(!platform::isVisible(m_lists->addValueWindow));
+            // Focus left the field: the next opening puts it back.
+            m_lists->valuelab->clearFocus();
+        }
+        QCOMPARE(defaults().stringArrayForKey("FileFormatData"), QStringList({ "pdf", "zip" }));
+    }
+
     void cancelledPanelChangesNothing()
     {
         QVERIFY(m_harness->launch());

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -379,6 +380,77 @@ private Q_SLOTS:
         emptyTrash();
         QVERIFY(exists(link)); // the stub left it, and a dangling link is nothing
         QVERIFY(!platform::AlertResponder::shownMessages().contains(administratorMessage));
+    }
+
+    void hostileEntriesAreEmptiedOrListedWithoutBlocking()
+    {
+        // Pipes and a socket, a link loop, links to folders inside and outside the Trash, an
+        // unreadable folder: removed as themselves, or held back and listed, and nothing blocks.
+        const QByteArray trash = platform::encodePath(m_f->root.trashPath());
+        QVERIFY(::mkfifo(trash + "/pipe", 0644) == 0);
+        QVERIFY(::mkfifo(trash + "/held pipe.jpg", 0644) == 0);
+        QVERIFY(::symlink("loop b", trash + "/loop a") == 0);
+        QVERIFY(::symlink("loop a", trash + "/loop b") == 0);
+        const QString outside = m_f->root.writeFile("Users/someone/Documents/precious.txt");
+        QVERIFY(::symlink(platform::encodePath(m_f->root.path() + "/Users/someone/Documents"),
+                    trash + "/documents link")
+            == 0);
+        const QString locked = makeFolderWithMode(m_f->root.trashPath() + "/locked", 0755);
+        m_f->root.writeFile(
+            QStringLiteral("Users/%1/.Trash/locked/inside.txt").arg(platform::loginName()));
+        ::chmod(platform::encodePath(locked).constData(), 0);
+        const QString socketPath = m_f->root.trashPath() + "/socket";
+        QProcess socketMaker;
+        socketMaker.start("/usr/bin/python3",
+            { "-c", "import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])",
+                socketPath });
+        QVERIFY(socketMaker.waitForFinished(30000));
+        QVERIFY(exists(socketPath));
+        protectExtension("jpg");
+
+        // Only root removes the unreadable folder's contents; anyone else is asked for rights.
+        const bool asRoot = ::geteuid() == 0;
+        emptyTrash(asRoot ? QList<int>() : QList<int> { CancelButton });
+        QStringList left = platform::FileManager::defaultManager().contentsOfDirectoryAtPath(
+            m_f->root.trashPath());
+        left.sort();
+        const QStringList expected
+            = asRoot ? QStringList { "held pipe.jpg" } : QStringList { "held pipe.jpg", "locked" };
+        QCOMPARE(left, expected);
+        ::chmod(platform::encodePath(locked).constData(), 0755);
+        QVERIFY(exists(outside));
+        QCOMPARE(confirmRows(), QStringList { "held pipe.jpg" });
+        // Its row is drawn (the icon never opens the pipe) and Delete removes it.
+        QVERIFY(m_app->tableView_viewForTableColumn_row(m_app->protectTableView, "Name", 0));
+        m_app->protectTableView->simulateCheckBoxClick(0);
+        m_app->DeleteProtectItem(nullptr);
+        QVERIFY(confirmRows().isEmpty());
+        QVERIFY(!exists(m_f->root.trashPath() + "/held pipe.jpg"));
+    }
+
+    void itemsGoneByTheConfirmStepGetNoRowAndNoWindow()
+    {
+        const QString keep = trashItem("keep.pdf");
+        const QString gone = trashItem("gone.pdf");
+        protectExtension("pdf");
+        // Each run holds both back; one item, then the other, is gone after the home pass.
+        auto emptyTrashRemovingAfterTheHomePass = [&](const QString &path) {
+            WorkerHold hold("homePassDone");
+            platform::AlertResponder::queueAnswer(EmptyTrashButton);
+            m_app->StrongEmptyTrash(nullptr);
+            QVERIFY(hold.waitUntilReached());
+            QVERIFY(QFile::remove(path));
+            hold.release();
+            QVERIFY(m_f->harness.waitForEmptying());
+        };
+        emptyTrashRemovingAfterTheHomePass(gone);
+        QCOMPARE(confirmRows(), QStringList { "keep.pdf" });
+
+        // Every held-back item gone: nothing is left to decide on, and no window opens.
+        platform::orderOut(m_app->theConfirmWindow);
+        emptyTrashRemovingAfterTheHomePass(keep);
+        QVERIFY(!platform::isVisible(m_app->theConfirmWindow));
+        QVERIFY(m_app->protectItemArray.isEmpty());
     }
 
     void secondRequestWhileOneRunsIsLoggedAndStartsNothing()

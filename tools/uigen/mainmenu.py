@@ -89,7 +89,7 @@ trash = W('QWidget', 'theTrashInfoWindow', {'windowTitle': 'Trash', 'minimumSize
         'columnWidths': ['220', '90', '120', '300', '160']}),
 ])
 
-confirm = W('QWidget', 'theConfirmWindow', {'windowTitle': 'Protected Items'}, children=[
+confirm = W('QWidget', 'theConfirmWindow', {'windowTitle': 'Protected Items', 'minimumSize': ('size', 560, 380)}, children=[
     img('protectGroundView', 8),
     W('TableView', 'protectTableView', {'columns': ['Name'], 'columnTitles': ['Name']}),
     W('QWidget', 'protectToolbar', layout='hbox', children=[
