@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -78,8 +79,14 @@ QStringList removeAndTest(const std::vector<PassEntry> &entries)
     // The threads only wait on their processes, so they are as many as the processes allowed.
     const size_t threads = std::min<size_t>(count, MaxRemovalProcesses);
     std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work);
+    for (size_t t = 1; t < threads; ++t) {
+        // Where the system gives no more threads, the ones there are do the work.
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
     work();
     for (std::thread &thread : pool)
         thread.join();
