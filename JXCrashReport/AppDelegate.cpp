@@ -194,10 +194,11 @@ void AppDelegate::emptyEveryTrash(quint64 *leftOver)
 
     *leftOver = fastFolderSizeAtFilePath(homeTrash);
     const QStringList mountedAgain = platform::Workspace::shared().mountedLocalVolumePaths();
+    const QStringList trashVolumesAgain = tarvok::trashVolumes(mountedAgain);
     for (const QString &volume : mountedAgain) {
         const QString trashes = tarvok::volumeTrashRoot(volume);
-        if (volume.contains(QLatin1String("/Volumes/"), Qt::CaseInsensitive)
-            && folderExists(trashes) && vetting.folder(trashes) >= 0) {
+        if (trashVolumesAgain.contains(volume) && folderExists(trashes)
+            && vetting.folder(trashes) >= 0) {
             for (const QString &name : files.contentsOfDirectoryAtPath(trashes)) {
                 if (name != QLatin1String(".DS_Store"))
                     platform::runBackupDelete(QStringLiteral("%1/%2").arg(trashes, name));

@@ -33,9 +33,13 @@ QString homeTrashPath()
 
 QStringList trashVolumes(const QStringList &mountedVolumes)
 {
+    // The start-up volume never qualifies, even where the system root lies below a "/Volumes/".
+    const QString root = platform::systemRoot();
+    const QString startupVolume = root.isEmpty() ? QStringLiteral("/") : root;
     QStringList volumes;
     for (const QString &volume : mountedVolumes) {
-        if (volume.contains(QLatin1String("/Volumes/"), Qt::CaseInsensitive))
+        if (volume != startupVolume
+            && volume.contains(QLatin1String("/Volumes/"), Qt::CaseInsensitive))
             volumes.append(volume);
     }
     return volumes;

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
+#include "bench/BenchMain.h"
 #include "cookies/BinaryCookieReader.h"
 #include "cookies/CookieDatabaseReader.h"
 #include "cookies/CookieTableController.h"
@@ -230,12 +231,4 @@ BENCHMARK(BM_CookieTableShown)
     ->UseRealTime()
     ->Iterations(5);
 
-int main(int argc, char **argv)
-{
-    testsupport::prepareTestProcess();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+DOVREL_BENCH_MAIN()

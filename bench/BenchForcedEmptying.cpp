@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "bench/BenchMain.h"
 #include "platform/FileManager.h"
 #include "platform/Task.h"
 #include "tests/support/TestEnvironment.h"
@@ -89,12 +90,4 @@ BENCHMARK(BM_ForcedEmptyingHomePass)->Unit(benchmark::kMillisecond)->UseRealTime
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    testsupport::prepareTestProcess();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+DOVREL_BENCH_MAIN()

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "app/AppDelegate.h"
+#include "bench/BenchMain.h"
 #include "platform/FileManager.h"
 #include "platform/Task.h"
 #include "tests/support/TestEnvironment.h"
@@ -94,12 +95,4 @@ BENCHMARK(BM_TrashScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    testsupport::prepareTestProcess();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+DOVREL_BENCH_MAIN()

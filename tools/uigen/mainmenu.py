@@ -86,7 +86,7 @@ trash = W('QWidget', 'theTrashInfoWindow', {'windowTitle': 'Trash', 'minimumSize
     W('TableView', 'theTableView', {
         'columns': ['Name', 'Size', 'Permisson', 'Path', 'Date'],
         'columnTitles': ['Name', 'Size', 'Permisson', 'Path', 'Date'],
-        'columnWidths': ['220', '90', '120', '300', '160']}),
+        'columnWidths': ['210', '85', '110', '250', '145']}),
 ])
 
 confirm = W('QWidget', 'theConfirmWindow', {'windowTitle': 'Protected Items', 'minimumSize': ('size', 560, 380)}, children=[
