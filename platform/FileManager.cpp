@@ -711,4 +711,30 @@ void FileManager::resumeMovesForTesting()
     s_movesCancelled.store(false);
 }
 
+QString pathFromToolkitPath(const QString &path)
+{
+    const QChar replacement(QChar::ReplacementCharacter);
+    if (!path.startsWith(QLatin1Char('/')) || !path.contains(replacement))
+        return path;
+    const FileManager &files = FileManager::defaultManager();
+    if (files.attributesOfItemAtPath(path))
+        return path;
+    QString resolved;
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        QString next = resolved + QLatin1Char('/') + part;
+        if (part.contains(replacement) && !files.attributesOfItemAtPath(next)) {
+            const QString folder = resolved.isEmpty() ? QStringLiteral("/") : resolved;
+            QStringList matches;
+            for (const QString &name : files.contentsOfDirectoryAtPath(folder)) {
+                if (QFile::decodeName(encodePath(name)) == part)
+                    matches.append(name);
+            }
+            if (matches.size() == 1)
+                next = resolved + QLatin1Char('/') + matches.front();
+        }
+        resolved = next;
+    }
+    return resolved;
+}
+
 } // namespace platform

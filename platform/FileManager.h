@@ -100,4 +100,11 @@ public:
     static void resumeMovesForTesting();
 };
 
+// A path as the toolkit's own widgets give it back (its file dialog decodes names with
+// QFile::decodeName, which turns each byte that is not UTF-8 into U+FFFD) made the path the system
+// knows again: each component that does not exist as it stands is matched against the entries of
+// its folder, decoded the toolkit's way, and replaced by the one entry that matches. A component
+// with no match, or with several, is left as it is; a path that exists comes back unchanged.
+QString pathFromToolkitPath(const QString &path);
+
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <QQueue>
 
 #include "platform/Application.h"
+#include "platform/FileManager.h"
 
 namespace platform {
 
@@ -43,6 +44,16 @@ OpenPanelRecord recordOf(const OpenPanel &panel, QWidget *sheetWindow)
     record.asSheet = sheetWindow != nullptr;
     record.sheetWindow = sheetWindow ? sheetWindow->objectName() : QString();
     return record;
+}
+
+// The dialog gives names whose bytes are not UTF-8 with U+FFFD in place of those bytes; the
+// program's paths keep the real bytes.
+QStringList systemPaths(const QStringList &chosen)
+{
+    QStringList paths;
+    for (const QString &path : chosen)
+        paths.append(pathFromToolkitPath(path));
+    return paths;
 }
 
 // The scripted answer for a panel, or nothing when scripting is off.
@@ -109,7 +120,7 @@ int OpenPanel::runModal(QWidget *parent)
     std::unique_ptr<QFileDialog> dialog(makeDialog(parent));
     if (dialog->exec() != QDialog::Accepted)
         return CancelButton;
-    m_paths = dialog->selectedFiles();
+    m_paths = systemPaths(dialog->selectedFiles());
     return OKButton;
 }
 
@@ -135,7 +146,7 @@ void OpenPanel::beginSheetModalForWindow(
         dialog, &QDialog::finished, dialog, [self, dialog, completionHandler](int result) {
             const int response = result == QDialog::Accepted ? OKButton : CancelButton;
             if (response == OKButton)
-                self->m_paths = dialog->selectedFiles();
+                self->m_paths = systemPaths(dialog->selectedFiles());
             dialog->deleteLater();
             if (completionHandler)
                 completionHandler(response);

@@ -140,6 +140,7 @@ private slots:
 
     void namesThatAreNotUtf8ListMoveCopyAndRemove();
     void pathsHoldingNulAreRefused();
+    void toolkitPathsFindTheirRealNames();
     void onlyRegularFilesAreOpenedForReading_data();
     void onlyRegularFilesAreOpenedForReading();
     void contentsOfRegularFileAreReadUpToTheLimit();
@@ -592,6 +593,31 @@ void TestFileManager::readableReflectsAccess()
 }
 
 // Names as the system holds them, made and examined with POSIX calls on their bytes.
+void TestFileManager::toolkitPathsFindTheirRealNames()
+{
+    // The file dialog hands back "D\ufffd/caf\ufffd.txt" for these bytes; the real path is found.
+    const QByteArray base = QFile::encodeName(m_base);
+    QVERIFY(mkdir((base + "/D\xff").constData(), 0755) == 0);
+    QVERIFY(
+        ::close(::open((base + "/D\xff/caf\xe9.txt").constData(), O_WRONLY | O_CREAT, 0644)) == 0);
+    const QString real = platform::decodePath(base + "/D\xff/caf\xe9.txt");
+    const QString toolkit = QFile::decodeName(base + "/D\xff/caf\xe9.txt");
+    QVERIFY(toolkit != real);
+    QCOMPARE(platform::pathFromToolkitPath(toolkit), real);
+    QCOMPARE(platform::pathFromToolkitPath(real), real);
+
+    // Two names that the dialog shows alike: neither is taken for the other.
+    QVERIFY(::close(::open((base + "/a\xe9").constData(), O_WRONLY | O_CREAT, 0644)) == 0);
+    QVERIFY(::close(::open((base + "/a\xfe").constData(), O_WRONLY | O_CREAT, 0644)) == 0);
+    const QString alike = m_base + QStringLiteral("/a\ufffd");
+    QCOMPARE(platform::pathFromToolkitPath(alike), alike);
+    // A name that really holds U+FFFD is itself.
+    const QString replacement = m_base + QStringLiteral("/r\ufffd");
+    QVERIFY(::close(::open(platform::encodePath(replacement).constData(), O_WRONLY | O_CREAT, 0644))
+        == 0);
+    QCOMPARE(platform::pathFromToolkitPath(replacement), replacement);
+}
+
 void TestFileManager::namesThatAreNotUtf8ListMoveCopyAndRemove()
 {
     const QByteArray base = QFile::encodeName(m_base);
