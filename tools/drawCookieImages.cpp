@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include <cstdio>
+#include "tools/ImageTool.h"
 
 namespace {
 
@@ -30,15 +30,8 @@ QImage sourceButton(const QString &title, bool pressed)
 
 } // namespace
 
-int main(int argc, char **argv)
+bool drawImages(const QString &folder)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: drawCookieImages FOLDER\n");
-        return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     // The names as the pane has always spelled them.
     const struct
     {
@@ -58,5 +51,7 @@ int main(int argc, char **argv)
         ok = sourceButton(title, false).save(folder + QLatin1String(button.normal)) && ok;
         ok = sourceButton(title, true).save(folder + QLatin1String(button.pressed)) && ok;
     }
-    return ok ? 0 : 1;
+    return ok;
 }
+
+DOVREL_IMAGE_TOOL_MAIN("drawCookieImages", drawImages)

@@ -9,8 +9,9 @@
 #include <QPainterPath>
 #include <QtMath>
 
-#include <cstdio>
 #include <functional>
+
+#include "tools/ImageTool.h"
 
 namespace {
 
@@ -207,15 +208,8 @@ QImage wideButton(const Glyph &glyph, const QString &title, bool down, int width
 
 } // namespace
 
-int main(int argc, char **argv)
+bool drawImages(const QString &folder)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: drawDesktopImages FOLDER\n");
-        return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     bool ok = true;
     auto save = [&](const QImage &image, const char *name) {
         ok = image.save(folder + QLatin1String(name)) && ok;
@@ -267,5 +261,7 @@ int main(int argc, char **argv)
         "startlocationnombtn.png");
     save(wideButton(folderGlyph, QStringLiteral("Start Location"), true, 190),
         "startlocationdownbtn.png");
-    return ok ? 0 : 1;
+    return ok;
 }
+
+DOVREL_IMAGE_TOOL_MAIN("drawDesktopImages", drawImages)

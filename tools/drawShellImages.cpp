@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cstdio>
+#include "tools/ImageTool.h"
 
 namespace {
 
@@ -72,19 +72,14 @@ QImage bottomStrip()
 
 } // namespace
 
-int main(int argc, char **argv)
+bool drawImages(const QString &folder)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: drawShellImages FOLDER\n");
-        return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     const bool ok = statusIcon(QColor(0x26, 0x2b, 0x33)).save(folder + "bannerIcon.png")
         && statusIcon(QColor(0xf2, 0xf4, 0xf7)).save(folder + "darkbannerIcon.png")
         && connectButton(QColor(0x3b, 0x82, 0xe6)).save(folder + "connectnombtn.png")
         && connectButton(QColor(0x25, 0x5f, 0xb4)).save(folder + "connectdownbtn.png")
         && bottomStrip().save(folder + "mainBottomImage.png");
-    return ok ? 0 : 1;
+    return ok;
 }
+
+DOVREL_IMAGE_TOOL_MAIN("drawShellImages", drawImages)
