@@ -342,7 +342,11 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
     initStateBannerView();
     showMainWindowInPlaceOfStatusItem();
 
-    if (!defaults.objectForKey(QStringLiteral("LastCleanDate")).isValid()) {
+    const QVariant lastClean = defaults.objectForKey(QStringLiteral("LastCleanDate"));
+    if (!lastCleanDateIsUsable(lastClean, platform::currentDate())) {
+        if (lastClean.isValid())
+            platform::log(QStringLiteral("LastCleanDate (%1) is no past date; now is stored")
+                              .arg(lastClean.toString().left(100)));
         defaults.setObject(platform::currentDate(), QStringLiteral("LastCleanDate"));
         defaults.synchronize();
     }
@@ -382,4 +386,3 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
         }
     }
 }
-

@@ -33,6 +33,12 @@ void fillInAbsentDefaults(platform::Defaults &defaults)
     defaults.synchronize();
 }
 
+bool lastCleanDateIsUsable(const QVariant &stored, const QDateTime &now)
+{
+    return stored.typeId() == QMetaType::QDateTime && stored.toDateTime().isValid()
+        && stored.toDateTime() <= now;
+}
+
 bool launchesAsAgent(const platform::Defaults &defaults)
 {
     return defaults.boolForKey(QStringLiteral("LaunchAsAgentApp"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -16,6 +17,11 @@ bool settingEquals(const QVariant &value, const char *text);
 // The launch fills in the absent defaults (TrashStorage 500000000 as an unsigned 64-bit number,
 // BAutoTidy "YES", BShowWarning "YES"), never replacing a present value, and synchronises.
 void fillInAbsentDefaults(platform::Defaults &defaults);
+
+// Whether a stored LastCleanDate can stand as the last emptying: a date no later than `now`. The
+// launch replaces any other value (none, a string, a number, a date ahead) with now, so that the
+// schedule counts from a real time.
+bool lastCleanDateIsUsable(const QVariant &stored, const QDateTime &now);
 
 // LaunchAsAgentApp, read as a boolean: an agent application keeps its Dock icon as it is.
 bool launchesAsAgent(const platform::Defaults &defaults);

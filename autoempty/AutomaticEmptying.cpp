@@ -11,6 +11,7 @@
 #include "app/DateText.h"
 #include "app/PPopoverviewConterller.h"
 #include "app/SizeText.h"
+#include "autoempty/StorageThreshold.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -97,7 +98,7 @@ void AppDelegate::CleanUpTimer_hander(QObject *timer)
     platform::Defaults &defaults = platform::Defaults::standard();
     if (thePopViewController && thePopViewController->BCheckStorage()) {
         const quint64 size = getTrashFileSize();
-        const quint64 threshold = defaults.unsignedLongLongForKey(QStringLiteral("TrashStorage"));
+        const quint64 threshold = storageThresholdSetting();
         if (size >= threshold) {
             defaults.setObject(sizeTextString(size), lastCleanSizeKey);
             removeAllTrashFile();

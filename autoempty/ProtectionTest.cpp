@@ -3,10 +3,11 @@
 #include "desktop/DesktopRecord.h"
 #include "platform/FileManager.h"
 
-bool extensionEntryMatches(const QString &entry, const QString &extension)
+namespace {
+bool equalFoldingAscii(const QString &left, const QString &right)
 {
-    const QByteArray a = entry.toUtf8();
-    const QByteArray b = extension.toUtf8();
+    const QByteArray a = left.toUtf8();
+    const QByteArray b = right.toUtf8();
     if (a.size() != b.size())
         return false;
     auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
@@ -15,6 +16,24 @@ bool extensionEntryMatches(const QString &entry, const QString &extension)
             return false;
     }
     return true;
+}
+} // namespace
+
+QString extensionOfEntry(const QString &entry)
+{
+    const QString trimmed = entry.trimmed();
+    if (trimmed.startsWith(QLatin1String("*.")))
+        return trimmed.mid(2);
+    if (trimmed.startsWith(QLatin1Char('.')))
+        return trimmed.mid(1);
+    return trimmed;
+}
+
+bool extensionEntryMatches(const QString &entry, const QString &extension)
+{
+    // As typed too, so that a stored entry protects at least what it always did.
+    return equalFoldingAscii(extensionOfEntry(entry), extension)
+        || equalFoldingAscii(entry, extension);
 }
 
 bool isProtectedTrashEntry(

@@ -13,8 +13,13 @@ struct ProtectionLists
     bool isEmpty() const { return extensions.isEmpty() && folders.isEmpty(); }
 };
 
-// Extensions are compared as the C library's strcasecmp compares their UTF-8 forms: only ASCII
-// letters fold.
+// An extension entry as the protection test reads it: without the blanks around it and without a
+// leading "*." or "." (" PDF " reads PDF, "*.pdf" and ".pdf" read pdf). The entry itself stays
+// stored and shown as typed.
+QString extensionOfEntry(const QString &entry);
+
+// Whether an extension entry names the extension, read as typed or by extensionOfEntry; the two
+// are compared as the C library's strcasecmp compares their UTF-8 forms: only ASCII letters fold.
 bool extensionEntryMatches(const QString &entry, const QString &extension);
 
 // Whether the home-Trash entry at `path` is held back: its extension equals an extension entry,

@@ -1,6 +1,11 @@
 #include "autoempty/StorageThreshold.h"
 
+#include <limits>
+#include <optional>
+
 #include "app/PPopoverviewConterller.h"
+#include "platform/Defaults.h"
+#include "platform/Log.h"
 
 float storageSliderRatio(int value, double maximum)
 {
@@ -22,10 +27,9 @@ StorageThreshold storageThresholdForRatio(float ratio)
     product = product * factor;
     // A negative or non-finite product has no byte count; it falls to the floor like 0.
     const quint64 bytes = product > 0.0f && product < 1.8e19f ? static_cast<quint64>(product) : 0;
-    constexpr quint64 floor = 100000000ULL;
-    if (bytes > floor)
+    if (bytes > SmallestStorageThreshold)
         return { bytes, storageThresholdLabel(bytes) };
-    return { floor, QStringLiteral("100MB") };
+    return { SmallestStorageThreshold, QStringLiteral("100MB") };
 }
 
 QString storageThresholdLabel(quint64 bytes)
@@ -42,4 +46,52 @@ int storageSliderPosition(quint64 bytes)
     if (bytes < 3000000000ULL)
         return 15;
     return 100;
+}
+
+StoredStorageThreshold storageThresholdFromSetting(const QVariant &stored)
+{
+    std::optional<quint64> bytes;
+    switch (stored.typeId()) {
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        bytes = stored.toULongLong();
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        if (stored.toLongLong() >= 0)
+            bytes = quint64(stored.toLongLong());
+        break;
+    case QMetaType::Double: {
+        const double number = stored.toDouble();
+        if (number >= 18446744073709551615.0)
+            bytes = std::numeric_limits<quint64>::max();
+        else if (number >= 0) // not NaN
+            bytes = quint64(number);
+        break;
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        const quint64 number = stored.toString().trimmed().toULongLong(&ok);
+        if (ok)
+            bytes = number;
+        break;
+    }
+    default:
+        break;
+    }
+    if (!bytes || *bytes < SmallestStorageThreshold)
+        return {};
+    return { *bytes, true };
+}
+
+quint64 storageThresholdSetting()
+{
+    const QVariant stored
+        = platform::Defaults::standard().objectForKey(QStringLiteral("TrashStorage"));
+    const StoredStorageThreshold threshold = storageThresholdFromSetting(stored);
+    if (!threshold.usable)
+        platform::log(QStringLiteral("TrashStorage (%1) is no usable threshold; %2 bytes count")
+                          .arg(stored.toString().left(100))
+                          .arg(threshold.bytes));
+    return threshold.bytes;
 }

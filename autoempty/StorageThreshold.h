@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 // The size threshold of the automatic emptying, as the settings slider sets it.
+
+// The smallest threshold the slider offers.
+constexpr quint64 SmallestStorageThreshold = 100000000ULL;
 
 // The slider's position as a ratio: the integer value through single precision, divided by the
 // maximum in double precision, the quotient rounded to single precision.
@@ -25,3 +29,18 @@ QString storageThresholdLabel(quint64 bytes);
 // The slider position that stands for a stored threshold: 2 up to 2,000,000,000, 15 below
 // 3,000,000,000, 100 from there on. It does not reproduce the threshold; the label does.
 int storageSliderPosition(quint64 bytes);
+
+// The threshold a stored TrashStorage stands for. A number counts as itself (a double truncated,
+// one beyond 64 bits as the largest count), and so does a string holding a decimal count; anything
+// else, and anything below the smallest threshold (0, a negative number), counts as the smallest
+// threshold and is not usable as it stands.
+struct StoredStorageThreshold
+{
+    quint64 bytes = SmallestStorageThreshold;
+    bool usable = false;
+};
+StoredStorageThreshold storageThresholdFromSetting(const QVariant &stored);
+
+// TrashStorage from the user defaults, as the six-hourly check compares it; one that is not usable
+// as it stands is logged each time.
+quint64 storageThresholdSetting();

@@ -9,6 +9,7 @@
 #include "app/PPopoverviewConterller.h"
 #include "app/WKCustomeWindow.h"
 #include "platform/Application.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/Gestalt.h"
@@ -130,6 +131,35 @@ private Q_SLOTS:
         QCOMPARE(popover->lastCleanupDatelab->text(), QStringLiteral("(2017-05-12)"));
         QCOMPARE(popover->lastCleanupSizelab->text(), QStringLiteral("1.50KB"));
         QVERIFY(!harness.app()->autoCleanupSelectBtn->isChecked());
+    }
+
+    void unusableLastCleanDateIsReplacedWithNow_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("a string") << QVariant(QStringLiteral("2017-05-12"));
+        QTest::newRow("a number") << QVariant::fromValue<quint64>(1494631800);
+        QTest::newRow("the year 2100")
+            << QVariant(QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC));
+    }
+    void unusableLastCleanDateIsReplacedWithNow()
+    {
+        QFETCH(QVariant, stored);
+        const QDateTime now(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+        platform::setClockForTesting([now] { return now; });
+        TempMacRoot root;
+        AppHarness harness;
+        platform::Defaults::standard().setObject(stored, "LastCleanDate");
+        platform::Defaults::standard().synchronize();
+        platform::LogCapture log;
+        const bool launched = harness.launch();
+        platform::setClockForTesting(nullptr);
+        QVERIFY(launched);
+        QCOMPARE(storedDefaults(harness).value("LastCleanDate"), QVariant(now));
+        QCOMPARE(harness.app()->thePopViewController->lastCleanupDatelab->text(),
+            QStringLiteral("(2024-05-01)"));
+        QVERIFY(
+            log.lines().contains(QStringLiteral("LastCleanDate (%1) is no past date; now is stored")
+                                     .arg(stored.toString())));
     }
 
     void settingsReadersFollowTheirOwnRules_data()

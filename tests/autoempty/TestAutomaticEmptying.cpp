@@ -1,4 +1,9 @@
+#include <algorithm>
 #include <ctime>
+#include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,11 +16,13 @@
 #include "app/AppDelegate.h"
 #include "app/PPopoverviewConterller.h"
 #include "autoempty/AutomaticEmptying.h"
+#include "autoempty/StorageThreshold.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/PathCodec.h"
 #include "platform/UserNotifications.h"
 #include "platform/Window.h"
 #include "tests/support/AppHarness.h"
@@ -61,6 +68,17 @@ class TestAutomaticEmptying : public QObject
     {
         return !platform::FileManager::defaultManager().fileExistsAtPath(m_item);
     }
+    // Makes the home Trash a little larger than the smallest threshold, its blocks allocated
+    // without being written.
+    void fillTrashPastTheSmallestThreshold()
+    {
+        const int fd = ::open(platform::encodePath(m_item).constData(), O_WRONLY);
+        QVERIFY(fd >= 0);
+        const int error = ::posix_fallocate(fd, 0, off_t(SmallestStorageThreshold) + 100000);
+        ::close(fd);
+        QCOMPARE(error, 0);
+        QVERIFY(m_app->getTrashFileSize() > SmallestStorageThreshold);
+    }
 
 private Q_SLOTS:
     void init()
@@ -98,6 +116,7 @@ private Q_SLOTS:
     {
         QFETCH(qint64, offset);
         QFETCH(bool, emptied);
+        fillTrashPastTheSmallestThreshold();
         const quint64 size = m_app->getTrashFileSize();
         QVERIFY(size > 0);
         defaults().setObject(size + quint64(offset), QStringLiteral("TrashStorage"));
@@ -106,6 +125,78 @@ private Q_SLOTS:
         QCOMPARE(this->emptied(), emptied);
         QCOMPARE(defaults().contains(QStringLiteral("LastsCleanTrashData")), emptied);
         QCOMPARE(defaults().dateForKey(QStringLiteral("LastCleanDate")) == mayDay, emptied);
+    }
+
+    void storedThresholdCounts_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("fullTrash"); // past the smallest threshold, else 20,000 bytes
+        QTest::addColumn<bool>("emptied");
+        QTest::addColumn<bool>("logged");
+        const QVariant text(QStringLiteral("abc"));
+        const QVariant zero = QVariant::fromValue<quint64>(0);
+        const QVariant negative = QVariant::fromValue<qint64>(-5);
+        const QVariant huge = QVariant::fromValue<quint64>(~quint64(0));
+        QTest::newRow("\"abc\", small Trash") << text << false << false << true;
+        QTest::newRow("\"abc\" counts as the smallest threshold") << text << true << true << true;
+        QTest::newRow("0, small Trash") << zero << false << false << true;
+        QTest::newRow("0 counts as the smallest threshold") << zero << true << true << true;
+        QTest::newRow("negative, small Trash") << negative << false << false << true;
+        QTest::newRow("negative counts as the smallest threshold")
+            << negative << true << true << true;
+        QTest::newRow("huge") << huge << true << false << false;
+        QTest::newRow("huge double") << QVariant(1e30) << true << false << false;
+    }
+    void storedThresholdCounts()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, fullTrash);
+        QFETCH(bool, emptied);
+        QFETCH(bool, logged);
+        if (fullTrash)
+            fillTrashPastTheSmallestThreshold();
+        defaults().setObject(stored, QStringLiteral("TrashStorage"));
+        setSwitches(true, false);
+        platform::LogCapture log;
+        check();
+        QCOMPARE(this->emptied(), emptied);
+        const QStringList lines = log.lines();
+        const bool loggedLine = std::any_of(lines.begin(), lines.end(),
+            [](const QString &line) { return line.startsWith("TrashStorage ("); });
+        QCOMPARE(loggedLine, logged);
+        QCOMPARE(defaults().objectForKey(QStringLiteral("TrashStorage")), stored);
+    }
+
+    void storedThresholdIsReadAsANumber_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<quint64>("bytes");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("absent") << QVariant() << SmallestStorageThreshold << false;
+        QTest::newRow("the smallest")
+            << QVariant::fromValue<quint64>(100000000) << SmallestStorageThreshold << true;
+        QTest::newRow("one byte less")
+            << QVariant::fromValue<quint64>(99999999) << SmallestStorageThreshold << false;
+        QTest::newRow("a signed number")
+            << QVariant::fromValue<qint64>(2500000000) << quint64(2500000000) << true;
+        QTest::newRow("a double, truncated") << QVariant(5e8 + 0.75) << quint64(500000000) << true;
+        QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::quiet_NaN())
+                                      << SmallestStorageThreshold << false;
+        QTest::newRow("a decimal count as text")
+            << QVariant(QStringLiteral(" 5000000000 ")) << quint64(5000000000) << true;
+        QTest::newRow("a negative count as text")
+            << QVariant(QStringLiteral("-5000000000")) << SmallestStorageThreshold << false;
+        QTest::newRow("yes") << QVariant(true) << SmallestStorageThreshold << false;
+        QTest::newRow("a date") << QVariant(mayDay) << SmallestStorageThreshold << false;
+    }
+    void storedThresholdIsReadAsANumber()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(quint64, bytes);
+        QFETCH(bool, usable);
+        const StoredStorageThreshold threshold = storageThresholdFromSetting(stored);
+        QCOMPARE(threshold.bytes, bytes);
+        QCOMPARE(threshold.usable, usable);
     }
 
     void switchedOffChecksOnlyRefreshTheText()
@@ -141,7 +232,8 @@ private Q_SLOTS:
     void sizeTriggeredEmptyingMakesTheScheduleNotDue()
     {
         defaults().setObject(QStringLiteral("YES"), QStringLiteral("BShowWarning"));
-        defaults().setObject(quint64(1), QStringLiteral("TrashStorage"));
+        fillTrashPastTheSmallestThreshold();
+        defaults().setObject(SmallestStorageThreshold, QStringLiteral("TrashStorage"));
         defaults().setObject(mayDay.addYears(-1), QStringLiteral("LastCleanDate"));
         setSwitches(true, true, QStringLiteral("Daily"));
         platform::AlertResponder::queueAnswer(EmptyTrashButton); // a second warning would fail
@@ -154,7 +246,8 @@ private Q_SLOTS:
     void refusedSizeWarningFollowedByADueScheduleAsksTwice()
     {
         defaults().setObject(QStringLiteral("YES"), QStringLiteral("BShowWarning"));
-        defaults().setObject(quint64(1), QStringLiteral("TrashStorage"));
+        fillTrashPastTheSmallestThreshold();
+        defaults().setObject(SmallestStorageThreshold, QStringLiteral("TrashStorage"));
         const QDateTime last = mayDay.addYears(-1);
         defaults().setObject(last, QStringLiteral("LastCleanDate"));
         setSwitches(true, true, QStringLiteral("Daily"));
@@ -204,19 +297,21 @@ private Q_SLOTS:
             tzset();
         });
         QCOMPARE(mayDay.toLocalTime().date(), QDate(2024, 5, 2));
-        defaults().setObject(quint64(1), QStringLiteral("TrashStorage"));
+        fillTrashPastTheSmallestThreshold();
+        defaults().setObject(SmallestStorageThreshold, QStringLiteral("TrashStorage"));
         setSwitches(true, false);
         check();
         QVERIFY(emptied());
         QCOMPARE(m_app->thePopViewController->lastCleanupDatelab->text(), QString("(2024-05-01)"));
         QCOMPARE(m_app->thePopViewController->lastCleanupSizelab->text(),
             defaults().stringForKey(QStringLiteral("LastsCleanTrashData")));
-        QVERIFY(defaults().stringForKey(QStringLiteral("LastsCleanTrashData")).endsWith("KB"));
+        QVERIFY(defaults().stringForKey(QStringLiteral("LastsCleanTrashData")).endsWith("MB"));
     }
 
     void checkWaitsUntilAnOpenAlertIsAnswered()
     {
-        defaults().setObject(quint64(1), QStringLiteral("TrashStorage"));
+        fillTrashPastTheSmallestThreshold();
+        defaults().setObject(SmallestStorageThreshold, QStringLiteral("TrashStorage"));
         setSwitches(true, false);
         QDialog alert;
         alert.setWindowModality(Qt::ApplicationModal);

@@ -40,10 +40,23 @@ void TestProtectionTest::protectionTest_data()
         << "a.jpg.zip"
         << "file"
         << "--" << QStringList { "jpg" } << none << false;
-    QTest::newRow("an entry .pdf protects nothing")
-        << "a.pdf"
+    // An entry is read without the blanks around it and without a leading "*." or ".".
+    for (const char *entry : { "pdf", ".pdf", " PDF ", "*.pdf", "\t*.Pdf" })
+        QTest::addRow("entry \"%s\" protects doc.pdf", entry)
+            << "doc.pdf"
+            << "file"
+            << "--" << QStringList { entry } << none << true;
+    QTest::newRow("entry \"\" leaves doc.pdf") << "doc.pdf"
+                                               << "file"
+                                               << "--" << QStringList { "" } << none << false;
+    QTest::newRow("entry \"..pdf\" leaves doc.pdf")
+        << "doc.pdf"
         << "file"
-        << "--" << QStringList { ".pdf" } << none << false;
+        << "--" << QStringList { "..pdf" } << none << false;
+    QTest::newRow("entry \" pdf\" still protects what it named as typed")
+        << "odd. pdf"
+        << "file"
+        << "--" << QStringList { " pdf" } << none << true;
     QTest::newRow("empty entry: file without extension")
         << "README"
         << "file"
