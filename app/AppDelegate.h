@@ -138,7 +138,8 @@ public:
     // ---- privileged start of the remover
     // Starts Tarvok as administrator on exactly these trash entries (direct entries of the home
     // Trash or of a volume's ".Trashes/501" or ".Trashes/502" that are still there; Tarvok refuses
-    // anything else). Starts nothing for an empty list, or while "com.Vantrel.Melquist" runs.
+    // anything else). Starts nothing for an empty list, or while "com.Vantrel.Melquist" runs. A
+    // start that fails (no authorization, no remover) is told in an alert.
     void RunAdmintoRemoveTrashFile(const QStringList &paths);
 
     // ---- trash item actions
@@ -460,17 +461,26 @@ private:
     std::shared_ptr<QDTrashFileNode> clickedRecord() const; // the row under the row menu
     void openFolderRecord(const std::shared_ptr<QDTrashFileNode> &record);
     void showList(std::shared_ptr<QDTrashFileNodeList> list);
-    // The records an item action works on; clickedIndex gets the clicked record's place among them.
-    QDTrashFileNodeList chosenTrashRecords(qsizetype *clickedIndex) const;
-    // Takes a record out of the root list and the shown list and redraws the table.
-    void dropTrashRecord(const std::shared_ptr<QDTrashFileNode> &record);
-    // Delete and Secure Erase: removes each chosen record's item, drops the rows of those gone,
-    // then runs the existence check.
+    // The records an item action works on.
+    QDTrashFileNodeList chosenTrashRecords() const;
+    // Takes a record out of the root list and the shown list and redraws the table; the home
+    // Trash's total shown loses homeTrashShare, what the record's item took of it.
+    void dropTrashRecord(
+        const std::shared_ptr<QDTrashFileNode> &record, quint64 homeTrashShare = 0);
+    // What a record's item takes of the home Trash's total: its size when it lies in the home
+    // Trash, else 0.
+    quint64 homeTrashShareOf(const QDTrashFileNode &record);
+    // Delete and Secure Erase: removes each chosen record's item (only the item its row showed),
+    // drops the rows of those gone, then offers the remover those that resisted.
     void removeChosenTrashRecords(
         const std::function<void(const std::shared_ptr<QDTrashFileNode> &)> &remove);
-    // The existence check after Delete and Secure Erase, with the administrator alert.
-    void offerAdministratorRemoval(
-        const std::shared_ptr<QDTrashFileNode> &clicked, const QDTrashFileNodeList &chosen);
+    // The administrator alert for items that resisted a removal; on OK the remover is started for
+    // those still there.
+    void offerAdministratorRemoval(const QDTrashFileNodeList &resisting);
+    // An open trash window lists the Trash again, as it is now.
+    void refreshOpenTrashWindow();
+    // The confirm table's rows become these.
+    void showProtectRows(QDTrashFileNodeList rows);
 
     QWidget *m_window = nullptr;
     bool m_shownIsListing = false; // the shown list holds a folder listing

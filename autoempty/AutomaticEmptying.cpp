@@ -127,9 +127,11 @@ void AppDelegate::removeAllTrashFile()
         if (!confirmEmptyTrash(
                 QStringLiteral("Are you sure you want to remove all items in the Trash ?")))
             return;
-        // The alert ran the event loop: an emptying may have started meanwhile.
+        // The alert ran the event loop: an emptying may have started meanwhile. The user who
+        // said yes is told.
         if (isForcedEmptyingRunning()) {
             logEmptyingAlreadyRunning();
+            showEmptyingAlreadyRunning();
             return;
         }
     }

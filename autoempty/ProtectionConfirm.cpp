@@ -67,8 +67,10 @@ void AppDelegate::CheckIfNeedDeleteConfirm()
         const QString name = lastComponent(path);
         node->setTheFileName(name);
         node->setTheTrashPath(path);
-        if (const auto attributes = files.attributesOfItemAtPath(path))
+        if (const auto attributes = files.attributesOfItemAtPath(path)) {
+            node->setListedIdentity(attributes->device, attributes->inode);
             node->setLastModifiedDate(attributes->modificationDate);
+        }
         node->setTheOrignalpath(getOrigFilePath(name));
         if (files.fileExistsAtPath(path))
             protectTabArray->push_back(std::move(node));
@@ -117,17 +119,29 @@ void AppDelegate::DeleteProtectItem(QObject *sender)
     if (!protectTabController)
         return;
     QDTrashFileNodeList kept;
+    QDTrashFileNodeList resisting;
+    bool removedAny = false;
     for (const auto &node : *protectTabController->content()) {
-        if (node->bSelected())
-            platform::runTask(
-                QStringLiteral("rm"), { QStringLiteral("-rf"), node->theTrashPath() });
-        // A row goes only when its item is gone.
-        if (!node->bSelected() || itemStandsAtPath(node->theTrashPath()))
+        if (!node->bSelected()) {
             kept.push_back(node);
+            continue;
+        }
+        // Only the item the row showed is removed; a row whose item is gone or was replaced goes.
+        if (!listedItemIsThere(*node))
+            continue;
+        platform::runTask(QStringLiteral("rm"), { QStringLiteral("-rf"), node->theTrashPath() });
+        // A row goes only when its item is gone.
+        if (holdsListedItem(*node)) {
+            kept.push_back(node);
+            resisting.push_back(node);
+        } else {
+            removedAny = true;
+        }
     }
-    protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(std::move(kept)));
-    if (protectTableView)
-        protectTableView->reloadData();
+    showProtectRows(std::move(kept));
+    if (removedAny)
+        refreshOpenTrashWindow();
+    offerAdministratorRemoval(resisting);
 }
 
 void AppDelegate::PutBackProtectItem(QObject *sender)
@@ -136,14 +150,35 @@ void AppDelegate::PutBackProtectItem(QObject *sender)
     if (!protectTabController)
         return;
     QDTrashFileNodeList kept;
+    QStringList failures;
+    bool movedAny = false;
     for (const auto &node : *protectTabController->content()) {
+        if (!node->bSelected()) {
+            kept.push_back(node);
+            continue;
+        }
+        if (!listedItemIsThere(*node))
+            continue;
+        const QString trashPath = node->theTrashPath();
         const QString location = node->theOrignalpath();
-        if (node->bSelected() && location != QLatin1String("--"))
-            putBackItem(node->theTrashPath(), location);
-        if (!node->bSelected() || itemStandsAtPath(node->theTrashPath()))
+        const PutBackOutcome outcome = putBackItem(trashPath, location);
+        if (outcome == PutBackOutcome::Moved) {
+            movedAny = true;
+            continue;
+        }
+        failures.append(putBackFailureLine(trashPath, location, outcome));
+        if (holdsListedItem(*node))
             kept.push_back(node);
     }
-    protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(std::move(kept)));
+    showProtectRows(std::move(kept));
+    if (movedAny)
+        refreshOpenTrashWindow();
+    showPutBackFailures(failures);
+}
+
+void AppDelegate::showProtectRows(QDTrashFileNodeList rows)
+{
+    protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(std::move(rows)));
     if (protectTableView)
         protectTableView->reloadData();
 }

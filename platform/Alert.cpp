@@ -17,6 +17,7 @@ struct Script
     bool reportOnStandardOutput = false;
     QQueue<int> answers;
     QStringList shown;
+    QStringList shownInformative;
 };
 
 Script &script()
@@ -35,6 +36,7 @@ int Alert::runModal(QWidget *parent) const
             if (s.answers.isEmpty())
                 qFatal("An alert was shown with no scripted answer: %s", qPrintable(messageText));
             s.shown.append(messageText);
+            s.shownInformative.append(informativeText);
             if (s.reportOnStandardOutput) {
                 std::printf("alert: %s\n", messageText.toUtf8().constData());
                 std::fflush(stdout);
@@ -89,6 +91,12 @@ QStringList AlertResponder::shownMessages()
     return script().shown;
 }
 
+QStringList AlertResponder::shownInformativeTexts()
+{
+    QMutexLocker lock(&script().mutex);
+    return script().shownInformative;
+}
+
 void AlertResponder::scriptFromEnvironment()
 {
     const QByteArray answers = qgetenv("DOVREL_ALERT_ANSWERS");
@@ -106,6 +114,7 @@ void AlertResponder::reset()
     QMutexLocker lock(&script().mutex);
     script().answers.clear();
     script().shown.clear();
+    script().shownInformative.clear();
 }
 
 } // namespace platform

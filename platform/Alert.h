@@ -37,6 +37,7 @@ public:
     static void queueAnswer(int response);
     static int pendingAnswers();
     static QStringList shownMessages(); // message texts of the alerts answered from the script
+    static QStringList shownInformativeTexts(); // their informative texts, in the same order
     static void reset();
 
     // For a program started by a test: when DOVREL_ALERT_ANSWERS is set (answers separated by

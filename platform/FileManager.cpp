@@ -555,6 +555,8 @@ std::optional<FileAttributes> FileManager::attributesOfItemAtPath(const QString 
     attributes.modificationDate = QDateTime::fromMSecsSinceEpoch(
         qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
     attributes.owner = st.st_uid;
+    attributes.device = static_cast<quint64>(st.st_dev);
+    attributes.inode = static_cast<quint64>(st.st_ino);
     attributes.creationDate = attributes.modificationDate;
     struct statx birth
     {

@@ -40,6 +40,8 @@ struct FileAttributes
     QDateTime creationDate; // UTC; the birth time where the file system keeps one, else the
                             // modification date
     uid_t owner = 0;
+    quint64 device = 0; // st_dev and st_ino: which item this is, as long as it exists
+    quint64 inode = 0;
 };
 
 // The Mac's default file manager over POSIX calls. Paths go to the system through encodePath and

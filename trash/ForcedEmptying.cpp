@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/SystemTools.h"
 #include "platform/Task.h"
+#include "platform/Window.h"
 #include "platform/Workspace.h"
 #include "trash/TrashItemActions.h"
 #include "trash/TrashPermission.h"
@@ -174,6 +175,15 @@ void logEmptyingAlreadyRunning()
     platform::log(QStringLiteral("An emptying of the Trash is already running"));
 }
 
+void showEmptyingAlreadyRunning()
+{
+    platform::Alert alert;
+    alert.messageText
+        = platform::localizedString(QStringLiteral("The Trash is already being emptied."));
+    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" OK ")));
+    alert.runModal();
+}
+
 void setForcedEmptyingCheckpointForTesting(std::function<void(const char *point)> checkpoint)
 {
     std::lock_guard lock(checkpointMutex);
@@ -200,11 +210,14 @@ void AppDelegate::StrongEmptyTrash(QObject *sender)
     // Asking makes no sense while a run empties the same folders.
     if (isForcedEmptyingRunning()) {
         logEmptyingAlreadyRunning();
+        showEmptyingAlreadyRunning();
         return;
     }
+    // The alert ran the event loop: an automatic emptying may have started meanwhile.
     if (confirmEmptyTrash(QStringLiteral(
-            "Dovrel will delete all items in the trash, are you sure you want to remove ?")))
-        startForcedEmptying();
+            "Dovrel will delete all items in the trash, are you sure you want to remove ?"))
+        && !startForcedEmptying())
+        showEmptyingAlreadyRunning();
 }
 
 bool AppDelegate::startForcedEmptying()
@@ -226,13 +239,8 @@ void AppDelegate::ForceEmptyTrashFileThreader(QObject *object)
         = protectViewController ? protectViewController->protectionLists() : ProtectionLists();
     forcedEmptyingCheckpoint("listsTaken");
 
-    bool noRecords = false;
-    {
-        std::lock_guard lock(TrashOrigPathLock);
-        noRecords = TrashOrigPathArray.isEmpty();
-    }
-    if (noRecords)
-        ScanUserTrashDSStoreFilePath();
+    // The put-back records as they are now: an item trashed since the last scan is looked up too.
+    ScanUserTrashDSStoreFilePath();
 
     const QString homeTrash = homeTrashPath();
     const QStringList homeSurvivors = emptyHomeTrash(homeTrash, !emptyingProtectionLists.isEmpty(),
@@ -251,7 +259,14 @@ void AppDelegate::ForceEmptyTrashFileThreader(QObject *object)
     }
 
     CheckIfNeedDeleteConfirm();
+    platform::performOnMainThreadAndWait([this] { refreshOpenTrashWindow(); });
     forcedEmptyingRuns = false;
+}
+
+void AppDelegate::refreshOpenTrashWindow()
+{
+    if (platform::isVisible(theTrashInfoWindow))
+        ScanUserTrashFile();
 }
 
 void AppDelegate::ShowForceEmptyAlertToMainThread(const QStringList &survivors)

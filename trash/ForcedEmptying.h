@@ -39,6 +39,8 @@ bool confirmEmptyTrash(const QString &message);
 
 // Logs that a request to empty was not started because an emptying runs.
 void logEmptyingAlreadyRunning();
+// Tells the user who asked to empty that an emptying runs already (" OK ").
+void showEmptyingAlreadyRunning();
 
 // Tests hold the worker at a named point ("listsTaken" once the run has its copy of the
 // protection lists, "homePassDone" after the home pass and its alert). nullptr removes the hook.

@@ -8,6 +8,7 @@
 #include "platform/Authorization.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/PathCodec.h"
 #include "platform/Workspace.h"
@@ -18,8 +19,28 @@ QString removerToolPath()
         .arg(platform::Bundle::main().bundlePath());
 }
 
-bool RunPrivilegedTool(const QString &toolPath, const QStringList &arguments)
+platform::Alert privilegedStartFailureAlert(PrivilegedStartFailure failure)
 {
+    platform::Alert alert;
+    alert.messageText
+        = platform::localizedString(QStringLiteral("Nothing was removed as administrator."));
+    alert.informativeText
+        = platform::localizedString(failure == PrivilegedStartFailure::NotAuthorized
+                ? QStringLiteral("The administrator's authorization was not given.")
+                : QStringLiteral("The remover Tarvok could not be started."));
+    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" OK ")));
+    return alert;
+}
+
+bool RunPrivilegedTool(
+    const QString &toolPath, const QStringList &arguments, PrivilegedStartFailure *failure)
+{
+    auto fail = [failure](PrivilegedStartFailure why, const char *line) {
+        platform::log(QString::fromLatin1(line));
+        if (failure)
+            *failure = why;
+        return false;
+    };
     QByteArray tool = platform::encodePath(toolPath);
     platform::AuthorizationItem right;
     right.name = platform::kAuthorizationRightExecute;
@@ -33,10 +54,8 @@ bool RunPrivilegedTool(const QString &toolPath, const QStringList &arguments)
     platform::AuthorizationRef authorization = nullptr;
     platform::OSStatus status
         = platform::AuthorizationCreate(&rights, nullptr, flags, &authorization);
-    if (status != platform::errAuthorizationSuccess) {
-        platform::log(QStringLiteral("AuthorizationCreate failed!"));
-        return false;
-    }
+    if (status != platform::errAuthorizationSuccess)
+        return fail(PrivilegedStartFailure::NotAuthorized, "AuthorizationCreate failed!");
 
     std::vector<QByteArray> encoded;
     encoded.reserve(size_t(arguments.size()));
@@ -52,15 +71,11 @@ bool RunPrivilegedTool(const QString &toolPath, const QStringList &arguments)
     platform::AuthorizationFree(authorization, platform::kAuthorizationFlagDefaults);
     // Here the administrator is asked when the tool starts: a refusal at that point is a refusal
     // of the rights.
-    if (status == platform::errAuthorizationCanceled
-        || status == platform::errAuthorizationDenied) {
-        platform::log(QStringLiteral("AuthorizationCreate failed!"));
-        return false;
-    }
-    if (status != platform::errAuthorizationSuccess) {
-        platform::log(QStringLiteral("AuthorizationExecuteWithPrivileges failed!"));
-        return false;
-    }
+    if (status == platform::errAuthorizationCanceled || status == platform::errAuthorizationDenied)
+        return fail(PrivilegedStartFailure::NotAuthorized, "AuthorizationCreate failed!");
+    if (status != platform::errAuthorizationSuccess)
+        return fail(
+            PrivilegedStartFailure::NotStarted, "AuthorizationExecuteWithPrivileges failed!");
     return true;
 }
 
@@ -75,5 +90,8 @@ void AppDelegate::RunAdmintoRemoveTrashFile(const QStringList &paths)
         return;
     const QString tool = removerToolPath();
     platform::log(tool);
-    RunPrivilegedTool(tool, paths);
+    // The user said OK to a removal as administrator: one that did not happen is told.
+    PrivilegedStartFailure failure = PrivilegedStartFailure::NotStarted;
+    if (!RunPrivilegedTool(tool, paths, &failure))
+        privilegedStartFailureAlert(failure).runModal();
 }

@@ -1,5 +1,7 @@
 #include "trash/QDTrashFileNode.h"
 
+#include "platform/FileManager.h"
+
 void QDTrashFileNode::setChildren(const QDTrashFileNodeList &children)
 {
     if (&children == &Children)
@@ -69,4 +71,25 @@ void QDTrashFileNode::setParent(const std::shared_ptr<QDTrashFileNode> &value)
 {
     std::lock_guard lock(m_lock);
     m_parent = value;
+}
+
+std::optional<QDTrashFileNode::ItemIdentity> QDTrashFileNode::listedIdentity() const
+{
+    std::lock_guard lock(m_lock);
+    return m_listedIdentity;
+}
+
+void QDTrashFileNode::setListedIdentity(quint64 device, quint64 inode)
+{
+    std::lock_guard lock(m_lock);
+    m_listedIdentity = ItemIdentity { device, inode };
+}
+
+bool holdsListedItem(const QDTrashFileNode &record)
+{
+    const auto listed = record.listedIdentity();
+    const auto attributes
+        = platform::FileManager::defaultManager().attributesOfItemAtPath(record.theTrashPath());
+    return listed && attributes
+        && *listed == QDTrashFileNode::ItemIdentity { attributes->device, attributes->inode };
 }

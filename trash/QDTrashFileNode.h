@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QDTrashFileNode;
@@ -45,6 +46,16 @@ public:
     void setCanBack(bool value);
     bool bSelected() const;
     void setBSelected(bool value);
+    // The device and inode the item had when it was listed (by the scan, a folder listing or the
+    // confirm list); none when its attributes could not be read then.
+    struct ItemIdentity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const ItemIdentity &) const = default;
+    };
+    std::optional<ItemIdentity> listedIdentity() const;
+    void setListedIdentity(quint64 device, quint64 inode);
 
 private:
     mutable std::mutex m_lock;
@@ -61,4 +72,10 @@ private:
     bool m_canBack = false;
     QDTrashFileNodeList Children;
     bool m_bSelected = false;
+    std::optional<ItemIdentity> m_listedIdentity;
 };
+
+// Whether the record's path still holds the item it was listed with (the same device and inode,
+// the path itself looked at, a link not followed). False when the item is gone, when another item
+// stands there now, and for a record listed without an identity.
+bool holdsListedItem(const QDTrashFileNode &record);

@@ -2,14 +2,21 @@
 
 #include <algorithm>
 
+#include <QLabel>
+
 #include "app/AppDelegate.h"
 #include "platform/Alert.h"
 #include "platform/FileManager.h"
 #include "platform/Localization.h"
+#include "platform/Log.h"
 #include "platform/SystemTools.h"
 #include "platform/TableView.h"
 #include "platform/Task.h"
+#include "trash/QDTrashFileNode.h"
 #include "trash/QDViewController.h"
+#include "trash/TrashListView.h"
+#include "trash/TrashPlaces.h"
+#include "trash/TrashScan.h"
 
 QList<qsizetype> chosenRecordRows(
     qsizetype clickedRow, const QList<qsizetype> &selectedRows, qsizetype rowCount)
@@ -43,17 +50,85 @@ QString putBackDestination(const QString &location, const QString &nameInTrash)
     return location;
 }
 
-void putBackItem(const QString &trashPath, const QString &location)
+namespace {
+QString lastComponent(const QString &path)
 {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString folderAbove(const QString &path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')));
+}
+} // namespace
+
+PutBackOutcome putBackItem(const QString &trashPath, const QString &location)
+{
+    if (location == QLatin1String("--"))
+        return PutBackOutcome::NoLocation;
     const platform::FileManager &files = platform::FileManager::defaultManager();
-    const QString folder = location.left(location.lastIndexOf(QLatin1Char('/')));
-    if (!folder.isEmpty() && !files.fileExistsAtPath(folder))
-        files.createDirectoryAtPath(folder, true);
+    const QString folder = folderAbove(location);
+    if (!folder.isEmpty() && !files.fileExistsAtPath(folder)
+        && !files.createDirectoryAtPath(folder, true))
+        return PutBackOutcome::FolderNotMade;
     // Nothing is ever replaced: an item already at the destination keeps the trashed one where it
     // is.
-    const QString name = trashPath.mid(trashPath.lastIndexOf(QLatin1Char('/')) + 1);
-    if (!itemStandsAtPath(putBackDestination(location, name)))
-        platform::runTask(QStringLiteral("mv"), { QStringLiteral("-n"), trashPath, location });
+    if (itemStandsAtPath(putBackDestination(location, lastComponent(trashPath))))
+        return PutBackOutcome::DestinationTaken;
+    platform::runTask(QStringLiteral("mv"), { QStringLiteral("-n"), trashPath, location });
+    return itemStandsAtPath(trashPath) ? PutBackOutcome::NotMoved : PutBackOutcome::Moved;
+}
+
+QString putBackFailureLine(
+    const QString &trashPath, const QString &location, PutBackOutcome outcome)
+{
+    QString why;
+    switch (outcome) {
+    case PutBackOutcome::Moved:
+        return QString();
+    case PutBackOutcome::NoLocation:
+        why = platform::localizedString(QStringLiteral("Where it came from is not known."));
+        break;
+    case PutBackOutcome::FolderNotMade:
+        why = platform::localizedString(QStringLiteral("The folder %1 could not be made."))
+                  .arg(trashCellText(folderAbove(location)));
+        break;
+    case PutBackOutcome::DestinationTaken:
+        why = platform::localizedString(QStringLiteral("Another item already stands at %1."))
+                  .arg(trashCellText(putBackDestination(location, lastComponent(trashPath))));
+        break;
+    case PutBackOutcome::NotMoved:
+        why = platform::localizedString(QStringLiteral("It could not be moved to %1."))
+                  .arg(trashCellText(location));
+        break;
+    }
+    return QStringLiteral("%1: %2").arg(trashCellText(lastComponent(trashPath)), why);
+}
+
+platform::Alert putBackFailureAlert(const QStringList &lines)
+{
+    platform::Alert alert;
+    alert.messageText = platform::localizedString(
+        QStringLiteral("Some items could not be put back and are still in the Trash."));
+    alert.informativeText = lines.join(QLatin1Char('\n'));
+    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" OK ")));
+    return alert;
+}
+
+void showPutBackFailures(const QStringList &lines)
+{
+    if (!lines.isEmpty())
+        putBackFailureAlert(lines).runModal();
+}
+
+bool listedItemIsThere(const QDTrashFileNode &record)
+{
+    if (holdsListedItem(record))
+        return true;
+    if (itemStandsAtPath(record.theTrashPath()))
+        platform::log(QStringLiteral("Left alone, not the item that was listed: %1")
+                          .arg(record.theTrashPath()));
+    return false;
 }
 
 void eraseFolderFiles(const QString &folder)
@@ -115,23 +190,20 @@ void AppDelegate::EraseFileDirectoryPath(const QString &folderPath)
         eraseFolderFiles(folderPath);
 }
 
-QDTrashFileNodeList AppDelegate::chosenTrashRecords(qsizetype *clickedIndex) const
+QDTrashFileNodeList AppDelegate::chosenTrashRecords() const
 {
     QDTrashFileNodeList chosen;
     if (!theTableView || !ViewArrayController)
         return chosen;
-    const qsizetype clicked = theTableView->clickedRow();
-    const QList<qsizetype> rows = chosenRecordRows(
-        clicked, theTableView->selectedRowIndexes(), ViewArrayController->count());
-    for (const qsizetype row : rows) {
-        if (row == clicked && clickedIndex)
-            *clickedIndex = qsizetype(chosen.size());
+    const QList<qsizetype> rows = chosenRecordRows(theTableView->clickedRow(),
+        theTableView->selectedRowIndexes(), ViewArrayController->count());
+    for (const qsizetype row : rows)
         chosen.push_back(ViewArrayController->objectAt(row));
-    }
     return chosen;
 }
 
-void AppDelegate::dropTrashRecord(const std::shared_ptr<QDTrashFileNode> &record)
+void AppDelegate::dropTrashRecord(
+    const std::shared_ptr<QDTrashFileNode> &record, quint64 homeTrashShare)
 {
     auto drop = [&](QDTrashFileNodeList &list) {
         list.erase(std::remove(list.begin(), list.end(), record), list.end());
@@ -144,38 +216,51 @@ void AppDelegate::dropTrashRecord(const std::shared_ptr<QDTrashFileNode> &record
         theTableView->reloadData();
         theTableView->setNeedsDisplay(true);
     }
+    if (homeTrashShare > 0) {
+        trashFileSize -= std::min(trashFileSize, homeTrashShare);
+        if (trashStoragelab)
+            trashStoragelab->setText(trashStorageText(trashFileSize));
+    }
 }
 
-void AppDelegate::offerAdministratorRemoval(
-    const std::shared_ptr<QDTrashFileNode> &clicked, const QDTrashFileNodeList &chosen)
+quint64 AppDelegate::homeTrashShareOf(const QDTrashFileNode &record)
 {
-    if (!clicked || !itemStandsAtPath(clicked->theTrashPath()))
-        return;
-    if (!askForAdministratorRemoval())
+    const QString path = record.theTrashPath();
+    return path.startsWith(homeTrashPath() + QLatin1Char('/')) ? fastFolderSizeAtFilePath(path) : 0;
+}
+
+void AppDelegate::offerAdministratorRemoval(const QDTrashFileNodeList &resisting)
+{
+    if (resisting.empty() || !askForAdministratorRemoval())
         return;
     // The remover gets exactly what the user asked to remove and is still there.
-    QStringList resisting;
-    for (const auto &record : chosen) {
-        if (itemStandsAtPath(record->theTrashPath()))
-            resisting.append(record->theTrashPath());
+    QStringList paths;
+    for (const auto &record : resisting) {
+        if (holdsListedItem(*record))
+            paths.append(record->theTrashPath());
     }
-    RunAdmintoRemoveTrashFile(resisting);
+    RunAdmintoRemoveTrashFile(paths);
 }
 
 void AppDelegate::removeChosenTrashRecords(
     const std::function<void(const std::shared_ptr<QDTrashFileNode> &)> &remove)
 {
-    qsizetype clickedIndex = -1;
-    const QDTrashFileNodeList chosen = chosenTrashRecords(&clickedIndex);
-    if (chosen.empty())
-        return;
-    for (const auto &record : chosen) {
+    QDTrashFileNodeList resisting;
+    for (const auto &record : chosenTrashRecords()) {
+        // Only the item the row showed is acted on; whatever stands in its place is left alone.
+        if (!listedItemIsThere(*record)) {
+            dropTrashRecord(record);
+            continue;
+        }
+        const quint64 share = homeTrashShareOf(*record);
         remove(record);
         // A row goes only with its item: one that resisted stays listed.
-        if (!itemStandsAtPath(record->theTrashPath()))
-            dropTrashRecord(record);
+        if (holdsListedItem(*record))
+            resisting.push_back(record);
+        else
+            dropTrashRecord(record, share);
     }
-    offerAdministratorRemoval(chosen[size_t(clickedIndex)], chosen);
+    offerAdministratorRemoval(resisting);
 }
 
 void AppDelegate::DeleteTrashItemAction(QObject *sender)
@@ -201,13 +286,20 @@ void AppDelegate::SafeDeleteItemAction(QObject *sender)
 void AppDelegate::PutBackAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    for (const auto &record : chosenTrashRecords(nullptr)) {
-        const QString location = record->theOrignalpath();
-        if (location == QLatin1String("--"))
-            continue;
-        const QString trashPath = record->theTrashPath();
-        putBackItem(trashPath, location);
-        if (!itemStandsAtPath(trashPath))
+    QStringList failures;
+    for (const auto &record : chosenTrashRecords()) {
+        if (!listedItemIsThere(*record)) {
             dropTrashRecord(record);
+            continue;
+        }
+        const QString trashPath = record->theTrashPath();
+        const QString location = record->theOrignalpath();
+        const quint64 share = location == QLatin1String("--") ? 0 : homeTrashShareOf(*record);
+        const PutBackOutcome outcome = putBackItem(trashPath, location);
+        if (outcome == PutBackOutcome::Moved)
+            dropTrashRecord(record, share);
+        else
+            failures.append(putBackFailureLine(trashPath, location, outcome));
     }
+    showPutBackFailures(failures);
 }

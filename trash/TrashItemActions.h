@@ -6,6 +6,8 @@
 
 #include "platform/Alert.h"
 
+class QDTrashFileNode;
+
 // The rows an item action of the trash table works on, fixed before anything is removed: none
 // when the clicked row is not a row of the list (whatever is selected); the clicked row alone when
 // fewer than two rows are selected; otherwise the clicked row and every selected row, each once,
@@ -20,10 +22,31 @@ bool itemStandsAtPath(const QString &path);
 // the location is an existing folder, otherwise the location itself.
 QString putBackDestination(const QString &location, const QString &nameInTrash);
 
-// Put Back's move: makes the missing folders above the location, then moves the item there with
-// "mv -n" unless something already stands at its destination. The caller looks whether the item
-// left the Trash.
-void putBackItem(const QString &trashPath, const QString &location);
+// What became of an item that Put Back was asked to move.
+enum class PutBackOutcome {
+    Moved, // nothing is left at its trash path
+    NoLocation, // its put-back location is "--"
+    FolderNotMade, // the folder above the location is missing and could not be made
+    DestinationTaken, // something already stands where it would go
+    NotMoved, // the move was tried and left it in the Trash
+};
+
+// Put Back's move: for a known location, makes the missing folders above it, then moves the item
+// there with "mv -n" unless something already stands at its destination.
+PutBackOutcome putBackItem(const QString &trashPath, const QString &location);
+
+// One line of the Put Back failure alert: the item's name in the Trash and why it stayed there.
+QString putBackFailureLine(
+    const QString &trashPath, const QString &location, PutBackOutcome outcome);
+
+// The alert that names the items Put Back left in the Trash, one line each (" OK " alone). Shows
+// it when there are any.
+platform::Alert putBackFailureAlert(const QStringList &lines);
+void showPutBackFailures(const QStringList &lines);
+
+// Whether the record's path still holds the item it was listed with. When another item stands
+// there now, a log line names the path: an action on the record leaves that item alone.
+bool listedItemIsThere(const QDTrashFileNode &record);
 
 // The folder erase: every file below the folder whose name and whose folders' names do not begin
 // with "." is securely removed (srm), depth first, in listing order. It removes no folder, never

@@ -25,6 +25,7 @@ std::shared_ptr<QDTrashFileNode> newTrashRecord(
     record->setTheTrashPath(path);
     const auto attributes = platform::FileManager::defaultManager().attributesOfItemAtPath(path);
     if (attributes) {
+        record->setListedIdentity(attributes->device, attributes->inode);
         record->setLastModifiedDate(attributes->modificationDate);
         record->setTheFilePermission(
             permissionText(attributes->permissions, attributes->isDirectory));
@@ -51,6 +52,11 @@ std::vector<TrashEntry> listTrashFolder(const QString &folder)
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+QString trashStorageText(quint64 homeTrashTotal)
+{
+    return QStringLiteral("Trash Storage - - %1").arg(sizeTextString(homeTrashTotal));
 }
 
 void measureInParallel(size_t count, const std::function<void(size_t)> &measure)
@@ -196,6 +202,5 @@ void AppDelegate::ScanUserTrashFileThreaderToMainThread(TrashScanResult result)
         theTableView->setNeedsDisplay(true);
     }
     if (trashStoragelab)
-        trashStoragelab->setText(
-            QStringLiteral("Trash Storage - - %1").arg(sizeTextString(trashFileSize)));
+        trashStoragelab->setText(trashStorageText(trashFileSize));
 }

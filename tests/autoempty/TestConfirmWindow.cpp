@@ -4,11 +4,16 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cstdio>
+
 #include "app/AppDelegate.h"
 #include "autoempty/PPopoverWindowConterller.h"
 #include "autoempty/YFTableCellView.h"
 #include "platform/Alert.h"
+#include "platform/Authorization.h"
 #include "platform/FileManager.h"
+#include "platform/Log.h"
+#include "platform/PathCodec.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TableView.h"
 #include "platform/Window.h"
@@ -32,6 +37,7 @@ class TestConfirmWindow : public QObject
 
     std::unique_ptr<testsupport::EmptyingFixture> m_f;
     AppDelegate *m_app = nullptr;
+    platform::AuthorizationRecorder m_authorization;
 
     QList<QStringList> calls(const QString &tool) const { return m_f->calls(tool); }
     QString trashItem(const QString &name, const QByteArray &bytes = "x")
@@ -68,6 +74,8 @@ class TestConfirmWindow : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_authorization = {};
+        platform::setAuthorizationRecorder(&m_authorization);
         m_f = std::make_unique<testsupport::EmptyingFixture>(QStringList { "rm", "mv" });
         QVERIFY(m_f->launched());
         m_app = m_f->app;
@@ -90,7 +98,11 @@ private Q_SLOTS:
             QStringList({ "back.pdf", "nowhere.pdf", "other.pdf", "resists.pdf", "taken.pdf" }));
         m_f->stubs.clearCalls();
     }
-    void cleanup() { m_f.reset(); }
+    void cleanup()
+    {
+        m_f.reset();
+        platform::setAuthorizationRecorder(nullptr);
+    }
 
     void rowsShowNameLocationDateAndBox()
     {
@@ -161,6 +173,8 @@ private Q_SLOTS:
         QCOMPARE(rows().size(), 5);
 
         choose({ "other.pdf", "resists.pdf" });
+        // What resisted is offered to the remover, as a trash row's Delete does.
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
         m_app->DeleteProtectItem(nullptr);
         QVERIFY(!exists(trashPath("other.pdf")));
         QVERIFY(exists(trashPath("resists.pdf")));
@@ -169,6 +183,42 @@ private Q_SLOTS:
         QVERIFY(calls("rm").contains(QStringList({ "-rf", trashPath("other.pdf") })));
         QCOMPARE(m_app->numberOfRowsInTableView(m_app->protectTableView), 4);
         QVERIFY(platform::isVisible(m_app->theConfirmWindow));
+        QCOMPARE(platform::AlertResponder::shownMessages().last(),
+            QString("The current user does not have permission to delete some items. Dovrel need "
+                    "to change the permissions to remove them."));
+        QCOMPARE(m_authorization.executions.size(), 1);
+        QCOMPARE(testsupport::argumentTexts(m_authorization.executions.first().arguments),
+            QStringList { trashPath("resists.pdf") });
+    }
+
+    void rowWhoseItemWasReplacedLeavesTheNewItemAlone_data()
+    {
+        QTest::addColumn<bool>("putBack");
+        QTest::newRow("Delete") << false;
+        QTest::newRow("Put Back") << true;
+    }
+    void rowWhoseItemWasReplacedLeavesTheNewItemAlone()
+    {
+        QFETCH(bool, putBack);
+        // Another back.pdf trashed under the same name, after the row was listed.
+        const QString path = trashPath("back.pdf");
+        const QString fresh = m_f->root.writeFile(
+            QStringLiteral("Users/%1/.Trash/fresh").arg(platform::loginName()), "the new one");
+        QCOMPARE(std::rename(platform::encodePath(fresh).constData(),
+                     platform::encodePath(path).constData()),
+            0);
+        choose({ "back.pdf" });
+        platform::LogCapture log;
+        putBack ? m_app->PutBackProtectItem(nullptr) : m_app->DeleteProtectItem(nullptr);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the new one"));
+        QVERIFY(!exists(m_f->root.path() + "/Users/someone/Deep/Er/back.pdf"));
+        QVERIFY(log.lines().contains("Left alone, not the item that was listed: " + path));
+        QCOMPARE(rows(), QStringList({ "nowhere.pdf", "other.pdf", "resists.pdf", "taken.pdf" }));
+        QVERIFY(calls("rm").isEmpty() && calls("mv").isEmpty());
+        QVERIFY(platform::AlertResponder::shownMessages().size() == 1); // the confirmation only
     }
 
     void putBackMovesChosenItemsHomeAndNeverReplaces()
@@ -177,7 +227,17 @@ private Q_SLOTS:
         QVERIFY(calls("mv").isEmpty());
 
         choose({ "back.pdf", "taken.pdf", "nowhere.pdf" });
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
         m_app->PutBackProtectItem(nullptr);
+        // One alert names what stayed and why.
+        QCOMPARE(platform::AlertResponder::shownMessages().last(),
+            QString("Some items could not be put back and are still in the Trash."));
+        QStringList lines = platform::AlertResponder::shownInformativeTexts().last().split('\n');
+        lines.sort();
+        QCOMPARE(lines,
+            QStringList({ "nowhere.pdf: Where it came from is not known.",
+                "taken.pdf: Another item already stands at " + m_f->root.path()
+                    + "/Users/someone/Documents/taken.pdf." }));
 
         // back.pdf's folder chain is made and it moves there; its row goes.
         QFile moved(m_f->root.path() + "/Users/someone/Deep/Er/back.pdf");

@@ -1,5 +1,8 @@
 #include <QAction>
 #include <QApplication>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QDir>
@@ -12,6 +15,8 @@
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
+#include "app/PPopoverviewConterller.h"
+#include "app/SizeText.h"
 #include "autoempty/PPopoverWindowConterller.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
@@ -40,6 +45,7 @@ const QString administratorMessage = QStringLiteral(
     "The current user does not have permission to delete some items. Dovrel need to change the "
     "permissions to remove them.");
 const QString alreadyRunning = QStringLiteral("An emptying of the Trash is already running");
+const QString alreadyBeingEmptied = QStringLiteral("The Trash is already being emptied.");
 
 bool exists(const QString &path)
 {
@@ -204,6 +210,91 @@ private Q_SLOTS:
         QVERIFY(m_app->protectItemArray.isEmpty());
         for (const auto &node : *m_app->protectTabController->content())
             QVERIFY(!node->bSelected());
+    }
+
+    void extensionEntryProtectsWhateverItsSpelling_data()
+    {
+        QTest::addColumn<QString>("entry");
+        for (const char *entry : { ".pdf", " PDF ", "*.pdf" })
+            QTest::addRow("\"%s\"", entry) << QString::fromLatin1(entry);
+    }
+    void extensionEntryProtectsWhateverItsSpelling()
+    {
+        QFETCH(QString, entry);
+        const QString document = trashItem("doc.pdf");
+        const QString other = trashItem("other.txt");
+        protectExtension(entry);
+        emptyTrash();
+        QVERIFY(exists(document));
+        QVERIFY(!exists(other));
+        QCOMPARE(confirmRows(), QStringList { "doc.pdf" });
+        // The entry stays as it was typed.
+        QCOMPARE(platform::Defaults::standard().stringArrayForKey("FileFormatData"),
+            QStringList { entry });
+    }
+
+    void itemTrashedAfterAScanIsJudgedByTheRecordsOfNow_data()
+    {
+        QTest::addColumn<bool>("byTheCheck");
+        QTest::newRow("Empty Trash") << false;
+        QTest::newRow("the six-hourly check, no warning") << true;
+    }
+    void itemTrashedAfterAScanIsJudgedByTheRecordsOfNow()
+    {
+        QFETCH(bool, byTheCheck);
+        protectFolder(m_f->root.makeFolder("Users/someone/Thesis"));
+        testsupport::DsStoreWriter before;
+        before.addPutBack("old.txt", "Users/someone/Documents/");
+        before.writeFile(trashItem(".DS_Store"));
+        const QString old = trashItem("old.txt");
+        m_app->CheckTrashSourceAction(nullptr);
+        QVERIFY(m_f->harness.waitForTrashScan());
+        QVERIFY(m_app->getOrigFilePath("old.txt") != "--");
+
+        // Trashed from the protected folder while the trash window is open.
+        const QString thesis = trashItem("thesis.docx");
+        testsupport::DsStoreWriter after;
+        after.addPutBack("old.txt", "Users/someone/Documents/");
+        after.addPutBack("thesis.docx", "Users/someone/Thesis/");
+        after.writeFile(trashItem(".DS_Store"));
+
+        if (byTheCheck) {
+            platform::Defaults &defaults = platform::Defaults::standard();
+            defaults.setObject(QStringLiteral("NO"), "BShowWarning");
+            defaults.setObject(QDateTime::currentDateTimeUtc().addYears(-1), "LastCleanDate");
+            PPopoverviewConterller *panel = m_app->thePopViewController;
+            panel->cleanStorageCheckBtn->setChecked(false);
+            panel->cleanTimeCheckBtn->setChecked(true);
+            panel->theTimeBtn->setCurrentText("Daily");
+            m_app->CleanUpTimer_hander(nullptr);
+            QVERIFY(m_f->harness.waitForEmptying());
+        } else {
+            emptyTrash();
+        }
+        QVERIFY(m_f->harness.waitForTrashScan());
+        QVERIFY(exists(thesis));
+        QVERIFY(!exists(old));
+        QCOMPARE(confirmRows(), QStringList { "thesis.docx" });
+        QCOMPARE(m_app->protectTabController->content()->front()->theOrignalpath(),
+            m_f->root.path() + "/Users/someone/Thesis/thesis.docx");
+    }
+
+    void openTrashWindowShowsWhatTheEmptyingLeft()
+    {
+        trashItem("a.txt", QByteArray(1000, 'a'));
+        trashItem("keep.pdf", QByteArray(300, 'k'));
+        protectExtension("pdf");
+        m_app->CheckTrashSourceAction(nullptr);
+        QVERIFY(m_f->harness.waitForTrashScan());
+        QCOMPARE(m_app->ViewArrayController->count(), 2);
+        QCOMPARE(m_app->trashStoragelab->text(), "Trash Storage - - " + sizeTextString(1300));
+
+        emptyTrash();
+        QVERIFY(m_f->harness.waitForTrashScan());
+        QCOMPARE(m_app->ViewArrayController->count(), 1);
+        QCOMPARE(m_app->ViewArrayController->objectAt(0)->theFileName(), QString("keep.pdf"));
+        QCOMPARE(m_app->trashItemsArray->size(), size_t(1));
+        QCOMPARE(m_app->trashStoragelab->text(), "Trash Storage - - " + sizeTextString(300));
     }
 
     void everyNameReachesTheToolWhole()
@@ -462,8 +553,11 @@ private Q_SLOTS:
         m_app->StrongEmptyTrash(nullptr);
         QVERIFY(hold.waitUntilReached());
 
-        // No alert is queued: asking again would end the test.
+        // The user who asks again is told; the automatic emptying asks nobody and is not.
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
         m_app->StrongEmptyTrash(nullptr);
+        QCOMPARE(platform::AlertResponder::shownMessages().last(), alreadyBeingEmptied);
+        QCOMPARE(platform::AlertResponder::pendingAnswers(), 0);
         QVERIFY(!m_app->startForcedEmptying());
         const QDateTime lastClean = platform::Defaults::standard().dateForKey("LastCleanDate");
         m_app->removeAllTrashFile();
@@ -472,7 +566,7 @@ private Q_SLOTS:
 
         hold.release();
         QVERIFY(m_f->harness.waitForEmptying());
-        QCOMPARE(platform::AlertResponder::shownMessages().size(), 1);
+        QCOMPARE(platform::AlertResponder::shownMessages().size(), 2);
         QCOMPARE(calls("chflags").size(), 1);
     }
 

@@ -5,6 +5,7 @@
 
 #include "platform/PathCodec.h"
 #include "app/AppDelegate.h"
+#include "platform/Alert.h"
 #include "platform/Authorization.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -31,12 +32,16 @@ private Q_SLOTS:
         m_app = std::make_unique<AppDelegate>();
         m_recorder = {};
         platform::setAuthorizationRecorder(&m_recorder);
+        // An alert nobody expects ends the test.
+        platform::AlertResponder::setScripted(true);
+        platform::AlertResponder::reset();
     }
     void cleanup()
     {
         platform::setAuthorizationRecorder(nullptr);
         platform::setElevationProgramForTesting({});
         platform::Bundle::setMainBundlePath(QStringLiteral(DOVREL_TEST_BUNDLE));
+        platform::AlertResponder::setScripted(false);
         m_app.reset();
         m_root.reset();
     }
@@ -133,6 +138,41 @@ private Q_SLOTS:
         QVERIFY(!RunPrivilegedTool(tool, { marker }));
         QCOMPARE(log.lines(), QStringList { line });
         QVERIFY(!QFile::exists(marker));
+    }
+
+    void failedStartAfterTheUsersOkIsTold_data()
+    {
+        QTest::addColumn<QByteArray>("elevation");
+        QTest::addColumn<bool>("removerPresent");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("authorization not given")
+            << QByteArray("exit 126\n") << true
+            << QStringLiteral("The administrator's authorization was not given.");
+        QTest::newRow("remover missing")
+            << QByteArray("shift; exec \"$@\"\n") << false
+            << QStringLiteral("The remover Tarvok could not be started.");
+    }
+    void failedStartAfterTheUsersOkIsTold()
+    {
+        QFETCH(QByteArray, elevation);
+        QFETCH(bool, removerPresent);
+        QFETCH(QString, why);
+        platform::setAuthorizationRecorder(nullptr);
+        platform::setElevationProgramForTesting(
+            writeScript(m_root->path() + QStringLiteral("/elevate"), elevation));
+        // A bundle of our own, whose remover would do nothing.
+        platform::Bundle::setMainBundlePath(
+            m_root->makeFolder(QStringLiteral("Applications/Dovrel.app")));
+        if (removerPresent) {
+            QDir().mkpath(QFileInfo(removerToolPath()).path());
+            writeScript(removerToolPath(), "exit 0\n");
+        }
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
+        m_app->RunAdmintoRemoveTrashFile({ m_root->trashPath() + QStringLiteral("/a.txt") });
+        QCOMPARE(platform::AlertResponder::shownMessages(),
+            QStringList { QStringLiteral("Nothing was removed as administrator.") });
+        QCOMPARE(platform::AlertResponder::shownInformativeTexts(), QStringList { why });
+        QCOMPARE(platform::AlertResponder::pendingAnswers(), 0);
     }
 
     void elevationStartsTheToolWithItsArgumentsAndDoesNotWait()

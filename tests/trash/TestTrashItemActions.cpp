@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 
 #include <fcntl.h>
@@ -10,9 +12,11 @@
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
+#include "app/SizeText.h"
 #include "platform/Alert.h"
 #include "platform/Authorization.h"
 #include "platform/FileManager.h"
+#include "platform/Log.h"
 #include "platform/PathCodec.h"
 #include "platform/TableView.h"
 #include "tests/support/AppHarness.h"
@@ -350,6 +354,7 @@ private Q_SLOTS:
         QVERIFY(app);
         const QString reportHome = m_root->path() + "/Users/someone/Gone/Deeper/report.txt";
         clickRows(app, report, { report, taken, noRecord, onVolume });
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
         app->PutBackAction(nullptr);
 
         // The missing folder chain was made and the item moved under its put-back name.
@@ -370,7 +375,105 @@ private Q_SLOTS:
         QCOMPARE(m_tools->callsOf("mv"),
             (Calls { { "-n", platform::encodePath(report), platform::encodePath(reportHome) },
                 { "-n", platform::encodePath(onVolume), platform::encodePath(volume) } }));
+        // One alert names each item left in the Trash and why.
+        QCOMPARE(platform::AlertResponder::shownMessages(),
+            QStringList { "Some items could not be put back and are still in the Trash." });
+        QStringList lines = platform::AlertResponder::shownInformativeTexts().first().split('\n');
+        lines.sort();
+        QCOMPARE(lines,
+            QStringList({ "norecord.txt: Where it came from is not known.",
+                "taken.txt: Another item already stands at " + standing + "." }));
+    }
+
+    void putBackSaysWhenTheFolderCannotBeMade()
+    {
+        testsupport::DsStoreWriter records;
+        records.addPutBack("report.txt", "Users/someone/plain.txt/Inner/");
+        records.writeFile(m_root->writeFile(trashRelative(".DS_Store")));
+        const QString report = m_root->writeFile(trashRelative("report.txt"));
+        const QString blocking = m_root->writeFile("Users/someone/plain.txt", "a file");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        clickRows(app, report);
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
+        app->PutBackAction(nullptr);
+        QVERIFY(stands(report) && listed(app, report));
+        QVERIFY(m_tools->callsOf("mv").isEmpty());
+        QCOMPARE(platform::AlertResponder::shownInformativeTexts(),
+            QStringList { "report.txt: The folder " + blocking + "/Inner could not be made." });
+    }
+
+    void rowWhoseItemWasReplacedLeavesTheNewItemAlone_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Delete") << "Delete";
+        QTest::newRow("Secure Erase") << "Secure Erase";
+        QTest::newRow("Put Back") << "Put Back";
+    }
+    void rowWhoseItemWasReplacedLeavesTheNewItemAlone()
+    {
+        QFETCH(QString, action);
+        testsupport::DsStoreWriter records;
+        records.addPutBack("report.pdf", "Users/someone/Documents/");
+        records.writeFile(m_root->writeFile(trashRelative(".DS_Store")));
+        const QString report = m_root->writeFile(trashRelative("report.pdf"), "listed");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        // Another report.pdf trashed under the same name after the scan.
+        const QString fresh = m_root->writeFile(trashRelative("fresh"), "the new one");
+        QCOMPARE(::rename(platform::encodePath(fresh).constData(),
+                     platform::encodePath(report).constData()),
+            0);
+        clickRows(app, report);
+        platform::LogCapture log;
+        if (action == "Delete")
+            app->DeleteTrashItemAction(nullptr);
+        else if (action == "Secure Erase")
+            app->SafeDeleteItemAction(nullptr);
+        else
+            app->PutBackAction(nullptr);
+
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the new one"));
+        QVERIFY(m_tools->calls().isEmpty());
+        QVERIFY(!listed(app, report));
+        QVERIFY(log.lines().contains("Left alone, not the item that was listed: " + report));
         QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
+    }
+
+    void trashStorageTotalFollowsDeleteAndPutBack()
+    {
+        testsupport::DsStoreWriter records;
+        records.addPutBack("back.txt", "Users/someone/Documents/");
+        const QString record = m_root->writeFile(trashRelative(".DS_Store"));
+        records.writeFile(record);
+        const quint64 recordSize = QFileInfo(record).size();
+        const QString gone = m_root->writeFile(trashRelative("gone.txt"), QByteArray(4000, 'g'));
+        const QString back = m_root->writeFile(trashRelative("back.txt"), QByteArray(2000, 'b'));
+        const QString folder = m_root->writeFile(trashRelative("Folder/inner.txt"), "in");
+        m_root->addVolume("Data");
+        const QString onVolume = m_root->writeFile("Volumes/Data/.Trashes/501/v.txt", "volume");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        const quint64 folderSize = app->fastFolderSizeAtFilePath(inTrash("Folder"));
+        auto total = [&](quint64 bytes) { return "Trash Storage - - " + sizeTextString(bytes); };
+        QCOMPARE(app->trashStoragelab->text(), total(recordSize + 6000 + folderSize));
+
+        clickRows(app, gone);
+        app->DeleteTrashItemAction(nullptr);
+        QCOMPARE(app->trashStoragelab->text(), total(recordSize + 2000 + folderSize));
+        clickRows(app, back);
+        app->PutBackAction(nullptr);
+        QCOMPARE(app->trashStoragelab->text(), total(recordSize + folderSize));
+        // A volume item never counted towards the home Trash's total.
+        clickRows(app, onVolume);
+        app->DeleteTrashItemAction(nullptr);
+        QCOMPARE(app->trashStoragelab->text(), total(recordSize + folderSize));
+        clickRows(app, inTrash("Folder"));
+        app->DeleteTrashItemAction(nullptr);
+        QCOMPARE(app->trashStoragelab->text(), total(recordSize));
+        QVERIFY(!stands(folder));
     }
 };
 
