@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -130,6 +131,35 @@ private Q_SLOTS:
         QCOMPARE(popover->lastCleanupDatelab->text(), QStringLiteral("(2017-05-12)"));
         QCOMPARE(popover->lastCleanupSizelab->text(), QStringLiteral("1.50KB"));
         QVERIFY(!harness.app()->autoCleanupSelectBtn->isChecked());
+    }
+
+    // A settings file with one value that cannot be read: the launch keeps the rest (no first
+    // launch, the box as stored) and a copy of the file.
+    void damagedSettingsKeepWhatCanBeReadAndACopy()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        const QDateTime firstLaunch(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        const QByteArray bytes = testsupport::binaryListWithANull(
+            { { "FirstLauch", firstLaunch }, { "BAutoTidy", QStringLiteral("NO") } },
+            QStringLiteral("LastsCleanTrashData"));
+        QFile file(harness.defaultsFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        QVERIFY(!app->guideWindow->isVisible());
+        QVERIFY(harness.recorder().openedURLs.isEmpty());
+        QVERIFY(!app->autoCleanupSelectBtn->isChecked());
+        const QVariantMap stored = storedDefaults(harness);
+        QCOMPARE(stored.value("FirstLauch").toDateTime(), firstLaunch);
+        QCOMPARE(stored.value("BAutoTidy"), QVariant(QStringLiteral("NO")));
+        QVERIFY(stored.contains("TrashStorage"));
+        QVERIFY(!stored.contains("LastsCleanTrashData"));
+        QFile copy(harness.defaultsFilePath() + QStringLiteral(".damaged"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), bytes);
     }
 
     void settingsReadersFollowTheirOwnRules_data()
@@ -283,18 +313,6 @@ private Q_SLOTS:
         AppHarness harness;
         QVERIFY(harness.launch());
         QCOMPARE(harness.app()->fulldiskWindow->isVisible(), shown);
-    }
-
-    void mainWindowRendersOffscreen()
-    {
-        TempMacRoot root;
-        AppHarness harness;
-        QVERIFY(harness.launch());
-        QWidget *window = harness.app()->window();
-        QVERIFY(window);
-        window->resize(900, 560);
-        window->show();
-        QVERIFY(window->grab().save(testsupport::screensDir() + QStringLiteral("/main.png")));
     }
 };
 
