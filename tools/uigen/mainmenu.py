@@ -283,7 +283,8 @@ update = W('QWidget', 'window', {'windowTitle': 'Software Update', 'minimumSize'
     label('newversionlab', '', wordWrap=True),
     label('currentversionlab', '', wordWrap=True),
     # The news scrolls when it is longer than its place.
-    W('QScrollArea', 'whatsnewScrollView', {'widgetResizable': True, 'minimumSize': ('size', 0, 120)}, layout=None, children=[
+    W('QScrollArea', 'whatsnewScrollView', {'widgetResizable': True, 'minimumSize': ('size', 0, 120),
+                                            'maximumSize': ('size', 16777215, 220)}, layout=None, children=[
         W('TextField', 'whatsnewContentView', dict(wordWrap=True,
               alignment=('enum', 'Qt::AlignLeft|Qt::AlignTop'))),
     ]),
