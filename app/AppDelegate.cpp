@@ -68,6 +68,15 @@ QString aboutVersionText()
     return version.isEmpty() ? QString() : QStringLiteral("Version %1").arg(version);
 }
 
+// Without Full Disk Access the home Trash's record file is there but cannot be opened; a Trash
+// without one (a fresh Trash) tells nothing. Only a regular file is opened: a FIFO in its place
+// must not hang the launch.
+bool fullDiskAccessIsMissing(const QString &recordFile)
+{
+    const platform::FileManager &files = platform::FileManager::defaultManager();
+    return !files.itemIsMissingAtPath(recordFile) && !files.openRegularFileForReading(recordFile);
+}
+
 void setImage(platform::ImageView *view, const QImage &image, bool independently = true)
 {
     if (!view)
@@ -390,14 +399,9 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
         updateController->checkServerVersion();
     }
 
-    if (macOsVer >= 15) {
-        // Only a regular file is opened: a FIFO in the record file's place must not hang the
-        // launch.
-        const QString recordFile = homeTrashRecordFilePath();
-        if (!platform::FileManager::defaultManager().openRegularFileForReading(recordFile)) {
-            platform::Application::shared().activateIgnoringOtherApps(true);
-            platform::makeKeyAndOrderFront(fulldiskWindow);
-            platform::center(fulldiskWindow);
-        }
+    if (macOsVer >= 15 && fullDiskAccessIsMissing(homeTrashRecordFilePath())) {
+        platform::Application::shared().activateIgnoringOtherApps(true);
+        platform::makeKeyAndOrderFront(fulldiskWindow);
+        platform::center(fulldiskWindow);
     }
 }

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -285,19 +286,22 @@ private Q_SLOTS:
         QVERIFY(log.lines().contains(QStringLiteral("Unable to obtain system version: -5551")));
     }
 
-    void fullDiskAccessWindowShowsWhenTheRecordFileCannotBeOpened_data()
+    void fullDiskAccessWindowShowsOnlyWhenTheRecordFileIsRefused_data()
     {
         QTest::addColumn<qint32>("minor");
         QTest::addColumn<QString>("recordFile");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("10.15 without .DS_Store") << 15 << QString() << true;
+        // A fresh Trash has no record file yet: nothing was refused.
+        QTest::newRow("10.15, a fresh Trash without .DS_Store") << 15 << QString() << false;
+        QTest::newRow("10.15, no Trash folder at all") << 15 << QStringLiteral("no trash") << false;
         QTest::newRow("10.15 with .DS_Store") << 15 << QStringLiteral("file") << false;
         // A named pipe in its place is never opened, so the launch cannot hang on it.
         QTest::newRow("10.15 with a pipe as .DS_Store") << 15 << QStringLiteral("fifo") << true;
-        QTest::newRow("10.9 never probes") << 9 << QString() << false;
+        QTest::newRow("10.15 with a folder as .DS_Store") << 15 << QStringLiteral("folder") << true;
+        QTest::newRow("10.9 never probes") << 9 << QStringLiteral("fifo") << false;
     }
 
-    void fullDiskAccessWindowShowsWhenTheRecordFileCannotBeOpened()
+    void fullDiskAccessWindowShowsOnlyWhenTheRecordFileIsRefused()
     {
         QFETCH(qint32, minor);
         QFETCH(QString, recordFile);
@@ -310,6 +314,10 @@ private Q_SLOTS:
                 QStringLiteral("Users/%1/.Trash/.DS_Store").arg(platform::loginName()), "x");
         else if (recordFile == QLatin1String("fifo"))
             QVERIFY(mkfifo(platform::encodePath(path).constData(), 0644) == 0);
+        else if (recordFile == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (recordFile == QLatin1String("no trash"))
+            QVERIFY(QDir(root.trashPath()).removeRecursively());
         AppHarness harness;
         QVERIFY(harness.launch());
         QCOMPARE(harness.app()->fulldiskWindow->isVisible(), shown);
