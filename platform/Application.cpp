@@ -37,7 +37,8 @@ void Application::terminate(QObject *sender)
     // exit(), not quit(): quit() first asks every window to close, and windows that only hide
     // when closed would keep the application running.
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void Application::activateIgnoringOtherApps(bool flag)
@@ -76,6 +77,10 @@ void Application::applyPolicyToWindow(QWidget *window) const
     if (!window || !window->isWindow() || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     if (window->windowType() != Qt::Window && window->windowType() != Qt::Tool)
+        return;
+    // A window that passes the window manager by has no place in the task bar: such is the
+    // status item's window, which the tray holds and would lose if it were made anew.
+    if (window->windowFlags().testFlag(Qt::BypassWindowManagerHint))
         return;
     const bool tool = m_policy != ActivationPolicy::Regular;
     if (window->windowFlags().testFlag(Qt::Tool) == tool)

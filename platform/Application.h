@@ -54,7 +54,9 @@ public:
     void setMenuBarVisible(bool visible) { m_menuBarVisible = visible; }
     bool menuBarVisible() const { return m_menuBarVisible; }
 
-    // Applies the activation policy to a window as it is shown.
+    // Applies the activation policy to one of the program's windows as it is shown. Only windows
+    // that the window manager places are touched; the status item's own window, which the tray
+    // holds, never is.
     void applyPolicyToWindow(QWidget *window) const;
 
     // The interface file that the runner loaded; kept for the whole run.
