@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/stat.h>
 
 #include "app/AppDelegate.h"
@@ -15,6 +18,7 @@
 #include "platform/FileManager.h"
 #include "platform/Gestalt.h"
 #include "platform/Log.h"
+#include "platform/OpenFilesChannel.h"
 #include "platform/PropertyList.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEnvironment.h"
@@ -161,6 +165,28 @@ private Q_SLOTS:
         QFile copy(harness.defaultsFilePath() + QStringLiteral(".damaged"));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), bytes);
+    }
+
+    // A second start hands over to the running Dovrel, which shows its main window again.
+    void secondStartBringsTheMainWindowForward()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        QWidget *window = harness.app()->window();
+        platform::orderOut(window);
+        const QString channel
+            = platform::openFilesChannelName(QStringLiteral("com.Quarnix.Reopen"));
+        platform::OpenFilesListener listener(channel);
+        QVERIFY(listener.isListening());
+
+        std::atomic<int> handedOver { -1 };
+        std::thread second(
+            [&] { handedOver = platform::handOpenFilesToRunningInstance(channel, {}) ? 1 : 0; });
+        const bool shown = QTest::qWaitFor([&] { return window->isVisible(); }, 20000);
+        second.join();
+        QVERIFY(shown);
+        QCOMPARE(handedOver.load(), 1);
     }
 
     void settingsReadersFollowTheirOwnRules_data()
