@@ -16,6 +16,7 @@
 #include "platform/StatusItem.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowScreens.h"
 
 using testsupport::AppHarness;
 using testsupport::TempMacRoot;
@@ -191,6 +192,8 @@ private Q_SLOTS:
         const QRect area = app->window()->screen()->availableGeometry();
         QTRY_VERIFY(
             (app->window()->frameGeometry().center() - area.center()).manhattanLength() <= 40);
+        // At the size it comes with, every button of it is whole.
+        QCOMPARE(testsupport::controlsNotShownWhole(app->window()), QStringList());
     }
 
     // Hide Dock Icon keeps Dovrel's own windows out of the task bar and leaves the tray icon in
