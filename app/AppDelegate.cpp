@@ -19,6 +19,7 @@
 #include "cookies/CookieWorkQueue.h"
 #include "desktop/WKFileInfoPopViewController.h"
 #include "platform/Appearance.h"
+#include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
@@ -39,10 +40,13 @@ namespace {
 
 AppDelegate *s_sharedAppDelegate = nullptr;
 
-// Makes child a subview of parent, filling it.
+// Makes child a subview of parent, filling it; one already laid out there stays as it is.
 void addSubview(QWidget *parent, QWidget *child)
 {
     if (!parent || !child)
+        return;
+    if (child->parentWidget() == parent && parent->layout()
+        && parent->layout()->indexOf(child) >= 0)
         return;
     if (!parent->layout()) {
         auto *layout = new QVBoxLayout(parent);
@@ -50,6 +54,27 @@ void addSubview(QWidget *parent, QWidget *child)
     }
     child->setParent(parent);
     parent->layout()->addWidget(child);
+}
+
+// What the about window says of the running version: Info.plist's short version, else its build.
+QString aboutVersionText()
+{
+    const platform::Bundle &bundle = platform::Bundle::main();
+    QString version
+        = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString"))
+              .toString();
+    if (version.isEmpty())
+        version = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString();
+    return version.isEmpty() ? QString() : QStringLiteral("Version %1").arg(version);
+}
+
+// Without Full Disk Access the home Trash's record file is there but cannot be opened; a Trash
+// without one (a fresh Trash) tells nothing. Only a regular file is opened: a FIFO in its place
+// must not hang the launch.
+bool fullDiskAccessIsMissing(const QString &recordFile)
+{
+    const platform::FileManager &files = platform::FileManager::defaultManager();
+    return !files.itemIsMissingAtPath(recordFile) && !files.openRegularFileForReading(recordFile);
 }
 
 void setImage(platform::ImageView *view, const QImage &image, bool independently = true)
@@ -277,6 +302,9 @@ void AppDelegate::awakeFromNib()
 
     if (newCookieBtn)
         newCookieBtn->hide();
+    if (auto *version
+        = aboutWindow ? aboutWindow->findChild<QLabel *>(QStringLiteral("aboutVersion")) : nullptr)
+        version->setText(aboutVersionText());
 
     if (theBroswerView) {
         theBroswerView->setCellsStyleMask(platform::ImageBrowserView::CellsStyleTitled);
@@ -375,14 +403,9 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
         updateController->checkServerVersion();
     }
 
-    if (macOsVer >= 15) {
-        // Only a regular file is opened: a FIFO in the record file's place must not hang the
-        // launch.
-        const QString recordFile = homeTrashRecordFilePath();
-        if (!platform::FileManager::defaultManager().openRegularFileForReading(recordFile)) {
-            platform::Application::shared().activateIgnoringOtherApps(true);
-            platform::makeKeyAndOrderFront(fulldiskWindow);
-            platform::center(fulldiskWindow);
-        }
+    if (macOsVer >= 15 && fullDiskAccessIsMissing(homeTrashRecordFilePath())) {
+        platform::Application::shared().activateIgnoringOtherApps(true);
+        platform::makeKeyAndOrderFront(fulldiskWindow);
+        platform::center(fulldiskWindow);
     }
 }

@@ -92,6 +92,8 @@ public:
     void connectOutlets(const platform::InterfaceFile &file) override;
     void awakeFromNib() override;
     void applicationDidFinishLaunching(QObject *notification) override;
+    // A second start of Dovrel brings this one's main window forward.
+    bool applicationShouldHandleReopen_hasVisibleWindows(QObject *application, bool flag) override;
     QWidget *window() const { return m_window; }
     void setWindow(QWidget *window) { m_window = window; }
 

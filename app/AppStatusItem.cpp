@@ -60,6 +60,14 @@ void AppDelegate::showMainWindow(QObject *sender)
     platform::makeKeyAndOrderFront(m_window);
 }
 
+bool AppDelegate::applicationShouldHandleReopen_hasVisibleWindows(QObject *application, bool flag)
+{
+    Q_UNUSED(application);
+    Q_UNUSED(flag);
+    showMainWindow(nullptr);
+    return true;
+}
+
 void AppDelegate::BMakeModeTimer_hander(QObject *timer)
 {
     Q_UNUSED(timer);

@@ -47,6 +47,7 @@ void WKUpdateController::connectOutlets(const platform::InterfaceFile &file)
         return;
     m_window = file.outlet<QWidget>(QStringLiteral("window"));
     noUpdateWindow = file.outlet<QWidget>(QStringLiteral("noUpdateWindow"));
+    noUpdateText = file.outlet<QLabel>(QStringLiteral("noUpdateText"));
     bottomImageView = file.outlet<platform::ImageView>(QStringLiteral("bottomImageView"));
     newversionlab = file.outlet<QLabel>(QStringLiteral("newversionlab"));
     currentversionlab = file.outlet<QLabel>(QStringLiteral("currentversionlab"));
@@ -85,6 +86,7 @@ void WKUpdateController::checkServerVersion()
     releaseConnection();
     platform::URLRequest request;
     request.url = makerServerURL(QStringLiteral("/product/DovrelVersion.plist"));
+    request.timeoutInterval = requestTimeout;
     connect = platform::URLConnection::connectionWithRequest(request, this);
     if (connect)
         receivedData = QByteArray();
@@ -102,10 +104,9 @@ void WKUpdateController::connection_didReceiveData(
     platform::URLConnection *connection, const QByteArray &data)
 {
     if (receivedData.size() + data.size() > kMaximumListSize) {
-        platform::log(QStringLiteral("Connection failed! Error - %1 %2")
-                          .arg(QStringLiteral("The version list is too large."),
-                              connection->url().toString()));
+        const QString url = connection->url().toString();
         releaseConnection();
+        checkFailed(QStringLiteral("The version list is too large."), url);
         return;
     }
     receivedData.append(data);
@@ -136,7 +137,7 @@ void WKUpdateController::connectionDidFinishLoading(platform::URLConnection *con
         }
         showCentred(window());
     } else if (checkUpdate) {
-        showCentred(noUpdateWindow);
+        showNoUpdateWindow(QStringLiteral("You are using the latest version of Dovrel."));
     }
     releaseConnection();
 }
@@ -146,8 +147,24 @@ void WKUpdateController::connection_didFailWithError(
 {
     Q_UNUSED(connection);
     releaseConnection();
-    platform::log(QStringLiteral("Connection failed! Error - %1 %2")
-                      .arg(error.localizedDescription, error.failingURLString));
+    checkFailed(error.localizedDescription, error.failingURLString);
+}
+
+void WKUpdateController::checkFailed(const QString &reason, const QString &failingURL)
+{
+    platform::log(QStringLiteral("Connection failed! Error - %1 %2").arg(reason, failingURL));
+    if (checkUpdate)
+        showNoUpdateWindow(QStringLiteral("Dovrel could not check for updates. %1").arg(reason));
+}
+
+void WKUpdateController::showNoUpdateWindow(const QString &text)
+{
+    if (noUpdateText)
+        noUpdateText->setText(text);
+    // Hidden, it takes the size of what it says now.
+    if (noUpdateWindow && !noUpdateWindow->isVisible())
+        noUpdateWindow->adjustSize();
+    showCentred(noUpdateWindow);
 }
 
 bool WKUpdateController::CompareOneString_withTwoString(const QString &one, const QString &two)

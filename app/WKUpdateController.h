@@ -17,8 +17,10 @@ class TextField;
 
 // The update check and its two windows (interface file "UpdateWindow"): at launch, and when the
 // user asks from the menu, the maker's version list is fetched; a newer version shows the update
-// window, and a check the user asked for that finds none shows noUpdateWindow. One check runs at a
-// time: a second one cancels the first.
+// window, and a check the user asked for that finds none shows noUpdateWindow. Once the user has
+// asked, a check that fails (no connection, a time-out, a list too large) says so with its reason
+// in noUpdateWindow too; a launch check that fails is only logged. One check runs at a time: a
+// second one cancels the first.
 class WKUpdateController : public platform::ViewController, public platform::URLConnectionDelegate
 {
     Q_OBJECT
@@ -47,6 +49,8 @@ public:
 
     // The largest version list that is read; a longer body fails the check.
     static constexpr qsizetype kMaximumListSize = 1 << 20;
+    // How long a check waits for the maker's server, in seconds: the platform's default.
+    double requestTimeout = 60.0;
 
 public Q_SLOTS:
     void ClickNotNowAction(QObject *sender);
@@ -55,6 +59,7 @@ public Q_SLOTS:
 
 public:
     QWidget *noUpdateWindow = nullptr;
+    QLabel *noUpdateText = nullptr; // what noUpdateWindow says
     platform::ImageView *bottomImageView = nullptr;
     QString currentVersion;
     QString lastestVersion;
@@ -68,6 +73,9 @@ public:
 
 private:
     void releaseConnection();
+    // A check that ended without a list: logged, and shown when the user asked for it.
+    void checkFailed(const QString &reason, const QString &failingURL);
+    void showNoUpdateWindow(const QString &text);
 
     QWidget *m_window = nullptr;
 };

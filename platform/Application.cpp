@@ -37,8 +37,30 @@ void Application::terminate(QObject *sender)
     // exit(), not quit(): quit() first asks every window to close, and windows that only hide
     // when closed would keep the application running.
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
+
+namespace {
+
+// A window of the program that the window manager shows: not a menu, a tool tip, nor the status
+// item's own window in the tray.
+bool isShownProgramWindow(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    return window->isWindow() && window->isVisible()
+        && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool || type == Qt::Sheet)
+        && !window->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+}
+
+QWidget *firstShownProgramWindow()
+{
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    const auto shown = std::find_if(topLevels.begin(), topLevels.end(), isShownProgramWindow);
+    return shown == topLevels.end() ? nullptr : *shown;
+}
+
+} // namespace
 
 void Application::activateIgnoringOtherApps(bool flag)
 {
@@ -47,17 +69,25 @@ void Application::activateIgnoringOtherApps(bool flag)
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     QWidget *window = QApplication::activeWindow();
-    if (!window) {
-        const QWidgetList topLevels = QApplication::topLevelWidgets();
-        const auto visible = std::find_if(topLevels.begin(), topLevels.end(),
-            [](QWidget *w) { return w->isWindow() && w->isVisible(); });
-        if (visible == topLevels.end())
-            return;
-        window = *visible;
-    }
+    if (!window)
+        window = firstShownProgramWindow();
+    if (!window)
+        return;
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
+}
+
+void Application::reopen(const QStringList &files)
+{
+    const bool windowShown
+        = qobject_cast<QApplication *>(QCoreApplication::instance()) && firstShownProgramWindow();
+    QObject *application = QCoreApplication::instance();
+    if (!m_delegate
+        || m_delegate->applicationShouldHandleReopen_hasVisibleWindows(application, windowShown))
+        activateIgnoringOtherApps(true);
+    if (m_delegate && !files.isEmpty())
+        m_delegate->application_openFiles(application, files);
 }
 
 void Application::setActivationPolicy(ActivationPolicy policy)
@@ -76,6 +106,10 @@ void Application::applyPolicyToWindow(QWidget *window) const
     if (!window || !window->isWindow() || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     if (window->windowType() != Qt::Window && window->windowType() != Qt::Tool)
+        return;
+    // A window that passes the window manager by has no place in the task bar: such is the
+    // status item's window, which the tray holds and would lose if it were made anew.
+    if (window->windowFlags().testFlag(Qt::BypassWindowManagerHint))
         return;
     const bool tool = m_policy != ActivationPolicy::Regular;
     if (window->windowFlags().testFlag(Qt::Tool) == tool)

@@ -26,6 +26,15 @@ public:
         Q_UNUSED(application);
         Q_UNUSED(files);
     }
+    // The program was started again while it runs: the second start hands over to this one, as
+    // the Mac's reopen request does. flag tells whether one of the program's windows shows. The
+    // answer says whether the program is then brought to the front.
+    virtual bool applicationShouldHandleReopen_hasVisibleWindows(QObject *application, bool flag)
+    {
+        Q_UNUSED(application);
+        Q_UNUSED(flag);
+        return true;
+    }
 };
 
 enum class ActivationPolicy { Regular, Accessory, Prohibited };
@@ -54,7 +63,14 @@ public:
     void setMenuBarVisible(bool visible) { m_menuBarVisible = visible; }
     bool menuBarVisible() const { return m_menuBarVisible; }
 
-    // Applies the activation policy to a window as it is shown.
+    // A second start of the program: the delegate's reopen request, then the program comes to
+    // the front (unless the delegate says no), then the files it was given go to the delegate's
+    // open-files request.
+    void reopen(const QStringList &files);
+
+    // Applies the activation policy to one of the program's windows as it is shown. Only windows
+    // that the window manager places are touched; the status item's own window, which the tray
+    // holds, never is.
     void applyPolicyToWindow(QWidget *window) const;
 
     // The interface file that the runner loaded; kept for the whole run.

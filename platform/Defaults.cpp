@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "platform/Bundle.h"
+#include "platform/Log.h"
 #include "platform/PropertyList.h"
 
 namespace platform {
@@ -191,11 +193,50 @@ Defaults::FileStamp Defaults::stampOfFile() const
 void Defaults::readFileLocked()
 {
     m_stamp = stampOfFile();
-    m_values = m_stamp.exists ? readPropertyListFile(m_filePath).toMap() : QVariantMap();
+    m_values.clear();
+    m_damageUnkept = false;
+    if (!m_stamp.exists || !QFileInfo(m_filePath).isFile())
+        return;
+    QFile file(m_filePath);
+    bool whole = false;
+    if (file.open(QIODevice::ReadOnly))
+        m_values = parsePropertyListDictionary(file.readAll(), &whole);
+    if (whole)
+        return;
+    const QString copy = damagedCopyPath();
+    m_damageUnkept = !keepDamagedFileLocked();
+    if (m_damageUnkept)
+        log(QStringLiteral("The settings file %1 cannot be read whole, and no copy of it can be "
+                           "kept: it is not written over")
+                .arg(m_filePath));
+    else
+        log(QStringLiteral("The settings file %1 cannot be read whole: a copy is kept as %2")
+                .arg(m_filePath, copy));
+}
+
+QString Defaults::damagedCopyPath() const
+{
+    return m_filePath + QStringLiteral(".damaged");
+}
+
+bool Defaults::keepDamagedFileLocked()
+{
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    QSaveFile copy(damagedCopyPath());
+    return copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit();
 }
 
 bool Defaults::writeFileLocked()
 {
+    // A damaged file that could not be kept is not replaced while it is still the one read.
+    if (m_damageUnkept && stampOfFile() == m_stamp && !keepDamagedFileLocked())
+        return false;
+    m_damageUnkept = false;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     if (!writePropertyListFile(m_filePath, m_values))
         return false;

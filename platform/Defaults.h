@@ -20,8 +20,13 @@ namespace platform {
 // stores the value as a fresh read of the file would give it back, so that what a reader sees
 // does not change with a synchronize. A value of any other type is ignored.
 //
-// Changes are kept in memory and written by synchronize() (and when the object goes away). A
-// malformed file reads as an empty domain and is left as it is until the next write.
+// Changes are kept in memory and written by synchronize() (and when the object goes away).
+//
+// A file that cannot be read whole (malformed, cut short, empty, no dictionary at its top, or
+// holding a value that cannot be read) gives what can be read of it: an entry whose value cannot
+// be read is left out, the rest kept. A copy of it is kept beside it as <file>.damaged (replacing
+// an older copy) as soon as it is read, before anything writes the file again, and the log says
+// so; while no copy can be made, the file is not written over.
 // Thread-safe.
 class Defaults
 {
@@ -81,6 +86,8 @@ private:
     FileStamp stampOfFile() const;
     void readFileLocked();
     bool writeFileLocked();
+    QString damagedCopyPath() const;
+    bool keepDamagedFileLocked();
 
     const QString m_filePath;
     Defaults *m_fallback = nullptr;
@@ -88,6 +95,7 @@ private:
     QVariantMap m_values;
     FileStamp m_stamp; // the file as last read or written
     bool m_dirty = false;
+    bool m_damageUnkept = false; // the file read was damaged and no copy of it could be kept
 };
 
 } // namespace platform

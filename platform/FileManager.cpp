@@ -538,6 +538,17 @@ bool FileManager::fileExistsAtPath(const QString &path, bool *isDirectory) const
     return exists;
 }
 
+bool FileManager::itemIsMissingAtPath(const QString &path) const
+{
+    QByteArray bytes;
+    struct stat st
+    {
+    };
+    if (!systemForm(path, &bytes))
+        return false;
+    return ::stat(bytes.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 std::optional<FileAttributes> FileManager::attributesOfItemAtPath(const QString &path) const
 {
     QByteArray bytes;

@@ -55,6 +55,9 @@ public:
 
     // Follows symbolic links; a dangling link does not exist.
     bool fileExistsAtPath(const QString &path, bool *isDirectory = nullptr) const;
+    // True only when nothing is there: the item, or a folder on the way to it, does not exist (a
+    // dangling link counts as missing). An item that cannot be examined is not missing.
+    bool itemIsMissingAtPath(const QString &path) const;
     // nullopt when the item is missing or cannot be examined.
     std::optional<FileAttributes> attributesOfItemAtPath(const QString &path) const;
     // Names of a folder's entries, one level, hidden ones included, "." and ".." left out, in

@@ -75,6 +75,44 @@ QString bundleOfProgram(const QString &program)
     return program;
 }
 
+// What a desktop entry starts, as Item::resolvedPath says; empty when it cannot be resolved.
+QString resolveEntry(const QFileInfo &info)
+{
+    QFile file(info.filePath());
+    // Only a regular file is opened: a FIFO named like an entry would block the read.
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QString program = programOfDesktopEntryExec(execValueOf(file.read(1 << 20)));
+    return program.startsWith(QLatin1Char('/')) ? bundleOfProgram(QDir::cleanPath(program))
+                                                : QString();
+}
+
+// The entry a bundle is written to: its own entry under the usual name or one of the numbered
+// names after it, else the first of those names that is free. An entry that starts something
+// else (another copy, another program) or cannot be resolved keeps its name. Empty when every
+// name is taken.
+QString entryPathForBundle(
+    const QString &folder, const QString &identifier, const QString &bundlePath)
+{
+    constexpr int kNames = 100;
+    const auto nameAt = [&](int n) {
+        return folder + QLatin1Char('/') + identifier
+            + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".desktop");
+    };
+    const QString bundle = QDir::cleanPath(bundlePath);
+    QString firstFree;
+    for (int n = 1; n <= kNames; ++n) {
+        const QFileInfo info(nameAt(n));
+        if (!info.exists() && !info.isSymLink()) {
+            if (firstFree.isEmpty())
+                firstFree = info.filePath();
+        } else if (resolveEntry(info) == bundle) {
+            return info.filePath();
+        }
+    }
+    return firstFree;
+}
+
 bool isValidUtf16(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -185,7 +223,10 @@ bool LoginItems::insertBundle(const QString &bundlePath)
     const QString folder = autostartFolder();
     if (!QDir().mkpath(folder))
         return false;
-    QSaveFile file(folder + QLatin1Char('/') + identifier + QStringLiteral(".desktop"));
+    const QString entryPath = entryPathForBundle(folder, identifier, bundlePath);
+    if (entryPath.isEmpty())
+        return false;
+    QSaveFile file(entryPath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QString entry = QStringLiteral("[Desktop Entry]\n"
@@ -204,20 +245,8 @@ QList<LoginItems::Item> LoginItems::snapshot()
     const QDir folder(autostartFolder());
     const QFileInfoList entries
         = folder.entryInfoList({ QStringLiteral("*.desktop") }, QDir::Files, QDir::Name);
-    for (const QFileInfo &info : entries) {
-        Item item;
-        item.entryPath = info.filePath();
-        QFile file(item.entryPath);
-        // Only a regular file is opened: a FIFO named like an entry would block the read.
-        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-            items.append(item);
-            continue;
-        }
-        const QString program = programOfDesktopEntryExec(execValueOf(file.read(1 << 20)));
-        if (program.startsWith(QLatin1Char('/')))
-            item.resolvedPath = bundleOfProgram(QDir::cleanPath(program));
-        items.append(item);
-    }
+    for (const QFileInfo &info : entries)
+        items.append({ info.filePath(), resolveEntry(info) });
     return items;
 }
 

@@ -21,9 +21,13 @@ public:
 
     static QString autostartFolder();
 
-    // Writes <autostart>/<bundle identifier>.desktop, whose Exec starts the bundle's program;
-    // an entry of that name is replaced, so a second insertion leaves one entry. False when the
-    // bundle has no identifier or program, or the path cannot be written into a desktop entry.
+    // Writes the desktop entry <autostart>/<bundle identifier>.desktop, whose Exec starts the
+    // bundle's program. An entry of that name that starts something else (another copy of the
+    // program, or anything that cannot be resolved) is left as it is, and the bundle's entry goes
+    // under the next free name of <bundle identifier>-2.desktop, -3 and on. The bundle's own entry
+    // under one of these names is replaced, so a second insertion leaves one entry. False when the
+    // bundle has no identifier or program, the path cannot be written into a desktop entry, or
+    // every name is taken.
     static bool insertBundle(const QString &bundlePath);
 
     // Every desktop entry of the folder, in name order.

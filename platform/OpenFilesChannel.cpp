@@ -1,6 +1,5 @@
 #include "platform/OpenFilesChannel.h"
 
-#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
@@ -159,12 +158,7 @@ void OpenFilesListener::readFrom(QLocalSocket *socket)
     socket->write("1");
     socket->flush();
     // The request runs from the event loop, never inside the socket's own signal.
-    QTimer::singleShot(0, this, [paths] {
-        Application &application = Application::shared();
-        application.activateIgnoringOtherApps(true);
-        if (!paths.isEmpty() && application.delegate())
-            application.delegate()->application_openFiles(QCoreApplication::instance(), paths);
-    });
+    QTimer::singleShot(0, this, [paths] { Application::shared().reopen(paths); });
 }
 
 QStringList openFilesFromArguments(int argc, char **argv)

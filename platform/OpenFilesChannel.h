@@ -21,8 +21,8 @@ QString openFilesChannelName(const QString &bundleIdentifier);
 // True when an instance of this user took the paths (an empty list just brings it to the front).
 bool handOpenFilesToRunningInstance(const QString &channel, const QStringList &paths);
 
-// Listens on the channel while it lives; paths handed over reach the application delegate's
-// open-files request on the main thread.
+// Listens on the channel while it lives; each request is a second start of the program, which
+// reaches the application's reopen on the main thread with the paths handed over.
 class OpenFilesListener : public QObject
 {
     Q_OBJECT

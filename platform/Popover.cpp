@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/ViewController.h"
+#include "platform/Window.h"
 
 namespace platform {
 
@@ -84,6 +85,12 @@ void Popover::showRelativeToScreenRect(const QRect &rect, RectEdge preferredEdge
     QWidget *content = m_controller->view();
     if (!content)
         return;
+    // A window that shows the view keeps it: that window is what the user asked for.
+    QWidget *shownIn = content->window();
+    if (shownIn != content && shownIn != m_window && shownIn->isVisible()) {
+        makeKeyAndOrderFront(shownIn);
+        return;
+    }
     if (m_delegate)
         m_delegate->popoverWillShow(this);
     if (!m_window)
@@ -97,6 +104,9 @@ void Popover::showRelativeToScreenRect(const QRect &rect, RectEdge preferredEdge
         m_contentIndex = m_contentHome->layout()->indexOf(content);
     m_window->layout()->addWidget(content);
     content->show();
+    m_homeWindow = m_contentHome ? m_contentHome->window() : nullptr;
+    if (m_homeWindow)
+        m_homeWindow->installEventFilter(this);
 
     m_window->adjustSize();
     QScreen *screen = QGuiApplication::screenAt(rect.center());
@@ -132,6 +142,9 @@ void Popover::didHide()
     if (m_closing)
         return;
     m_closing = true;
+    if (m_homeWindow)
+        m_homeWindow->removeEventFilter(this);
+    m_homeWindow = nullptr;
     if (m_delegate)
         m_delegate->popoverWillClose(this);
     if (m_content) {
@@ -154,6 +167,14 @@ void Popover::didHide()
     m_closing = false;
     if (m_delegate)
         m_delegate->popoverDidClose(this);
+}
+
+bool Popover::eventFilter(QObject *watched, QEvent *event)
+{
+    // The view's own window is shown: it takes its view back.
+    if (watched == m_homeWindow && event->type() == QEvent::Show)
+        close();
+    return QObject::eventFilter(watched, event);
 }
 
 QPoint popoverOrigin(

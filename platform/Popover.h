@@ -35,6 +35,9 @@ enum class RectEdge { MinX, MinY, MaxX, MaxY };
 // A popover: a small window beside a control that shows a controller's view. A transient one
 // closes when the user clicks outside it (or presses Escape). While shown it holds the view; when
 // it closes the view goes back where it was, so one view serves a window and a popover in turn.
+// It never takes the view from a window that shows it: asked to show then, it brings that window
+// forward instead and stays closed; and when the view's window is shown while the popover holds
+// the view, the popover closes and the window has its view back.
 class Popover : public QObject
 {
     Q_OBJECT
@@ -62,6 +65,9 @@ public:
 
     QWidget *window() const; // the popover's own window while it exists
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     class Window;
     void didHide();
@@ -73,6 +79,7 @@ private:
     QPointer<Window> m_window;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_contentHome; // where the view was before the popover took it
+    QPointer<QWidget> m_homeWindow; // the window of that place, watched while the popover shows
     int m_contentIndex = -1; // its place in that parent's layout
     bool m_closing = false;
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 
 #include <plist/plist.h>
 
@@ -132,6 +133,18 @@ QVariant fromNode(plist_t node, int depth)
     }
 }
 
+// Reads a big-endian number of 1 to 8 bytes inside bytes; false when it lies outside.
+bool bigEndianAt(const QByteArray &bytes, quint64 at, quint64 width, quint64 *value)
+{
+    const quint64 size = quint64(bytes.size());
+    if (width == 0 || width > 8 || at > size || width > size - at)
+        return false;
+    *value = 0;
+    for (quint64 i = 0; i < width; ++i)
+        *value = (*value << 8) | quint8(bytes.at(qsizetype(at + i)));
+    return true;
+}
+
 // libplist 2.2 stops the whole program (a failed assertion in plist_dict_next_item) at a
 // dictionary key that holds a zero character, which a binary list can carry. Such a list, and one
 // whose object table cannot be followed, is refused before libplist walks it. The check follows
@@ -140,13 +153,8 @@ bool binaryListIsSafeToWalk(const QByteArray &bytes)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
     const quint64 size = quint64(bytes.size());
-    const auto number = [&](quint64 at, quint64 width, quint64 *value) {
-        if (width == 0 || width > 8 || at > size || width > size - at)
-            return false;
-        *value = 0;
-        for (quint64 i = 0; i < width; ++i)
-            *value = (*value << 8) | data[at + i];
-        return true;
+    const auto number = [&bytes](quint64 at, quint64 width, quint64 *value) {
+        return bigEndianAt(bytes, at, width, value);
     };
     if (size < 8 + 32)
         return false;
@@ -297,7 +305,149 @@ plist_t toNode(const QVariant &value, int depth)
     }
 }
 
+void appendBigEndian(QByteArray &out, quint64 value, quint64 width)
+{
+    for (quint64 i = width; i > 0; --i)
+        out.append(char((value >> (8 * (i - 1))) & 0xFF));
+}
+
+quint64 bytesNeededFor(quint64 value)
+{
+    quint64 width = 1;
+    while (width < 8 && (value >> (8 * width)) != 0)
+        ++width;
+    return width;
+}
+
+// The entries of a damaged binary list's top dictionary, each read on its own: a copy of the
+// list gets a dictionary of that one entry as its new top object, so that only what the entry
+// refers to is walked. What cannot be read that way is left out.
+QVariantMap salvageBinaryDictionary(const QByteArray &bytes)
+{
+    QVariantMap entries;
+    const quint64 size = quint64(bytes.size());
+    if (size < 8 + 32)
+        return entries;
+    const quint64 trailer = size - 32;
+    const quint64 offsetSize = quint8(bytes.at(qsizetype(trailer + 6)));
+    const quint64 refSize = quint8(bytes.at(qsizetype(trailer + 7)));
+    quint64 objects = 0;
+    quint64 top = 0;
+    quint64 table = 0;
+    if (!bigEndianAt(bytes, trailer + 8, 8, &objects) || !bigEndianAt(bytes, trailer + 16, 8, &top)
+        || !bigEndianAt(bytes, trailer + 24, 8, &table) || offsetSize == 0 || offsetSize > 8
+        || refSize == 0 || refSize > 8 || table < 8 || table > trailer
+        || objects > (trailer - table) / offsetSize || top >= objects)
+        return entries;
+    quint64 dict = 0;
+    if (!bigEndianAt(bytes, table + top * offsetSize, offsetSize, &dict) || dict >= table
+        || (quint8(bytes.at(qsizetype(dict))) & 0xF0) != 0xD0)
+        return entries;
+    quint64 count = quint8(bytes.at(qsizetype(dict))) & 0x0F;
+    quint64 refs = dict + 1;
+    if (count == 0x0F) {
+        if (dict + 1 >= table || (quint8(bytes.at(qsizetype(dict + 1))) & 0xF0) != 0x10)
+            return entries;
+        const quint64 width = quint64(1) << (quint8(bytes.at(qsizetype(dict + 1))) & 0x0F);
+        if (!bigEndianAt(bytes, dict + 2, width, &count))
+            return entries;
+        refs = dict + 2 + width;
+    }
+    if (refs > table || count > (table - refs) / (2 * refSize))
+        return entries;
+    // Each entry costs a copy of the list; a damaged list of absurd size is read only in part.
+    const quint64 budget = quint64(1) << 28;
+    count = std::min(count, std::max<quint64>(1, budget / size));
+
+    quint64 largestOffset = table;
+    for (quint64 i = 0; i < objects; ++i) {
+        quint64 offset = 0;
+        bigEndianAt(bytes, table + i * offsetSize, offsetSize, &offset);
+        largestOffset = std::max(largestOffset, offset);
+    }
+    const quint64 newOffsetSize = bytesNeededFor(largestOffset);
+    for (quint64 k = 0; k < count; ++k) {
+        quint64 key = 0;
+        quint64 value = 0;
+        if (!bigEndianAt(bytes, refs + k * refSize, refSize, &key)
+            || !bigEndianAt(bytes, refs + (count + k) * refSize, refSize, &value))
+            break;
+        QByteArray copy = bytes.left(qsizetype(table));
+        copy.append(char(0xD1));
+        appendBigEndian(copy, key, refSize);
+        appendBigEndian(copy, value, refSize);
+        const quint64 newTable = quint64(copy.size());
+        for (quint64 i = 0; i < objects; ++i) {
+            quint64 offset = 0;
+            bigEndianAt(bytes, table + i * offsetSize, offsetSize, &offset);
+            appendBigEndian(copy, offset, newOffsetSize);
+        }
+        appendBigEndian(copy, table, newOffsetSize); // the one-entry dictionary
+        copy.append(bytes.mid(qsizetype(trailer), 6));
+        copy.append(char(newOffsetSize));
+        copy.append(char(refSize));
+        appendBigEndian(copy, objects + 1, 8);
+        appendBigEndian(copy, objects, 8);
+        appendBigEndian(copy, newTable, 8);
+        const QVariantMap entry = parsePropertyList(copy).toMap();
+        if (entry.size() == 1)
+            entries.insert(entry.firstKey(), entry.first());
+    }
+    return entries;
+}
+
+// The entries of a damaged XML list's top dictionary, each value read on its own; reading stops
+// where the text stops being well-formed (a file cut short).
+QVariantMap salvageXmlDictionary(const QByteArray &bytes)
+{
+    QVariantMap entries;
+    const QString text = QString::fromUtf8(bytes);
+    QXmlStreamReader xml(text);
+    const auto nextStart = [&xml] {
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement)
+                return true;
+            if (token == QXmlStreamReader::EndElement || token == QXmlStreamReader::Invalid)
+                return false;
+        }
+        return false;
+    };
+    if (!nextStart() || xml.name() != QLatin1String("plist") || !nextStart()
+        || xml.name() != QLatin1String("dict"))
+        return entries;
+    while (nextStart() && xml.name() == QLatin1String("key")) {
+        const QString key = xml.readElementText();
+        const qint64 start = xml.characterOffset();
+        if (xml.hasError() || !nextStart())
+            break;
+        xml.skipCurrentElement();
+        if (xml.hasError())
+            break;
+        const QByteArray value = text.mid(start, xml.characterOffset() - start).toUtf8();
+        const QVariant read = parsePropertyList(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + value
+            + "</plist>");
+        if (read.isValid())
+            entries.insert(key, read);
+    }
+    return entries;
+}
+
 } // namespace
+
+QVariantMap parsePropertyListDictionary(const QByteArray &bytes, bool *whole)
+{
+    const QVariant read = parsePropertyList(bytes);
+    *whole = read.typeId() == QMetaType::QVariantMap;
+    if (*whole)
+        return read.toMap();
+    if (read.isValid())
+        return {}; // a list, but no dictionary at its top
+    if (bytes.startsWith("bplist00"))
+        return salvageBinaryDictionary(bytes);
+    return salvageXmlDictionary(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+}
 
 QVariant parsePropertyList(const QByteArray &bytes)
 {

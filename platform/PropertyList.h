@@ -18,6 +18,12 @@ namespace platform {
 // XML or binary (bplist00, told by its magic). Invalid on empty or malformed input.
 QVariant parsePropertyList(const QByteArray &bytes);
 
+// A list whose top is a dictionary, read as much as it can be: an entry whose value cannot be read
+// is left out, and a list cut short keeps the entries before the cut. *whole is set to false when
+// anything was left out, the list is malformed or empty, or its top is no dictionary (then the
+// result is empty).
+QVariantMap parsePropertyListDictionary(const QByteArray &bytes, bool *whole);
+
 // Invalid when the file is missing, is not a regular file, cannot be read, or is malformed.
 QVariant readPropertyListFile(const QString &path);
 

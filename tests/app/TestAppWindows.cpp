@@ -7,13 +7,17 @@
 #include "app/AppDelegate.h"
 #include "app/WKCustomeWindow.h"
 #include "app/WKLeftTipButton.h"
+#include "app/WKUpdateController.h"
+#include "autoempty/PPopoverWindowConterller.h"
 #include "platform/Bookmarks.h"
+#include "platform/Bundle.h"
 #include "platform/Defaults.h"
 #include "platform/OpenPanel.h"
 #include "platform/TableView.h"
 #include "platform/Window.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowScreens.h"
 
 using testsupport::AppHarness;
 using testsupport::TempMacRoot;
@@ -187,7 +191,7 @@ private Q_SLOTS:
         guide->resize(420, 200);
         QCOMPARE(guide->headerView->geometry(), QRect(0, 0, 420, ZHHeaderView::kHeight));
         QCOMPARE(guide->palette().color(QPalette::Window), QColor(Qt::white));
-        QVERIFY(guide->grab().save(testsupport::screensDir() + QStringLiteral("/guide.png")));
+        guide->grab();
         QVERIFY(!guide->headerView->headImage.isNull());
 
         guide->move(100, 100);
@@ -198,6 +202,58 @@ private Q_SLOTS:
         QApplication::sendEvent(guide, &move);
         QTest::mouseRelease(guide, Qt::LeftButton, {}, QPoint(230, 170));
         QCOMPARE(guide->pos(), start + QPoint(30, 20));
+    }
+
+    // Every window shows its contents whole at the size it first shows with, inside the style's
+    // margins; each is drawn into build/screens. The main window is drawn twice: with the cookie
+    // pane's start view, and with its cookie table and the table's buttons.
+    void everyWindowShowsItsContentsWholeAtItsDefaultSize()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        platform::orderOut(app->window());
+        platform::orderOut(app->guideWindow);
+        const QList<QPair<const char *, QWidget *>> windows = {
+            { "main", app->window() },
+            { "cookie-table", app->window() },
+            { "about", app->aboutWindow },
+            { "preferences", app->perfereceWindow },
+            { "automatic-emptying", app->senvikWindow },
+            { "guide", app->guideWindow },
+            { "full-disk-access", app->fulldiskWindow },
+            { "connect", app->connectWindow },
+            { "no-update", app->updateController->noUpdateWindow },
+            { "add-extension", app->protectViewController->addValueWindow },
+            // Drawn with their rows by the tests of their features; here empty.
+            { "trash-empty", app->theTrashInfoWindow },
+            { "confirm-empty", app->theConfirmWindow },
+            { "protection-empty", app->deleteProtectWindow },
+        };
+        QStringList faults;
+        for (const auto &[name, window] : windows) {
+            QVERIFY2(window, name);
+            if (qstrcmp(name, "cookie-table") == 0) {
+                app->openView->hide();
+                app->theConentView->show();
+            }
+            testsupport::showAtDefaultSize(window);
+            QTest::qWait(0);
+            for (const QString &fault : testsupport::controlsNotShownWhole(window))
+                faults << QStringLiteral("%1: %2").arg(QLatin1String(name), fault);
+            QVERIFY(testsupport::saveScreen(window, QLatin1String(name)));
+            platform::orderOut(window);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // About names the version that Info.plist gives.
+        auto *version = app->aboutWindow->findChild<QLabel *>("aboutVersion");
+        QVERIFY(version);
+        const QString shortVersion = platform::Bundle::main()
+                                         .objectForInfoDictionaryKey("CFBundleShortVersionString")
+                                         .toString();
+        QVERIFY(!shortVersion.isEmpty());
+        QCOMPARE(version->text(), QStringLiteral("Version %1").arg(shortVersion));
     }
 
     // Cells of the application object's cell-based tables take its font; only rows from 0 take its

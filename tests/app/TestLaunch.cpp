@@ -1,7 +1,12 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -14,6 +19,7 @@
 #include "platform/FileManager.h"
 #include "platform/Gestalt.h"
 #include "platform/Log.h"
+#include "platform/OpenFilesChannel.h"
 #include "platform/PropertyList.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEnvironment.h"
@@ -162,6 +168,57 @@ private Q_SLOTS:
                                      .arg(stored.toString())));
     }
 
+    // A settings file with one value that cannot be read: the launch keeps the rest (no first
+    // launch, the box as stored) and a copy of the file.
+    void damagedSettingsKeepWhatCanBeReadAndACopy()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        const QDateTime firstLaunch(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        const QByteArray bytes = testsupport::binaryListWithANull(
+            { { "FirstLauch", firstLaunch }, { "BAutoTidy", QStringLiteral("NO") } },
+            QStringLiteral("LastsCleanTrashData"));
+        QFile file(harness.defaultsFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        QVERIFY(!app->guideWindow->isVisible());
+        QVERIFY(harness.recorder().openedURLs.isEmpty());
+        QVERIFY(!app->autoCleanupSelectBtn->isChecked());
+        const QVariantMap stored = storedDefaults(harness);
+        QCOMPARE(stored.value("FirstLauch").toDateTime(), firstLaunch);
+        QCOMPARE(stored.value("BAutoTidy"), QVariant(QStringLiteral("NO")));
+        QVERIFY(stored.contains("TrashStorage"));
+        QVERIFY(!stored.contains("LastsCleanTrashData"));
+        QFile copy(harness.defaultsFilePath() + QStringLiteral(".damaged"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), bytes);
+    }
+
+    // A second start hands over to the running Dovrel, which shows its main window again.
+    void secondStartBringsTheMainWindowForward()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        QWidget *window = harness.app()->window();
+        platform::orderOut(window);
+        const QString channel
+            = platform::openFilesChannelName(QStringLiteral("com.Quarnix.Reopen"));
+        platform::OpenFilesListener listener(channel);
+        QVERIFY(listener.isListening());
+
+        std::atomic<int> handedOver { -1 };
+        std::thread second(
+            [&] { handedOver = platform::handOpenFilesToRunningInstance(channel, {}) ? 1 : 0; });
+        const bool shown = QTest::qWaitFor([&] { return window->isVisible(); }, 20000);
+        second.join();
+        QVERIFY(shown);
+        QCOMPARE(handedOver.load(), 1);
+    }
+
     void settingsReadersFollowTheirOwnRules_data()
     {
         QTest::addColumn<QVariant>("autoLogin");
@@ -285,19 +342,22 @@ private Q_SLOTS:
         QVERIFY(log.lines().contains(QStringLiteral("Unable to obtain system version: -5551")));
     }
 
-    void fullDiskAccessWindowShowsWhenTheRecordFileCannotBeOpened_data()
+    void fullDiskAccessWindowShowsOnlyWhenTheRecordFileIsRefused_data()
     {
         QTest::addColumn<qint32>("minor");
         QTest::addColumn<QString>("recordFile");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("10.15 without .DS_Store") << 15 << QString() << true;
+        // A fresh Trash has no record file yet: nothing was refused.
+        QTest::newRow("10.15, a fresh Trash without .DS_Store") << 15 << QString() << false;
+        QTest::newRow("10.15, no Trash folder at all") << 15 << QStringLiteral("no trash") << false;
         QTest::newRow("10.15 with .DS_Store") << 15 << QStringLiteral("file") << false;
         // A named pipe in its place is never opened, so the launch cannot hang on it.
         QTest::newRow("10.15 with a pipe as .DS_Store") << 15 << QStringLiteral("fifo") << true;
-        QTest::newRow("10.9 never probes") << 9 << QString() << false;
+        QTest::newRow("10.15 with a folder as .DS_Store") << 15 << QStringLiteral("folder") << true;
+        QTest::newRow("10.9 never probes") << 9 << QStringLiteral("fifo") << false;
     }
 
-    void fullDiskAccessWindowShowsWhenTheRecordFileCannotBeOpened()
+    void fullDiskAccessWindowShowsOnlyWhenTheRecordFileIsRefused()
     {
         QFETCH(qint32, minor);
         QFETCH(QString, recordFile);
@@ -310,21 +370,13 @@ private Q_SLOTS:
                 QStringLiteral("Users/%1/.Trash/.DS_Store").arg(platform::loginName()), "x");
         else if (recordFile == QLatin1String("fifo"))
             QVERIFY(mkfifo(platform::encodePath(path).constData(), 0644) == 0);
+        else if (recordFile == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (recordFile == QLatin1String("no trash"))
+            QVERIFY(QDir(root.trashPath()).removeRecursively());
         AppHarness harness;
         QVERIFY(harness.launch());
         QCOMPARE(harness.app()->fulldiskWindow->isVisible(), shown);
-    }
-
-    void mainWindowRendersOffscreen()
-    {
-        TempMacRoot root;
-        AppHarness harness;
-        QVERIFY(harness.launch());
-        QWidget *window = harness.app()->window();
-        QVERIFY(window);
-        window->resize(900, 560);
-        window->show();
-        QVERIFY(window->grab().save(testsupport::screensDir() + QStringLiteral("/main.png")));
     }
 };
 

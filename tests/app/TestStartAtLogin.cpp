@@ -105,6 +105,42 @@ private Q_SLOTS:
         QCOMPARE(platform::Defaults::standard().stringForKey("BAutoLogin"), QStringLiteral("NO"));
     }
 
+    // Another copy's entry under the usual name is left byte for byte, switching on and off;
+    // this copy's own entry comes and goes under a name of its own.
+    void anotherCopysEntryIsLeftAsItIs()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        const QByteArray theirs = "[Desktop Entry]\nType=Application\nName=Dovrel\n"
+                                  "Exec=\"/opt/Other/Dovrel.app/Contents/MacOS/Dovrel\"\n"
+                                  "X-GNOME-Autostart-enabled=true\n";
+        const QString theirPath = writeEntry(QStringLiteral("com.Quarnix.Dovrel.desktop"), theirs);
+        const auto contents = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const auto ours = [] {
+            QStringList paths;
+            for (const LoginItems::Item &item : LoginItems::snapshot()) {
+                if (item.resolvedPath == platform::Bundle::main().bundlePath())
+                    paths << item.entryPath;
+            }
+            return paths;
+        };
+
+        toggle(app->autoLunchBtn);
+        QCOMPARE(contents(theirPath), theirs);
+        QCOMPARE(
+            ours(), QStringList(LoginItems::autostartFolder() + "/com.Quarnix.Dovrel-2.desktop"));
+
+        toggle(app->autoLunchBtn);
+        QCOMPARE(contents(theirPath), theirs);
+        QVERIFY(ours().isEmpty());
+        QCOMPARE(LoginItems::snapshot().size(), 1);
+    }
+
     // The other box follows only at its next reading of the settings.
     void otherBoxFollowsAtItsNextReading()
     {

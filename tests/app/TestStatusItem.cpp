@@ -200,6 +200,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!app->thePopover);
     }
 
+    // The Automatic Emptying window and the popover share one view, and the window that shows it
+    // never goes blank: Quick Settings brings the open window forward instead of taking its view,
+    // and opening the window while the popover shows closes the popover and gives the view back.
+    void sharedViewNeverLeavesAWindowBlank()
+    {
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        QWidget *content = app->thePopViewController->view();
+        QAbstractButton *anchor = app->window()->findChild<QAbstractButton *>("trashSourceBtn");
+        QVERIFY(anchor);
+        const auto windowShowsTheView = [&] {
+            return app->senvikWindow->isVisible() && content->window() == app->senvikWindow
+                && content->isVisible();
+        };
+
+        app->ShowSenvik(nullptr);
+        QVERIFY(windowShowsTheView());
+        app->ClickStateBanner(anchor);
+        QVERIFY(!app->thePopover || !app->thePopover->isShown());
+        QVERIFY(windowShowsTheView());
+        app->ClickStateBanner(nullptr); // the status menu's Quick Settings
+        QVERIFY(windowShowsTheView());
+
+        app->ShowSenvik(nullptr); // the window goes
+        QVERIFY(!app->senvikWindow->isVisible());
+        app->ClickStateBanner(anchor);
+        QVERIFY(app->thePopover && app->thePopover->isShown());
+        QCOMPARE(content->window(), app->thePopover->window());
+        app->ShowSenvik(nullptr);
+        QVERIFY(windowShowsTheView());
+        QTRY_VERIFY(!app->thePopover);
+        QVERIFY(windowShowsTheView());
+    }
+
     void popoverGoesWhereThereIsRoom_data()
     {
         QTest::addColumn<QRect>("anchor");

@@ -3,16 +3,20 @@
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
 
 #include "app/AppDelegate.h"
+#include "app/WKCustomeWindow.h"
+#include "platform/Application.h"
 #include "platform/Popover.h"
 #include "platform/StatusItem.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowScreens.h"
 
 using testsupport::AppHarness;
 using testsupport::TempMacRoot;
@@ -27,11 +31,66 @@ QAction *menuAction(QMenu *menu, const char *name)
         [name](QAction *action) { return action->objectName() == QLatin1String(name); });
     return it == actions.end() ? nullptr : *it;
 }
+
+// What xwininfo says of a window; empty when it cannot say (no such window).
+QString windowInfo(WId window, const QStringList &options = {})
+{
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"),
+        QStringList { QStringLiteral("-id"), QString::number(window) } + options);
+    if (!xwininfo.waitForFinished(10000) || xwininfo.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+}
+
+WId parentWindow(WId window)
+{
+    static const QRegularExpression parent(QStringLiteral("Parent window id: (0x[0-9a-f]+)"));
+    const QRegularExpressionMatch match
+        = parent.match(windowInfo(window, { QStringLiteral("-children") }));
+    return match.hasMatch() ? match.captured(1).toULongLong(nullptr, 16) : 0;
+}
+
+qint64 windowPid(WId window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_PID") });
+    if (!xprop.waitForFinished(10000))
+        return 0;
+    const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    return out.section(QLatin1Char('='), 1).trimmed().toLongLong();
+}
+
+bool isViewable(WId window)
+{
+    return windowInfo(window).contains(QStringLiteral("Map State: IsViewable"));
+}
+
+// Whether the tray icon's window is shown inside the window tree of the tray host that runs as
+// process hostPid: viewable, below one of the host's own windows.
+bool trayHostShowsTheIcon(qint64 hostPid)
+{
+    // Everything this program asked of the X server has reached it before xwininfo asks.
+    QCoreApplication::processEvents();
+    QGuiApplication::sync();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto icon = std::find_if(windows.begin(), windows.end(),
+        [](QWidget *w) { return w->objectName() == QLatin1String("QSystemTrayIconSys"); });
+    if (icon == windows.end() || !(*icon)->testAttribute(Qt::WA_WState_Created)
+        || !isViewable((*icon)->winId()))
+        return false;
+    for (WId up = parentWindow((*icon)->winId()); up != 0; up = parentWindow(up)) {
+        if (windowPid(up) == hostPid)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
-// Dovrel with a real system tray: the program runs again under a virtual X server with a tray
-// host, and there the status item shows in the tray, its menu opens from it, and the main window
-// stays hidden. The screen is saved as build/screens/tray.png.
+// Dovrel with a real system tray: each test runs again in a child under a virtual X server with a
+// tray host, and there the status item shows in the tray, its menu opens from it, and the main
+// window stays hidden. The screens are saved as build/screens/tray.png and tray-popover.png.
 class TestTrayScreens : public QObject
 {
     Q_OBJECT
@@ -39,82 +98,129 @@ class TestTrayScreens : public QObject
 public:
     bool underTrayHost = false;
 
-private Q_SLOTS:
-    void statusItemShowsInARealTray()
+private:
+    // Runs the current test function in a child under a virtual X server, with a tray host.
+    void runUnderTrayHost()
     {
-        if (!underTrayHost) {
-            const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-            if (xvfb.isEmpty()
-                || QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
-                QSKIP("xvfb-run or trayer is missing: the offscreen renders stand in");
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(xvfb,
-                { QStringLiteral("-a"), QStringLiteral("-s"),
-                    QStringLiteral("-screen 0 1024x640x24"),
-                    QCoreApplication::applicationFilePath(), QLatin1String(kUnderTrayHost) });
-            QVERIFY(child.waitForFinished(240000));
-            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(child.exitCode(), 0);
-            return;
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        for (const char *tool : { "trayer", "xwininfo", "xprop" }) {
+            if (xvfb.isEmpty() || QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP("xvfb-run, trayer or the X utilities are missing: the offscreen renders "
+                      "stand in");
         }
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(xvfb,
+            { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x640x24"),
+                QCoreApplication::applicationFilePath(),
+                QLatin1String(QTest::currentTestFunction()), QLatin1String(kUnderTrayHost) });
+        QVERIFY(child.waitForFinished(240000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
 
-        QProcess tray;
-        tray.start(QStringLiteral("trayer"),
+    QProcess m_tray;
+
+private Q_SLOTS:
+    void init()
+    {
+        if (!underTrayHost)
+            return;
+        m_tray.start(QStringLiteral("trayer"),
             { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                 QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
                 QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
                 QStringLiteral("true") });
-        QVERIFY(tray.waitForStarted());
+        QVERIFY(m_tray.waitForStarted());
         QVERIFY(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));
+    }
 
-        {
-            TempMacRoot root;
-            AppHarness harness;
-            QVERIFY(harness.launch());
-            AppDelegate *app = harness.app();
-            QVERIFY(app->_statusItem->isShown());
-            QVERIFY(!app->window()->isVisible());
-            // The tray host docks at the top right; the place is known once it has embedded the
-            // icon.
-            QTRY_VERIFY_WITH_TIMEOUT(app->_statusItem->screenRect().left() > 512, 20000);
+    void cleanup()
+    {
+        if (m_tray.state() == QProcess::NotRunning)
+            return;
+        m_tray.terminate();
+        m_tray.waitForFinished(5000);
+    }
 
-            app->_statusItem->popUpMenu();
-            QTRY_VERIFY(app->baMenu->isVisible());
-            QTest::qWait(500); // let the tray and the menu paint
-            const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-            QVERIFY(screen.save(testsupport::screensDir() + QStringLiteral("/tray.png")));
-            app->baMenu->hide();
-
-            // The menu's Quick Settings opens the popover below the icon.
-            app->ClickStateBanner(menuAction(app->baMenu, "actionStatusPopover"));
-            QTRY_VERIFY(app->thePopover && app->thePopover->isShown());
-            QVERIFY2(app->thePopover->window()->y() >= app->_statusItem->screenRect().bottom(),
-                qPrintable(QStringLiteral("%1,%2 %3x%4 tray %5,%6")
-                               .arg(app->thePopover->window()->x())
-                               .arg(app->thePopover->window()->y())
-                               .arg(app->thePopover->window()->width())
-                               .arg(app->thePopover->window()->height())
-                               .arg(app->_statusItem->screenRect().x())
-                               .arg(app->_statusItem->screenRect().bottom())));
-            QTest::qWait(500);
-            QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
-                testsupport::screensDir() + QStringLiteral("/tray-popover.png")));
-            app->thePopover->close();
-
-            // Open Dovrel, the menu's first item, is the way to the main window: it comes
-            // centred the first time.
-            QAction *open = app->baMenu->actions().value(0);
-            QCOMPARE(open, menuAction(app->baMenu, "actionShowMain"));
-            QCOMPARE(open->text(), QStringLiteral("Open Dovrel"));
-            open->trigger();
-            QTRY_VERIFY(app->window()->isVisible());
-            const QRect area = app->window()->screen()->availableGeometry();
-            QTRY_VERIFY(
-                (app->window()->frameGeometry().center() - area.center()).manhattanLength() <= 40);
+    void statusItemShowsInARealTray()
+    {
+        if (!underTrayHost) {
+            runUnderTrayHost();
+            return;
         }
-        tray.terminate();
-        tray.waitForFinished(5000);
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        QVERIFY(app->_statusItem->isShown());
+        QVERIFY(!app->window()->isVisible());
+        // The tray host docks at the top right; the place is known once it has embedded the icon.
+        QTRY_VERIFY_WITH_TIMEOUT(app->_statusItem->screenRect().left() > 512, 20000);
+        QTRY_VERIFY(trayHostShowsTheIcon(m_tray.processId()));
+
+        app->_statusItem->popUpMenu();
+        QTRY_VERIFY(app->baMenu->isVisible());
+        QTest::qWait(500); // let the tray and the menu paint
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        QVERIFY(screen.save(testsupport::screensDir() + QStringLiteral("/tray.png")));
+        app->baMenu->hide();
+
+        // The menu's Quick Settings opens the popover below the icon.
+        app->ClickStateBanner(menuAction(app->baMenu, "actionStatusPopover"));
+        QTRY_VERIFY(app->thePopover && app->thePopover->isShown());
+        QVERIFY2(app->thePopover->window()->y() >= app->_statusItem->screenRect().bottom(),
+            qPrintable(QStringLiteral("%1,%2 %3x%4 tray %5,%6")
+                           .arg(app->thePopover->window()->x())
+                           .arg(app->thePopover->window()->y())
+                           .arg(app->thePopover->window()->width())
+                           .arg(app->thePopover->window()->height())
+                           .arg(app->_statusItem->screenRect().x())
+                           .arg(app->_statusItem->screenRect().bottom())));
+        QTest::qWait(500);
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            testsupport::screensDir() + QStringLiteral("/tray-popover.png")));
+        app->thePopover->close();
+
+        // Open Dovrel, the menu's first item, is the way to the main window: it comes centred the
+        // first time.
+        QAction *open = app->baMenu->actions().value(0);
+        QCOMPARE(open, menuAction(app->baMenu, "actionShowMain"));
+        QCOMPARE(open->text(), QStringLiteral("Open Dovrel"));
+        open->trigger();
+        QTRY_VERIFY(app->window()->isVisible());
+        const QRect area = app->window()->screen()->availableGeometry();
+        QTRY_VERIFY(
+            (app->window()->frameGeometry().center() - area.center()).manhattanLength() <= 40);
+        // At the size it comes with, every button of it is whole.
+        QCOMPARE(testsupport::controlsNotShownWhole(app->window()), QStringList());
+    }
+
+    // Hide Dock Icon keeps Dovrel's own windows out of the task bar and leaves the tray icon in
+    // the tray, through which the windows are still reached.
+    void hidingTheDockIconLeavesTheIconInTheTray()
+    {
+        if (!underTrayHost) {
+            runUnderTrayHost();
+            return;
+        }
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        AppDelegate *app = harness.app();
+        QTRY_VERIFY_WITH_TIMEOUT(trayHostShowsTheIcon(m_tray.processId()), 20000);
+
+        app->HideAppIConDockAction(menuAction(app->baMenu, "actionHideDock"));
+        QCOMPARE(platform::Application::shared().activationPolicy(),
+            platform::ActivationPolicy::Accessory);
+        QVERIFY(app->guideWindow->windowFlags().testFlag(Qt::Tool));
+        QVERIFY(trayHostShowsTheIcon(m_tray.processId()));
+
+        menuAction(app->baMenu, "actionShowMain")->trigger();
+        QTRY_VERIFY(app->window()->isVisible());
+        QVERIFY(app->window()->windowFlags().testFlag(Qt::Tool));
+        QTRY_VERIFY(isViewable(app->window()->winId()));
+        QVERIFY(trayHostShowsTheIcon(m_tray.processId()));
     }
 };
 

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/AppDelegate.h"
@@ -12,6 +14,7 @@
 #include "tests/support/AppHarness.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowScreens.h"
 
 using testsupport::AppHarness;
 using testsupport::LocalHttpServer;
@@ -59,10 +62,14 @@ private Q_SLOTS:
         m_root.reset();
     }
 
+    // The news of a newer version scrolls where it is longer than its place; the window shows
+    // everything else whole at its default size.
     void newerVersionShowsBothTextsAndTheNews()
     {
-        m_server->answer(versionList(
-            { { "lastestVersion", "1.10" }, { "WhatsNew", "Faster scans*Fewer clicks" } },
+        QString news = QStringLiteral("Faster scans*Fewer clicks");
+        for (int i = 1; i <= 20; ++i)
+            news += QStringLiteral("*Fix number %1").arg(i);
+        m_server->answer(versionList({ { "lastestVersion", "1.10" }, { "WhatsNew", news } },
             platform::PropertyListFormat::Xml));
         m_update->checkServerVersion();
         QVERIFY(waitForCheck(m_update));
@@ -77,11 +84,14 @@ private Q_SLOTS:
         QCOMPARE(m_update->newversionlab->text(), QStringLiteral("Dovrel 1.10 is available."));
         QCOMPARE(m_update->currentversionlab->text(),
             QStringLiteral("You are using 1.9 version. Would you like to download it now?"));
-        QCOMPARE(m_update->whatsnewContentView->stringValue(),
-            QStringLiteral("Faster scans\rFewer clicks"));
+        QCOMPARE(m_update->whatsnewContentView->stringValue(), news.replace('*', '\r'));
         QTest::qWait(0);
-        QVERIFY(m_update->window()->grab().save(
-            testsupport::screensDir() + QStringLiteral("/update.png")));
+        auto *scroll = m_update->window()->findChild<QScrollArea *>("whatsnewScrollView");
+        QVERIFY(scroll && scroll->widget() == m_update->whatsnewContentView);
+        QVERIFY(scroll->verticalScrollBar()->isVisible());
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(testsupport::controlsNotShownWhole(m_update->window()), QStringList());
+        QVERIFY(testsupport::saveScreen(m_update->window(), QStringLiteral("update")));
 
         // Download opens the product page and leaves the window; Not Now hides it.
         m_update->ClickGoDownloadAction(nullptr);
@@ -155,21 +165,70 @@ private Q_SLOTS:
         }
     }
 
-    // No server: the failure is logged with the address, and nothing is shown even when asked.
-    void refusedConnectionLogsTheFailure()
+    // A check that fails is logged with its reason and address; asked for from the menu, it says
+    // so in the window the user sees, launch checks stay quiet.
+    void failedCheckSaysWhyWhenAsked_data()
     {
-        const quint16 port = LocalHttpServer::closedPort();
-        m_harness->setServerHost(QStringLiteral("127.0.0.1:%1").arg(port));
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("reason");
+        for (const bool asked : { true, false }) {
+            const char *const when = asked ? "from the menu" : "at launch";
+            QTest::addRow("no server, %s", when)
+                << "refused" << asked << "Could not connect to the server.";
+            QTest::addRow("time-out, %s", when) << "time-out" << asked << "The request timed out.";
+            QTest::addRow("list over 1 MiB, %s", when)
+                << "too large" << asked << "The version list is too large.";
+        }
+    }
+
+    void failedCheckSaysWhyWhenAsked()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, asked);
+        QFETCH(QString, reason);
+        QString address = m_server->hostAndPort();
+        if (failure == QLatin1String("refused")) {
+            address = QStringLiteral("127.0.0.1:%1").arg(LocalHttpServer::closedPort());
+            m_harness->setServerHost(address);
+        } else if (failure == QLatin1String("time-out")) {
+            m_server->setHolding(true);
+            m_update->requestTimeout = 0.2;
+        } else {
+            m_server->answer(QByteArray(WKUpdateController::kMaximumListSize + 1, 'x'));
+        }
         platform::LogCapture log;
+        if (asked)
+            m_harness->app()->CheckforUpdateAction(nullptr);
+        else
+            m_update->checkServerVersion();
+        QVERIFY(waitForCheck(m_update));
+        const QString line = QStringLiteral("Connection failed! Error - %1 http://%2/product/"
+                                            "DovrelVersion.plist")
+                                 .arg(reason, address);
+        QVERIFY2(log.lines().contains(line), qPrintable(log.lines().join('\n')));
+        QCOMPARE(log.lines().filter(QStringLiteral("Connection failed!")).size(), 1);
+        QVERIFY(!m_update->window()->isVisible());
+        QCOMPARE(m_update->noUpdateWindow->isVisible(), asked);
+        if (!asked)
+            return;
+        QCOMPARE(m_update->noUpdateText->text(),
+            QStringLiteral("Dovrel could not check for updates. %1").arg(reason));
+        QCOMPARE(testsupport::controlsNotShownWhole(m_update->noUpdateWindow), QStringList());
+        if (failure == QLatin1String("refused"))
+            QVERIFY(testsupport::saveScreen(m_update->noUpdateWindow, "update-failed"));
+
+        // The next check that finds nothing newer says that again.
+        m_update->ClickOkAction(nullptr);
+        m_harness->setServerHost(m_server->hostAndPort());
+        m_server->setHolding(false);
+        m_server->answer(
+            versionList({ { "lastestVersion", "1.9" } }, platform::PropertyListFormat::Xml));
         m_harness->app()->CheckforUpdateAction(nullptr);
         QVERIFY(waitForCheck(m_update));
-        QVERIFY2(log.lines().contains(QStringLiteral("Connection failed! Error - Could not connect "
-                                                     "to the server. http://127.0.0.1:%1/product/"
-                                                     "DovrelVersion.plist")
-                                          .arg(port)),
-            qPrintable(log.lines().join('\n')));
-        QVERIFY(!m_update->window()->isVisible());
-        QVERIFY(!m_update->noUpdateWindow->isVisible());
+        QVERIFY(m_update->noUpdateWindow->isVisible());
+        QCOMPARE(m_update->noUpdateText->text(),
+            QStringLiteral("You are using the latest version of Dovrel."));
     }
 
     // A second check while one runs cancels the first: its connection closes, and only the
@@ -187,18 +246,6 @@ private Q_SLOTS:
         QCOMPARE(m_update->newversionlab->text(), QStringLiteral("Dovrel 3.0 is available."));
         QTRY_COMPARE(m_server->openConnections(), 0);
         QCOMPARE(m_server->requestedPaths().size(), 3); // the launch's, the cancelled, the second
-    }
-
-    // A list far larger than any version list fails the check instead of filling memory.
-    void oversizedAnswerFailsTheCheck()
-    {
-        m_server->answer(QByteArray(WKUpdateController::kMaximumListSize + 1, 'x'));
-        platform::LogCapture log;
-        m_harness->app()->CheckforUpdateAction(nullptr);
-        QVERIFY(waitForCheck(m_update));
-        QVERIFY(!m_update->window()->isVisible());
-        QVERIFY(!m_update->noUpdateWindow->isVisible());
-        QCOMPARE(log.lines().filter(QStringLiteral("Connection failed! Error - ")).size(), 1);
     }
 
     void versionsCompareByComponents_data()

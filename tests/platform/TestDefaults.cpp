@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/Defaults.h"
+#include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -61,6 +62,13 @@ void writeAll(const QString &path, const QByteArray &bytes)
 
 const quint64 kUnsignedMax = std::numeric_limits<quint64>::max();
 
+QVariantMap someSettings()
+{
+    return { { QStringLiteral("BAutoTidy"), QStringLiteral("NO") },
+        { QStringLiteral("FirstLauch"), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC) },
+        { QStringLiteral("TrashStorage"), QVariant::fromValue(quint64(700000000)) } };
+}
+
 QVariantMap everyKindOfValue()
 {
     return {
@@ -107,7 +115,10 @@ private slots:
     void typedGettersRefuseOtherTypes();
     void removedKeyStaysGoneAfterReload();
     void standardDomainFallsBackToGlobalDomain();
-    void malformedFileReadsEmptyAndIsKeptUntilNextWrite();
+    void damagedFileKeepsACopyAndWhatCanBeRead_data();
+    void damagedFileKeepsACopyAndWhatCanBeRead();
+    void newestDamagedFileIsTheCopyKept();
+    void damagedFileIsNotWrittenOverWithoutACopy();
     void synchronizePicksUpAnotherWritersChange();
     void pendingChangesAreWrittenWhenDefaultsGoesAway();
 
@@ -370,24 +381,90 @@ void TestDefaults::standardDomainFallsBackToGlobalDomain()
         QStringLiteral("Light"));
 }
 
-void TestDefaults::malformedFileReadsEmptyAndIsKeptUntilNextWrite()
+void TestDefaults::damagedFileKeepsACopyAndWhatCanBeRead_data()
 {
-    const QString path = m_dir->filePath(QStringLiteral("broken.plist"));
-    const QByteArray garbage("<plist><dict><key>half a file");
-    writeAll(path, garbage);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QVariantMap>("readable");
+    const QVariantMap settings = someSettings();
+    const QByteArray xml = platform::serializePropertyList(settings);
+    const QByteArray binary
+        = platform::serializePropertyList(settings, platform::PropertyListFormat::Binary);
+    QVariantMap beforeTheCut = settings;
+    beforeTheCut.remove(QStringLiteral("TrashStorage"));
+
+    QTest::newRow("garbage") << QByteArray("not a list \x00\xff at all") << QVariantMap();
+    QTest::newRow("empty") << QByteArray() << QVariantMap();
+    QTest::newRow("XML cut short") << xml.left(xml.indexOf("<integer>") + 12) << beforeTheCut;
+    QTest::newRow("binary cut short") << binary.left(binary.size() - 10) << QVariantMap();
+    QTest::newRow("array at the top")
+        << platform::serializePropertyList(QVariantList { QStringLiteral("BAutoTidy") })
+        << QVariantMap();
+    QTest::newRow("binary list with a null value") << testsupport::binaryListWithANull(settings,
+        QStringLiteral("LastsCleanTrashData")) << settings;
+    QByteArray unknown = xml;
+    unknown.replace("<key>FirstLauch</key>", "<key>Odd</key><null/><key>FirstLauch</key>");
+    QTest::newRow("XML with an element no list has") << unknown << settings;
+}
+
+// The settings that can be read stay, the damaged file is kept beside itself before anything is
+// written, and the log names the copy.
+void TestDefaults::damagedFileKeepsACopyAndWhatCanBeRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QVariantMap, readable);
+    const QString path = m_dir->filePath(QStringLiteral("com.Quarnix.Dovrel.plist"));
+    const QString copy = path + QStringLiteral(".damaged");
+    writeAll(path, bytes);
+    platform::LogCapture log;
     {
         Defaults defaults(path);
-        QVERIFY(defaults.dictionaryRepresentation().isEmpty());
-        QVERIFY(defaults.synchronize());
-        QVERIFY(!defaults.boolForKey(QStringLiteral("anything")));
-    }
-    QCOMPARE(readAll(path), garbage);
+        QVERIFY(sameValue(defaults.dictionaryRepresentation(), readable));
+        QCOMPARE(readAll(copy), bytes);
+        QCOMPARE(readAll(path), bytes);
+        QCOMPARE(log.lines(),
+            QStringList(
+                QStringLiteral("The settings file %1 cannot be read whole: a copy is kept as %2")
+                    .arg(path, copy)));
 
+        defaults.setObject(QStringLiteral("YES"), QStringLiteral("BShowWarning"));
+        QVERIFY(defaults.synchronize());
+    }
+    readable.insert(QStringLiteral("BShowWarning"), QStringLiteral("YES"));
+    QVERIFY(sameValue(platform::readPropertyListFile(path), readable));
+    QCOMPARE(readAll(copy), bytes);
+    QCOMPARE(log.lines().size(), 1);
+}
+
+void TestDefaults::newestDamagedFileIsTheCopyKept()
+{
+    const QString path = m_dir->filePath(QStringLiteral("com.Quarnix.Dovrel.plist"));
+    writeAll(path, "first damage");
+    Defaults(path).synchronize();
+    writeAll(path, "second damage");
+    Defaults(path).synchronize();
+    QCOMPARE(readAll(path + QStringLiteral(".damaged")), QByteArray("second damage"));
+}
+
+// Where no copy can be made (a folder stands in its place), the damaged file stays as it is and
+// the changes stay pending.
+void TestDefaults::damagedFileIsNotWrittenOverWithoutACopy()
+{
+    const QString path = m_dir->filePath(QStringLiteral("com.Quarnix.Dovrel.plist"));
+    writeAll(path, "damaged");
+    QVERIFY(QDir().mkpath(path + QStringLiteral(".damaged/inside")));
+    platform::LogCapture log;
     Defaults defaults(path);
-    defaults.setObject(true, QStringLiteral("FirstLauch"));
+    QVERIFY(log.lines().value(0).contains(QStringLiteral("no copy of it can be kept")));
+    defaults.setObject(QStringLiteral("YES"), QStringLiteral("BShowWarning"));
+    QVERIFY(!defaults.synchronize());
+    QCOMPARE(readAll(path), QByteArray("damaged"));
+
+    QVERIFY(QDir(path + QStringLiteral(".damaged")).removeRecursively());
     QVERIFY(defaults.synchronize());
-    QCOMPARE(platform::readPropertyListFile(path).toMap(),
-        (QVariantMap { { QStringLiteral("FirstLauch"), true } }));
+    QCOMPARE(readAll(path + QStringLiteral(".damaged")), QByteArray("damaged"));
+    QCOMPARE(defaults.stringForKey(QStringLiteral("BShowWarning")), QStringLiteral("YES"));
+    QCOMPARE(platform::readPropertyListFile(path).toMap().value(QStringLiteral("BShowWarning")),
+        QVariant(QStringLiteral("YES")));
 }
 
 void TestDefaults::synchronizePicksUpAnotherWritersChange()

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,6 +112,50 @@ private Q_SLOTS:
         QCOMPARE(items.first().resolvedPath, bundle);
         QVERIFY(LoginItems::removeItem(items.first()));
         QVERIFY(LoginItems::snapshot().isEmpty());
+    }
+
+    // An entry under the usual name that starts something else stays byte for byte; the bundle's
+    // own goes under the next free name, once however often it is inserted.
+    void takenNameIsLeftAndAnotherIsUsed_data()
+    {
+        QTest::addColumn<QByteArray>("usual");
+        QTest::newRow("another copy of the program")
+            << QByteArray("[Desktop Entry]\r\nType=Application\r\n# keep me\r\n"
+                          "Exec=/opt/Other/Dovrel.app/Contents/MacOS/Dovrel --flag\r\n");
+        QTest::newRow("an entry that cannot be resolved")
+            << QByteArray("[Desktop Entry]\nExec=\"/opt/Dovrel.app\n");
+        QTest::newRow("a pipe") << QByteArray();
+    }
+
+    void takenNameIsLeftAndAnotherIsUsed()
+    {
+        QFETCH(QByteArray, usual);
+        QTemporaryDir dir;
+        const QString bundle = makeBundle(dir.path() + "/Dovrel.app");
+        const QString folder = LoginItems::autostartFolder();
+        QDir().mkpath(folder);
+        const QString usualPath = folder + "/com.Quarnix.Dovrel.desktop";
+        if (usual.isEmpty()) {
+            QVERIFY(testsupport::makeFifo(usualPath));
+        } else {
+            QFile file(usualPath);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(usual) == usual.size());
+        }
+        QVERIFY(LoginItems::insertBundle(bundle));
+        QVERIFY(LoginItems::insertBundle(bundle));
+
+        QStringList ours;
+        for (const LoginItems::Item &item : LoginItems::snapshot()) {
+            if (item.resolvedPath == bundle)
+                ours << item.entryPath;
+        }
+        QCOMPARE(ours, QStringList(folder + "/com.Quarnix.Dovrel-2.desktop"));
+        QVERIFY(QFileInfo(usualPath).exists());
+        if (!usual.isEmpty()) {
+            QFile file(usualPath);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), usual);
+        }
     }
 
     void entriesThatCannotBeResolvedAreListedWithoutAPath()

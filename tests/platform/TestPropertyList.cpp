@@ -97,6 +97,9 @@ void TestPropertyList::randomlyMutatedVersionListsNeverCrashTheReader()
         readable += read.typeId() == QMetaType::QVariantMap;
         // What the update check takes out of it.
         read.toMap().value(QStringLiteral("lastestVersion")).toString();
+        // What the settings take out of a damaged list, entry by entry.
+        bool whole = false;
+        platform::parsePropertyListDictionary(bytes, &whole);
     }
     QVERIFY(readable > 0);
 }

@@ -168,4 +168,18 @@ QString screensDir()
     return dir;
 }
 
+QByteArray binaryListWithANull(const QVariantMap &settings, const QString &nullKey)
+{
+    QVariantMap withNull = settings;
+    withNull.insert(nullKey, QStringLiteral("\x01\x02\x03"));
+    QByteArray bytes
+        = platform::serializePropertyList(withNull, platform::PropertyListFormat::Binary);
+    // The three-character string's marker becomes the null object's; its characters stay behind,
+    // referred to by nothing.
+    const qsizetype at = bytes.indexOf("\x53\x01\x02\x03");
+    if (at >= 0)
+        bytes[at] = '\0';
+    return bytes;
+}
+
 } // namespace testsupport

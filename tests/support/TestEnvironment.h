@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -46,6 +47,10 @@ bool makeSocket(const QString &path);
 // colour with Thumb::URI (left out when uri is null) and Thumb::MTime.
 bool writeCachedThumbnail(
     const QString &cacheFile, const QSize &size, QRgb colour, const QString &uri, qint64 mtime);
+
+// A binary property list of the settings plus nullKey, whose value is a null object: the binary
+// format has one, and no reader here gives a value for it.
+QByteArray binaryListWithANull(const QVariantMap &settings, const QString &nullKey);
 
 QString buildDir(); // the build folder, for build/screens and the like
 QString screensDir(); // build/screens, created on demand

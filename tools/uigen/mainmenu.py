@@ -15,7 +15,8 @@ def img(name, h=None):
         d['maximumSize'] = ('size', 16777215, h)
     return W('ImageView', name, d)
 
-main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 760, 480)}, layout='hbox', children=[
+# The main window is never narrower than its panes need, so that no button of theirs is cut.
+main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 0, 480)}, layout='hbox', window=True, children=[
     W('QWidget', 'leftPane', {'maximumSize': ('size', 200, 16777215)}, children=[
         img('leftView', 56),
         button('trashSourceBtn', 'Trash', 'CheckTrashSourceAction:'),
@@ -42,7 +43,7 @@ main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 
     ]),
     # The cookie pane: the source buttons above the two views that rightView swaps (the start view
     # until the first read, then the cookie table).
-    W('QWidget', 'cookiePane', {'minimumSize': ('size', 420, 0)}, children=[
+    W('QWidget', 'cookiePane', children=[
         W('QWidget', 'cookieSourceBar', layout='hbox', children=[
             button('safariCookieBtn', 'Safari', cls='WKLeftTipButton', imageName='Safaricookienom.png'),
             button('chromeCookieBtn', 'Chrome', cls='WKLeftTipButton', imageName='chromecookienom.png'),
@@ -75,7 +76,7 @@ main = W('QWidget', 'window', {'windowTitle': 'Dovrel', 'minimumSize': ('size', 
     ]),
 ])
 
-trash = W('QWidget', 'theTrashInfoWindow', {'windowTitle': 'Trash', 'minimumSize': ('size', 820, 480)}, children=[
+trash = W('QWidget', 'theTrashInfoWindow', {'windowTitle': 'Trash', 'minimumSize': ('size', 820, 480)}, window=True, children=[
     img('thegroundImageView', 8),
     W('QWidget', 'trashToolbar', layout='hbox', children=[
         button('backBtn', 'Back', 'clickBackViewAction:'),
@@ -89,7 +90,7 @@ trash = W('QWidget', 'theTrashInfoWindow', {'windowTitle': 'Trash', 'minimumSize
         'columnWidths': ['210', '85', '110', '250', '145']}),
 ])
 
-confirm = W('QWidget', 'theConfirmWindow', {'windowTitle': 'Protected Items', 'minimumSize': ('size', 560, 380)}, children=[
+confirm = W('QWidget', 'theConfirmWindow', {'windowTitle': 'Protected Items', 'minimumSize': ('size', 560, 380)}, window=True, children=[
     img('protectGroundView', 8),
     W('TableView', 'protectTableView', {'columns': ['Name'], 'columnTitles': ['Name']}),
     W('QWidget', 'protectToolbar', layout='hbox', children=[
@@ -100,12 +101,13 @@ confirm = W('QWidget', 'theConfirmWindow', {'windowTitle': 'Protected Items', 'm
     ]),
 ])
 
-about = W('QWidget', 'aboutWindow', {'windowTitle': 'About Dovrel', 'minimumSize': ('size', 320, 0)}, children=[
+about = W('QWidget', 'aboutWindow', {'windowTitle': 'About Dovrel', 'minimumSize': ('size', 320, 0)}, window=True, children=[
     label('aboutTitle', '<b>Dovrel</b>', alignment=('enum', 'Qt::AlignCenter')),
+    label('aboutVersion', '', alignment=('enum', 'Qt::AlignCenter')),
     label('aboutText', 'Lists, puts back and empties your Trash, tidies your Desktop and shows your cookies.',
           wordWrap=True, alignment=('enum', 'Qt::AlignCenter')),
 ])
-prefs = W('QWidget', 'perfereceWindow', {'windowTitle': 'Preferences'}, children=[
+prefs = W('QWidget', 'perfereceWindow', {'windowTitle': 'Preferences'}, window=True, children=[
     W('QCheckBox', 'autoLunchBtn', {'text': 'Start Dovrel at login', 'action': 'ClickPelloryOnLogin:'}),
     W('QCheckBox', 'autoCleanupSelectBtn', {'text': 'Follow the dark appearance', 'action': 'ClickAutoTidyDesktop:'}),
     # Desktop tidy: the storage folder.
@@ -119,19 +121,20 @@ prefs = W('QWidget', 'perfereceWindow', {'windowTitle': 'Preferences'}, children
 ])
 senvik = W('QWidget', 'senvikWindow', {'windowTitle': 'Automatic Emptying'})
 protect = W('QWidget', 'deleteProtectWindow', {'windowTitle': 'Delete Protection'})
-guide = W('WKCustomeWindow', 'guideWindow', {'windowTitle': 'Welcome to Dovrel', 'minimumSize': ('size', 380, 0)}, children=[
+guide = W('WKCustomeWindow', 'guideWindow', {'windowTitle': 'Welcome to Dovrel', 'minimumSize': ('size', 380, 0)}, window=True, children=[
     label('guideTitle', '<b>Welcome to Dovrel</b>'),
     label('guideText', 'Dovrel lists your Trash, puts items back and empties it for you. '
           'Its menu waits in the system tray, or in the menu bar of its main window where the desktop has no tray. '
           'Quick Settings there holds the automatic emptying.', wordWrap=True),
     button('gotitbutton', 'Got it', cls='WKLeftTipButton'),
 ])
-fulldisk = W('WKCustomeWindow', 'fulldiskWindow', {'windowTitle': 'Full Disk Access', 'minimumSize': ('size', 380, 0)}, children=[
+fulldisk = W('WKCustomeWindow', 'fulldiskWindow', {'windowTitle': 'Full Disk Access', 'minimumSize': ('size', 380, 0)}, window=True, children=[
     label('fulldiskTitle', '<b>Full Disk Access</b>'),
     label('fulldiskText', 'Dovrel needs Full Disk Access to read the Trash.', wordWrap=True),
     button('diskOkbutton', 'OK', cls='WKLeftTipButton'),
 ])
-connect = W('QWidget', 'connectWindow', {'windowTitle': 'Connect'}, layout=None, children=[
+# The connect window's two panes, one shown at a time.
+connect = W('QWidget', 'connectWindow', {'windowTitle': 'Connect'}, window=True, children=[
     W('QWidget', 'connectView', children=[
         img('connectImageView', 20), img('connectWhiteImageView', 20),
         label('connectText', 'Give Dovrel access to a folder: click Connect and choose it.', wordWrap=True),
@@ -248,7 +251,7 @@ simple('PopWindowController', W('QWidget', 'PopWindowController', {'minimumSize'
         protectList('formatColumn', 'Protected file formats', 'theFileFormatTableView', 'addFileFormatBtn', 'subFileFormatBtn'),
         protectList('locationColumn', 'Protected folders', 'theFileLocationTableView', 'addLocationBtn', 'subLocationBtn'),
     ]),
-    W('QWidget', 'addValueWindow', {'windowTitle': 'Add Protection File Format'}, children=[
+    W('QWidget', 'addValueWindow', {'windowTitle': 'Add Protection File Format'}, window=True, children=[
         label('valueTitle', 'File extension, without the dot:'),
         W('QLineEdit', 'valuelab'),
         button('addValueBtn', 'OK', 'AddValueAction:'),
@@ -276,11 +279,15 @@ simple('FileView', W('QWidget', 'FileView', {'minimumSize': ('size', 450, 0)}, c
     ]),
     button('showInFinderBtn', 'Show in Finder', 'ActShowInFinder:'),
 ]))
-update = W('QWidget', 'window', {'windowTitle': 'Software Update', 'minimumSize': ('size', 420, 0)}, children=[
+update = W('QWidget', 'window', {'windowTitle': 'Software Update', 'minimumSize': ('size', 420, 0)}, window=True, children=[
     label('newversionlab', '', wordWrap=True),
     label('currentversionlab', '', wordWrap=True),
-    W('TextField', 'whatsnewContentView', dict(wordWrap=True, minimumSize=('size', 0, 80),
-          alignment=('enum', 'Qt::AlignLeft|Qt::AlignTop'))),
+    # The news scrolls when it is longer than its place.
+    W('QScrollArea', 'whatsnewScrollView', {'widgetResizable': True, 'minimumSize': ('size', 0, 120),
+                                            'maximumSize': ('size', 16777215, 220)}, layout=None, children=[
+        W('TextField', 'whatsnewContentView', dict(wordWrap=True,
+              alignment=('enum', 'Qt::AlignLeft|Qt::AlignTop'))),
+    ]),
     W('QWidget', 'updateButtons', layout='hbox', children=[
         Spacer('updateButtonsStretch', horizontal=True),
         button('notNowBtn', 'Not Now', 'ClickNotNowAction:'),
@@ -288,7 +295,7 @@ update = W('QWidget', 'window', {'windowTitle': 'Software Update', 'minimumSize'
     ]),
     img('bottomImageView', 12),
 ])
-noupdate = W('QWidget', 'noUpdateWindow', {'windowTitle': 'Software Update', 'minimumSize': ('size', 320, 0)}, children=[
+noupdate = W('QWidget', 'noUpdateWindow', {'windowTitle': 'Software Update', 'minimumSize': ('size', 320, 0)}, window=True, children=[
     label('noUpdateText', 'You are using the latest version of Dovrel.', wordWrap=True),
     W('QWidget', 'noUpdateButtons', layout='hbox', children=[
         Spacer('noUpdateButtonsStretch', horizontal=True),

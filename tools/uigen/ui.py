@@ -23,9 +23,12 @@ def prop(name, value, std=True):
 DYN = {'action', 'target', 'columns', 'columnTitles', 'columnWidths', 'objects', 'container', 'imageName'}
 
 class W:
-    def __init__(self, cls, name, props=None, children=None, layout='vbox', actions=None):
+    """A widget. A window's own layout keeps the style's margins (window=True): a margin of -1 leaves
+    them to the style, where a layout inside a window gets none of its own."""
+    def __init__(self, cls, name, props=None, children=None, layout='vbox', actions=None, window=False):
         self.cls, self.name, self.props = cls, name, props or {}
         self.children, self.layout, self.actions = children or [], layout, actions or []
+        self.window = window
     def xml(self, ind=''):
         out = [ind + '<widget class="%s" name="%s">' % (self.cls, self.name)]
         for k, v in self.props.items():
@@ -36,6 +39,9 @@ class W:
             if self.layout:
                 lname = {'vbox': 'QVBoxLayout', 'hbox': 'QHBoxLayout'}[self.layout]
                 out.append(ind + ' <layout class="%s" name="%s_layout">' % (lname, self.name))
+                if self.window:
+                    for side in ('left', 'top', 'right', 'bottom'):
+                        out.append(ind + '  ' + prop(side + 'Margin', -1))
                 for c in self.children:
                     out.append(ind + '  <item>')
                     out.append(c.xml(ind + '   '))
