@@ -563,6 +563,7 @@ void TestBinaryCookieReader::readingFamilyReadsNumbersInsideTheFile()
     writer.page().add(cookie("c", "c1", "3"));
     BinaryCookieLayout layout;
     QByteArray bytes = writer.toBytes(&layout);
+    // The entries added and the position after them.
     const auto pageSizesOf = [&](const QByteArray &fileBytes, quint32 count) {
         const QString pages = root.writeFile(QStringLiteral("pages"), fileBytes);
         FILE *pagesFile = std::fopen(QFile::encodeName(pages).constData(), "rb");
@@ -571,16 +572,21 @@ void TestBinaryCookieReader::readingFamilyReadsNumbersInsideTheFile()
         app.PutPageSizeIntoArrayWithPageSize_withCurrnetOffset_withFileHandle(
             count, &position, pagesFile);
         std::fclose(pagesFile);
-        return std::make_pair(*app.pagesizeArray, position);
+        QStringList entries;
+        for (const qint64 size : *app.pagesizeArray)
+            entries << QString::number(size);
+        return entries.join(QLatin1Char(' ')) + QStringLiteral(" at %1").arg(position);
     };
-    const QList<qint64> sizes { layout.pageOffsets[1] - layout.pageOffsets[0],
-        layout.pageOffsets[2] - layout.pageOffsets[1] };
-    QCOMPARE(pageSizesOf(bytes, 0x40000000), std::make_pair(QList<qint64>(), quint64(8)));
-    QCOMPARE(pageSizesOf(bytes, 3).first.size(), 3);
+    const qint64 first = layout.pageOffsets[1] - layout.pageOffsets[0];
+    const qint64 second = layout.pageOffsets[2] - layout.pageOffsets[1];
+    const qint64 third = layout.footerOffset - layout.pageOffsets[2];
+    QCOMPARE(pageSizesOf(bytes, 0x40000000), QStringLiteral(" at 8"));
+    QCOMPARE(
+        pageSizesOf(bytes, 3), QStringLiteral("%1 %2 %3 at 20").arg(first).arg(second).arg(third));
     testsupport::putBigEndian32(bytes, 16, 0);
-    QCOMPARE(pageSizesOf(bytes, 3), std::make_pair(sizes, quint64(16)));
+    QCOMPARE(pageSizesOf(bytes, 3), QStringLiteral("%1 %2 at 16").arg(first).arg(second));
     testsupport::putBigEndian32(bytes, 8, 0x7FFFFFFF);
-    QCOMPARE(pageSizesOf(bytes, 3), std::make_pair(QList<qint64>(), quint64(8)));
+    QCOMPARE(pageSizesOf(bytes, 3), QStringLiteral(" at 8"));
 }
 
 void TestBinaryCookieReader::randomlyMutatedFilesNeverCrashTheReader()
