@@ -23,6 +23,7 @@
 #include "platform/UserNotifications.h"
 #include "platform/Window.h"
 #include "autoempty/ProtectionTest.h"
+#include "cookies/CookieStore.h"
 #include "trash/PutBackList.h"
 #include "trash/QDTrashFileNode.h"
 
@@ -253,8 +254,8 @@ public:
     std::optional<std::u32string> GetDateTime_fileType(qint64 seconds, char fileType);
 
     // ---- cookie export and clearing
-    void ActRemoveCookieDataThreader(QObject *object);
-    void RemoveFinishOnMainThread(bool cleared);
+    void ActRemoveCookieDataThreader(const CookieStore &store);
+    void RemoveFinishOnMainThread(bool cleared, const CookieStore &store);
     void ActExportCookieDataThreader(const QString &folder, const WKCookFileNodeList &records);
     void ExportFinishOnMainThread();
     // ---- forced emptying (one run at a time; the worker's own fields are below)
@@ -430,6 +431,7 @@ public:
     // ---------------------------------------------------------------- cookie viewer
     std::shared_ptr<WKCookFileNodeList> cookArray;
     std::shared_ptr<WKCookFileNodeList> newCookieArray;
+    std::optional<CookieStore> newCookieStore; // the store newCookieArray's records came from
     std::shared_ptr<QList<qint64>> pagesizeArray;
     CookieTableController *dataController = nullptr;
     platform::TableView *dataTableView = nullptr;

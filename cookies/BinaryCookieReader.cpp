@@ -1,8 +1,10 @@
 #include "cookies/BinaryCookieReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <unistd.h>
 
@@ -100,31 +102,100 @@ bool readText(CookieBytes &bytes, quint64 offset, size_t length, WKCookFields &f
 
 } // namespace
 
-BinaryCookieRead readBinaryCookies(CookieBytes &bytes)
+namespace {
+
+// The page-size table, read a piece at a time as the walk comes to each page: what is held never
+// depends on the page count the file claims.
+class PageSizeTable
+{
+public:
+    PageSizeTable(CookieBytes &bytes, quint64 count)
+        : m_bytes(bytes)
+        , m_count(count)
+    { }
+
+    // The size of page `page` (below the count); nullopt when its entry cannot be read.
+    std::optional<quint32> size(quint64 page)
+    {
+        if (page < m_first || page >= m_first + m_held) {
+            const size_t entries = size_t(std::min<quint64>(Entries, m_count - page));
+            const char *p = m_bytes.bytesAt(8 + 4 * page, 4 * entries);
+            if (!p)
+                return std::nullopt;
+            std::memcpy(m_piece, p, 4 * entries);
+            m_first = page;
+            m_held = entries;
+        }
+        return bigEndian32(m_piece + 4 * (page - m_first));
+    }
+
+private:
+    static constexpr size_t Entries = 1024;
+    CookieBytes &m_bytes;
+    quint64 m_count;
+    char m_piece[4 * Entries];
+    quint64 m_first = 0;
+    size_t m_held = 0;
+};
+
+// The texts of a record, by the offset each starts at (from the record's start).
+struct RecordTexts
+{
+    quint64 size; // the record's size
+    std::array<quint64, 4> offsets; // host, name, path, value
+    quint64 comment; // 0 when there is none
+
+    // Every text starts after the 56 fixed bytes and inside the record.
+    bool valid() const
+    {
+        return std::all_of(offsets.begin(), offsets.end(),
+            [this](quint64 offset) { return offset >= 56 && offset < size; });
+    }
+
+    // Where the text at `offset` must end at the latest: at the next text's start, or at the
+    // record's end. Its zero byte ends it before that.
+    quint64 end(quint64 offset) const
+    {
+        quint64 end = size;
+        for (const quint64 other : offsets) {
+            if (other > offset)
+                end = std::min(end, other);
+        }
+        if (comment > offset && comment >= 56)
+            end = std::min(end, comment);
+        return end;
+    }
+};
+
+} // namespace
+
+BinaryCookieRead readBinaryCookies(CookieBytes &bytes, size_t recordLimit)
 {
     BinaryCookieRead read;
     const quint64 fileSize = bytes.size();
 
-    // The page count and the page-size table.
+    // The page count; the first page follows the page-size table.
     if (fileSize < 8)
         return read;
     const char *header = bytes.bytesAt(4, 4);
     if (!header)
         return read;
     const quint64 pageCount = bigEndian32(header);
-    if (8 + 4 * pageCount > fileSize)
-        return read;
-    const char *table = pageCount ? bytes.bytesAt(8, size_t(4 * pageCount)) : nullptr;
-    if (pageCount && !table)
-        return read;
-    read.pageSizes.reserve(qsizetype(pageCount));
-    for (quint64 page = 0; page < pageCount; ++page)
-        read.pageSizes.append(qint64(bigEndian32(table + 4 * page)));
-
-    // The smallest record that can be kept: 56 fixed bytes and one byte of value.
-    constexpr quint64 SmallestRecord = 57;
     quint64 position = 8 + 4 * pageCount;
+    if (position > fileSize)
+        return read;
+    PageSizeTable table(bytes, pageCount);
+
+    // The smallest record that can be kept: 56 fixed bytes and one byte of text.
+    constexpr quint64 SmallestRecord = 57;
+    constexpr WKCookFields::Text Texts[] = { WKCookFields::FileHost, WKCookFields::FileName,
+        WKCookFields::FilePath, WKCookFields::FileValue };
     for (quint64 page = 0; page < pageCount; ++page) {
+        // A page of no size, or one that would end beyond the file, ends the table.
+        const std::optional<quint32> pageSize = table.size(page);
+        if (!pageSize || *pageSize == 0 || position + *pageSize > fileSize)
+            return read;
+        read.pageSizes.append(qint64(*pageSize));
         if (position + 8 > fileSize)
             return read;
         const char *pageHeader = bytes.bytesAt(position + 4, 4);
@@ -142,45 +213,42 @@ BinaryCookieRead readBinaryCookies(CookieBytes &bytes)
             // Positions only grow, so once no record fits before the end, none comes after.
             if (record + SmallestRecord > fileSize)
                 return read;
-            const char *fixed = bytes.bytesAt(record, 32);
+            const char *fixed = bytes.bytesAt(record, 36);
             if (!fixed)
                 return read;
-            const quint64 size = littleEndian32(fixed);
+            const RecordTexts texts { littleEndian32(fixed),
+                { littleEndian32(fixed + 16), littleEndian32(fixed + 20),
+                    littleEndian32(fixed + 24), littleEndian32(fixed + 28) },
+                littleEndian32(fixed + 32) };
             const quint32 flags = littleEndian32(fixed + 8);
-            const quint64 host = littleEndian32(fixed + 16);
-            const quint64 name = littleEndian32(fixed + 20);
-            const quint64 path = littleEndian32(fixed + 24);
-            const quint64 value = littleEndian32(fixed + 28);
-            const qint64 valueLength = qint64(size) - 56 - (qint64(value) - qint64(host));
-            const bool valid = host < name && name < path && path < value && valueLength > 0
-                && value + quint64(valueLength) <= size && record + size <= fileSize;
-            if (valid) {
+            if (texts.valid() && record + texts.size <= fileSize) {
+                if (read.records.size() >= recordLimit) {
+                    read.limitReached = true;
+                    return read;
+                }
                 WKCookFields fields;
                 fields.cookieStartOffSet = record;
-                fields.cookieLength = qint32(quint32(size));
+                fields.cookieLength = qint32(quint32(texts.size));
                 if (flags & 1)
                     fields.secureValue = QStringLiteral("YES");
                 // The texts lie inside the record: its size bounds them (a little is
                 // reserved, the rest as it comes).
-                fields.reserveTexts(qsizetype(std::min<quint64>(size - 56, 1024)));
-                if (!readText(
-                        bytes, record + host, size_t(name - host), fields, WKCookFields::FileHost)
-                    || !readText(
-                        bytes, record + name, size_t(path - name), fields, WKCookFields::FileName)
-                    || !readText(
-                        bytes, record + path, size_t(value - path), fields, WKCookFields::FilePath)
-                    || !readText(bytes, record + value, size_t(valueLength), fields,
-                        WKCookFields::FileValue))
-                    return read;
+                fields.reserveTexts(qsizetype(std::min<quint64>(texts.size - 56, 1024)));
+                for (size_t t = 0; t < std::size(Texts); ++t) {
+                    const quint64 offset = texts.offsets[t];
+                    if (!readText(bytes, record + offset, size_t(texts.end(offset) - offset),
+                            fields, Texts[t]))
+                        return read;
+                }
                 read.records.push_back(std::make_shared<WKCookFileNode>(std::move(fields)));
             } else {
                 ++read.droppedRecords;
             }
-            if (size == 0) {
+            if (texts.size == 0) {
                 // The rest of the page would be this same record again: the next page starts here.
                 break;
             }
-            record += size;
+            record += texts.size;
         }
         position = record;
     }

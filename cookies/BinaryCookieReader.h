@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "cookies/CookieLimits.h"
 #include "cookies/WKCookFileNode.h"
 
 // The bytes the binary cookie reader walks. Every read it asks for lies inside size().
@@ -61,8 +62,9 @@ private:
 struct BinaryCookieRead
 {
     WKCookFileNodeList records; // the valid records, in file order
-    QList<qint64> pageSizes; // one entry a page, from the page-size table
+    QList<qint64> pageSizes; // one entry a page read, from the page-size table
     int droppedRecords = 0; // records that broke the validity rules
+    bool limitReached = false; // the read stopped at its record limit
 };
 
 // Walks a Safari binary cookie file (the layout of "Cookies.binarycookies"): the big-endian page
@@ -70,12 +72,17 @@ struct BinaryCookieRead
 // with its little-endian cookie count, offset table and records, each record following the one
 // before at its start plus its size. The first four bytes are not tested.
 //
-// A record is kept when its host, name, path and value offsets rise, its value is at least one
-// byte long and it lies inside the file; the others are dropped and the walk goes on after them.
-// A record is secure when bit 0 of its flags is set. Every count and offset is bounded by the
-// file: a page-size table that does not fit gives nothing, and a page whose offset table, or a
-// record whose fixed fields, do not fit end the walk; the records found before stay.
-BinaryCookieRead readBinaryCookies(CookieBytes &bytes);
+// The page-size table is read as the walk comes to each page: a page size of 0, or one that would
+// end beyond the file, ends the table, and pageSizes holds the pages read.
+//
+// A record's host, name, path and value texts may come in any order: each starts at its own
+// offset and ends at its zero byte, at the next text's offset or at the record's end, whichever
+// comes first. A record is kept when each of the four offsets lies after its 56 fixed bytes and
+// before its end, and the record lies inside the file; the others are dropped and the walk goes on
+// after them. A record is secure when bit 0 of its flags is set. Every count and offset is bounded
+// by the file: a page whose offset table, or a record whose fixed fields, do not fit end the walk;
+// the records found before stay. The walk stops at recordLimit records.
+BinaryCookieRead readBinaryCookies(CookieBytes &bytes, size_t recordLimit = CookieRecordLimit);
 
 // The longest text a record field gives: the bytes after it are not read.
 constexpr size_t BinaryCookieTextLimit = size_t(16) << 20;

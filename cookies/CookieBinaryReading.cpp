@@ -10,6 +10,7 @@
 #include "app/AppDelegate.h"
 #include "app/SizeText.h"
 #include "cookies/BinaryCookieReader.h"
+#include "cookies/CookieLimits.h"
 #include "cookies/CookieText.h"
 #include "platform/Log.h"
 
@@ -43,6 +44,8 @@ void AppDelegate::ReadCookBinaryFileWithPath(const QString &path)
         std::make_move_iterator(read.records.end()));
     for (int i = 0; i < std::min(read.droppedRecords, DroppedRecordLogLimit); ++i)
         platform::log(QStringLiteral("sadfasdfasdfasd"));
+    if (read.limitReached)
+        logCookieLimitReached(path, read.records.size());
 }
 
 char *AppDelegate::readData_buffer_offset_longth(
@@ -104,14 +107,21 @@ quint32 AppDelegate::GetLitteEndianLengthwithHandle_withOffset_withLongth(
 void AppDelegate::PutPageSizeIntoArrayWithPageSize_withCurrnetOffset_withFileHandle(
     quint32 pageCount, quint64 *position, FILE *file)
 {
-    // A page-size table that would end beyond the file adds nothing.
+    // A page-size table that would end beyond the file adds nothing. The entries are taken one
+    // at a time, the pages laid after the table one after another: a page size of 0, or one whose
+    // page would end beyond the file, ends the table.
     struct stat status;
     if (!file || !position || ::fstat(fileno(file), &status) != 0
         || *position + 4 * quint64(pageCount) > quint64(status.st_size))
         return;
-    for (quint32 page = 0; page < pageCount; ++page) {
+    quint64 page = *position + 4 * quint64(pageCount);
+    for (quint32 entry = 0; entry < pageCount; ++entry) {
         const QByteArray hex = hexText(file, *position, 4);
-        pagesizeArray->append(qint64(DemaNumberFormHexChar_longth(hex.constData(), 8)));
+        const quint32 size = DemaNumberFormHexChar_longth(hex.constData(), 8);
+        if (size == 0 || page + size > quint64(status.st_size))
+            return;
+        pagesizeArray->append(qint64(size));
+        page += size;
         *position += 4;
     }
 }

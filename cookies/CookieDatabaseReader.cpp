@@ -13,6 +13,7 @@
 
 #include "cookies/CookieDateText.h"
 #include "cookies/CookieFiles.h"
+#include "cookies/CookieLimits.h"
 #include "cookies/CookieSqlite.h"
 #include "cookies/CookieText.h"
 
@@ -42,6 +43,26 @@ QueryEnd endOf(int code)
     default:
         return QueryEnd::Failed;
     }
+}
+
+const char *cookieTableName(CookieBrowser browser)
+{
+    return browser == CookieBrowser::Chrome ? "cookies" : "moz_cookies";
+}
+
+// Whether the database's schema holds `table` as a table of its own: not a view, whose rows are
+// whatever its query makes, nor a virtual table. SQLite's names ignore ASCII case.
+bool isStoredTable(sqlite3 *db, const char *table, int *code)
+{
+    CookieStatement statement(db,
+        "SELECT 1 FROM main.sqlite_master WHERE type='table' AND rootpage>0 AND name=?1 "
+        "COLLATE NOCASE");
+    *code = statement.prepareCode();
+    if (!statement)
+        return false;
+    sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+    *code = statement.step();
+    return *code == SQLITE_ROW;
 }
 
 // The column names of a table; empty when it has none (it does not exist).
@@ -95,14 +116,27 @@ QByteArray pick(const QSet<QByteArray> &columns, const std::vector<const char *>
     return QByteArrayLiteral("NULL");
 }
 
-// Reads every row of a cookie table. Each entry of `columns` names a column by the names it has
-// had, the first one the table has being read; the first three are the host, name and path.
-// `fill` sets the other fields from the row.
+// What one read gathers, and how much of its bounds it has used.
+struct RowsRead
+{
+    WKCookFileNodeList &records;
+    CookieReadLimits limits;
+    qsizetype textBytes = 0;
+    bool limitReached = false;
+};
+
+// Reads every row of a cookie table, when the database holds it as a table. Each entry of
+// `columns` names a column by the names it has had, the first one the table has being read; the
+// first three are the host, name and path. `fill` sets the other fields from the row. The read
+// stops at its limits.
 QueryEnd readTable(sqlite3 *db, const char *table,
     const std::vector<std::vector<const char *>> &columns,
-    const std::function<void(sqlite3_stmt *, WKCookFields &)> &fill, WKCookFileNodeList &records)
+    const std::function<void(sqlite3_stmt *, WKCookFields &)> &fill, RowsRead &read)
 {
+    WKCookFileNodeList &records = read.records;
     int code = SQLITE_OK;
+    if (!isStoredTable(db, table, &code))
+        return endOf(code);
     const QSet<QByteArray> present = tableColumns(db, table, &code);
     if (present.isEmpty())
         return endOf(code);
@@ -110,11 +144,15 @@ QueryEnd readTable(sqlite3 *db, const char *table,
     for (const std::vector<const char *> &names : columns)
         selected.append(pick(present, names));
     CookieStatement statement(
-        db, "SELECT " + selected.join(", ") + " FROM \"" + QByteArray(table) + '"');
+        db, "SELECT " + selected.join(", ") + " FROM main.\"" + QByteArray(table) + '"');
     if (!statement)
         return endOf(statement.prepareCode());
     const int count = sqlite3_column_count(statement);
     while ((code = statement.step()) == SQLITE_ROW) {
+        if (records.size() >= read.limits.records) {
+            read.limitReached = true;
+            return QueryEnd::Done;
+        }
         WKCookFields fields;
         // Room for every text the row can give: its texts, the description of a blob (nine
         // characters for four bytes) and an expiry text.
@@ -126,6 +164,11 @@ QueryEnd readTable(sqlite3 *db, const char *table,
             else if (type == SQLITE_BLOB)
                 room += 2 + qsizetype(sqlite3_column_bytes(statement, column)) * 9 / 4;
         }
+        if (read.textBytes + room > read.limits.textBytes) {
+            read.limitReached = true;
+            return QueryEnd::Done;
+        }
+        read.textBytes += room;
         fields.reserveTexts(room);
         setTextColumn(fields, WKCookFields::FileHost, statement, 0);
         setTextColumn(fields, WKCookFields::FileName, statement, 1);
@@ -146,11 +189,11 @@ qint64 chromeMetaVersion(sqlite3 *db)
     return statement && statement.step() == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
 }
 
-QueryEnd readChromeRows(sqlite3 *db, WKCookFileNodeList &records)
+QueryEnd readChromeRows(sqlite3 *db, RowsRead &rows)
 {
     const qint64 version = chromeMetaVersion(db);
     return readTable(
-        db, "cookies",
+        db, cookieTableName(CookieBrowser::Chrome),
         { { "host_key" }, { "name" }, { "path" }, { "expires_utc" }, { "secure", "is_secure" },
             { "has_expires" }, { "encrypted_value" }, { "value" } },
         [version](sqlite3_stmt *row, WKCookFields &fields) {
@@ -167,14 +210,14 @@ QueryEnd readChromeRows(sqlite3 *db, WKCookFileNodeList &records)
                         QByteArrayView(cookieBytesDescription(bytes, length)));
             }
         },
-        records);
+        rows);
 }
 
-QueryEnd readFirefoxRows(sqlite3 *db, WKCookFileNodeList &records)
+QueryEnd readFirefoxRows(sqlite3 *db, RowsRead &rows)
 {
     const qint64 version = userVersion(db);
     return readTable(
-        db, "moz_cookies",
+        db, cookieTableName(CookieBrowser::Firefox),
         { { "baseDomain", "host" }, { "name" }, { "path" }, { "expiry" }, { "isSecure" },
             { "value" } },
         [version](sqlite3_stmt *row, WKCookFields &fields) {
@@ -184,19 +227,19 @@ QueryEnd readFirefoxRows(sqlite3 *db, WKCookFileNodeList &records)
                 fields.secureValue = QStringLiteral("YES");
             setTextColumn(fields, WKCookFields::FileValue, row, 5);
         },
-        records);
+        rows);
 }
 
-QueryEnd readRows(
-    const QString &path, int flags, CookieBrowser browser, WKCookFileNodeList &records)
+using DatabaseWork = std::function<QueryEnd(sqlite3 *)>;
+
+QueryEnd onConnection(const QString &path, int flags, const DatabaseWork &work)
 {
     CookieConnection connection(path, flags);
     if (!connection)
         return endOf(connection.openCode());
     // A browser may hold the lock for a moment while it writes; a longer hold means a copy.
     sqlite3_busy_timeout(connection, 100);
-    return browser == CookieBrowser::Chrome ? readChromeRows(connection, records)
-                                            : readFirefoxRows(connection, records);
+    return work(connection);
 }
 
 // Whether reading in place would make SQLite create the -wal or -shm file of a write-ahead-log
@@ -216,7 +259,7 @@ bool readingInPlaceWritesBeside(const QString &path)
             && isRegularCookieFile(path + QStringLiteral("-shm")));
 }
 
-QueryEnd readCopy(const QString &path, CookieBrowser browser, WKCookFileNodeList &records)
+QueryEnd onCopy(const QString &path, const DatabaseWork &work)
 {
     QTemporaryDir folder; // owner-only, removed with everything in it when this returns
     if (!folder.isValid())
@@ -230,7 +273,27 @@ QueryEnd readCopy(const QString &path, CookieBrowser browser, WKCookFileNodeList
             copyRegularCookieFile(companion, copy + QLatin1String(suffix));
     }
     // Read-write, so that the copy's log can be replayed or its hot journal rolled back.
-    return readRows(copy, SQLITE_OPEN_READWRITE, browser, records);
+    return onConnection(copy, SQLITE_OPEN_READWRITE, work);
+}
+
+// Runs `work` on the database read-only where it lies, or, when it cannot be read there without
+// writing beside it or is locked, on a private copy (`prepareCopy` runs before); nothing of the
+// store is changed either way. False for a path that names no regular file.
+bool onReadableDatabase(const QString &path, const DatabaseWork &work,
+    const std::function<void()> &prepareCopy, QueryEnd *end, bool *fromCopy)
+{
+    if (path.isEmpty() || !isRegularCookieFile(path))
+        return false;
+    *fromCopy = false;
+    if (!readingInPlaceWritesBeside(path)) {
+        *end = onConnection(path, SQLITE_OPEN_READONLY, work);
+        if (*end != QueryEnd::Inaccessible)
+            return true;
+    }
+    prepareCopy();
+    *fromCopy = true;
+    *end = onCopy(path, work);
+    return true;
 }
 
 } // namespace
@@ -251,16 +314,43 @@ QByteArray cookieBytesDescription(const unsigned char *bytes, int length)
     return text;
 }
 
-CookieDatabaseRead readCookieDatabase(const QString &path, CookieBrowser browser)
+CookieDatabaseRead readCookieDatabase(
+    const QString &path, CookieBrowser browser, const CookieReadLimits &limits)
 {
     CookieDatabaseRead read;
-    if (path.isEmpty() || !isRegularCookieFile(path))
-        return read;
-    if (!readingInPlaceWritesBeside(path)
-        && readRows(path, SQLITE_OPEN_READONLY, browser, read.records) != QueryEnd::Inaccessible)
-        return read;
-    read.records.clear();
-    read.fromCopy = true;
-    readCopy(path, browser, read.records);
+    RowsRead rows { read.records, limits };
+    const DatabaseWork work = [browser, &rows](sqlite3 *db) {
+        return browser == CookieBrowser::Chrome ? readChromeRows(db, rows)
+                                                : readFirefoxRows(db, rows);
+    };
+    QueryEnd end = QueryEnd::Done;
+    onReadableDatabase(
+        path, work,
+        [&rows] {
+            rows.records.clear();
+            rows.textBytes = 0;
+            rows.limitReached = false;
+        },
+        &end, &read.fromCopy);
+    read.limitReached = rows.limitReached;
     return read;
+}
+
+CookieTableState cookieTableState(const QString &path, CookieBrowser browser)
+{
+    bool table = false;
+    QueryEnd end = QueryEnd::Done;
+    bool fromCopy = false;
+    const bool found = onReadableDatabase(
+        path,
+        [browser, &table](sqlite3 *db) {
+            int code = SQLITE_OK;
+            table = isStoredTable(db, cookieTableName(browser), &code);
+            return endOf(code);
+        },
+        [] {}, &end, &fromCopy);
+    if (table)
+        return CookieTableState::Table;
+    return found && end == QueryEnd::Done ? CookieTableState::Missing
+                                          : CookieTableState::Unreadable;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "cookies/CookieLimits.h"
 #include "cookies/WKCookFileNode.h"
 
 // Which browser's table and columns a cookie database is read with.
@@ -11,6 +12,7 @@ struct CookieDatabaseRead
 {
     WKCookFileNodeList records; // in the order of the table's rows
     bool fromCopy = false; // read from a temporary copy (the store was locked)
+    bool limitReached = false; // the read stopped at its record limit or its text budget
 };
 
 // Reads the cookie rows of a Chrome ("cookies") or Firefox ("moz_cookies") database into records.
@@ -29,7 +31,18 @@ struct CookieDatabaseRead
 // encrypted_value; Firefox's baseDomain (old) or host, and its expiry in seconds, or in
 // milliseconds from schema version 16 on. A column the table lacks reads as NULL. A missing or
 // malformed database gives the records that could be read before the fault.
-CookieDatabaseRead readCookieDatabase(const QString &path, CookieBrowser browser);
+//
+// Only a table is read: a "cookies" or "moz_cookies" that the schema makes a view (or a virtual
+// table) gives nothing. No value longer than CookieValueLimit is read (the row that holds one ends
+// the read), and the read stops at the limits' rows or bytes of text.
+CookieDatabaseRead readCookieDatabase(
+    const QString &path, CookieBrowser browser, const CookieReadLimits &limits = {});
+
+// Whether a database holds its browser's cookie table as a table, looked at the way a read looks
+// (read-only, in place or on a copy, the store left as it is). Unreadable: missing, not a
+// database, or not readable even from a copy.
+enum class CookieTableState { Table, Missing, Unreadable };
+CookieTableState cookieTableState(const QString &path, CookieBrowser browser);
 
 // The text of an encrypted value's bytes: "<", the bytes as lower-case hex with a blank after
 // every fourth byte but the last, ">".

@@ -2,6 +2,7 @@
 #include "app/AppDelegate.h"
 #include "cookies/CookieDatabaseReader.h"
 #include "cookies/CookieDateText.h"
+#include "cookies/CookieLimits.h"
 #include "cookies/CookieStoreClearing.h"
 
 void AppDelegate::commitDB(const QString &path)
@@ -9,20 +10,30 @@ void AppDelegate::commitDB(const QString &path)
     commitCookieDatabase(path);
 }
 
+namespace {
+
+void readInto(WKCookFileNodeList &records, const QString &path, CookieBrowser browser)
+{
+    CookieDatabaseRead read = readCookieDatabase(path, browser);
+    records.insert(records.end(), read.records.begin(), read.records.end());
+    if (read.limitReached)
+        logCookieLimitReached(path, read.records.size());
+}
+
+} // namespace
+
 void AppDelegate::ReadFirefoxCookDatabaseFileWithPath(const std::optional<QString> &path)
 {
     if (!path || path->isEmpty())
         return;
-    CookieDatabaseRead read = readCookieDatabase(*path, CookieBrowser::Firefox);
-    cookArray->insert(cookArray->end(), read.records.begin(), read.records.end());
+    readInto(*cookArray, *path, CookieBrowser::Firefox);
 }
 
 void AppDelegate::ReadCookDatabaseFileWithPath(const QString &path)
 {
     if (path.isEmpty())
         return;
-    CookieDatabaseRead read = readCookieDatabase(path, CookieBrowser::Chrome);
-    cookArray->insert(cookArray->end(), read.records.begin(), read.records.end());
+    readInto(*cookArray, path, CookieBrowser::Chrome);
 }
 
 QString AppDelegate::GetNSStringDate(const std::optional<std::u32string> &text)

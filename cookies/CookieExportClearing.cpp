@@ -2,6 +2,7 @@
 #include "app/AppDelegate.h"
 #include "cookies/CookieLocations.h"
 #include "cookies/CookieProgress.h"
+#include "cookies/CookieStore.h"
 #include "cookies/CookieStoreClearing.h"
 #include "cookies/CookieTableController.h"
 #include "cookies/CookieWorkQueue.h"
@@ -45,43 +46,51 @@ void AppDelegate::ExportFinishOnMainThread()
 void AppDelegate::ActRemoveCookieData(QObject *sender)
 {
     Q_UNUSED(sender);
+    // The store whose cookies the table shows now, whatever is read meanwhile; with none shown
+    // there is nothing to clear.
+    const std::optional<CookieStore> store
+        = dataController ? dataController->contentStore() : std::nullopt;
+    if (!store)
+        return;
     showCookieProgress(this);
-    cookieWorkQueue->enqueue([this] { ActRemoveCookieDataThreader(nullptr); });
+    cookieWorkQueue->enqueue([this, store = *store] { ActRemoveCookieDataThreader(store); });
 }
 
-void AppDelegate::ActRemoveCookieDataThreader(QObject *object)
+void AppDelegate::ActRemoveCookieDataThreader(const CookieStore &store)
 {
-    Q_UNUSED(object);
-    // What the last read read: the worker that set it ran before this one on the same queue.
-    const QString path = currentScanFilePath();
     CookieClearing clearing;
-    if (path.isEmpty()) {
-        clearing.failure = QStringLiteral("no cookie store has been read");
-    } else if (binaryCookie()) {
+    if (store.path.isEmpty()) {
+        clearing.failure = QStringLiteral("the read found no cookie store");
+    } else if (store.binary) {
         clearing = clearBinaryCookieFile(
-            path, platform::Bundle::main().pathForResource(QStringLiteral("samplecookies")));
+            store.path, platform::Bundle::main().pathForResource(QStringLiteral("samplecookies")));
     } else {
-        clearing = clearCookieDatabase(path, bFireFoxCookie);
+        clearing = clearCookieDatabase(store.path, store.firefox);
     }
     if (!clearing.cleared) {
         platform::log(QStringLiteral("Failed to clear the cookies of \"%1\": %2")
-                          .arg(path, clearing.failure));
+                          .arg(store.path, clearing.failure));
     }
     const bool cleared = clearing.cleared;
-    cookieWorkQueue->performOnMainAndWait([this, cleared] { RemoveFinishOnMainThread(cleared); });
+    cookieWorkQueue->performOnMainAndWait(
+        [this, cleared, &store] { RemoveFinishOnMainThread(cleared, store); });
 }
 
-void AppDelegate::RemoveFinishOnMainThread(bool cleared)
+void AppDelegate::RemoveFinishOnMainThread(bool cleared, const CookieStore &store)
 {
     hideCookieProgress(this);
-    // The table keeps its rows unless the store really was cleared; newCookieArray always does.
+    // The lists keep their records unless the store really was cleared, and only the lists of
+    // that store are emptied (a read shown meanwhile keeps its rows); newCookieArray always keeps
+    // its records.
     if (!cleared)
         return;
-    cookArray->clear();
-    if (dataController)
+    if (lastReadCookieStore(this) == store)
+        cookArray->clear();
+    if (dataController && dataController->contentStore() == store) {
         dataController->setContent(nullptr);
-    if (dataTableView)
-        dataTableView->reloadData();
+        if (dataTableView)
+            dataTableView->reloadData();
+    }
 }
 
 void AppDelegate::RemoveTheCookieFileNode(QObject *sender)

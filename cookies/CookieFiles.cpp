@@ -81,8 +81,8 @@ bool copyRegularCookieFile(const QString &from, const QString &to)
     return ok;
 }
 
-bool replaceCookieFile(
-    const QString &path, const QByteArray &bytes, mode_t mode, bool keepMode, QString *error)
+bool replaceCookieFile(const QString &path, const QByteArray &bytes, mode_t mode, bool keepMode,
+    CookieFileLink link, QString *error)
 {
     const auto fail = [error](const QString &why) {
         if (error)
@@ -93,14 +93,17 @@ bool replaceCookieFile(
     if (target.isEmpty())
         return fail(QStringLiteral("no path"));
     struct stat status;
-    if (::lstat(target.constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    const bool isLink = ::lstat(target.constData(), &status) == 0 && S_ISLNK(status.st_mode);
+    if (isLink && link == CookieFileLink::Follow) {
         char *resolved = ::realpath(target.constData(), nullptr);
         if (!resolved)
             return fail(QStringLiteral("the link leads nowhere"));
         target = resolved;
         std::free(resolved);
     }
-    if (::stat(target.constData(), &status) == 0) {
+    // A link that is replaced goes whole: what it pointed to neither refuses nor lends a mode.
+    const bool replacesLink = isLink && link == CookieFileLink::Replace;
+    if (!replacesLink && ::stat(target.constData(), &status) == 0) {
         if (!S_ISREG(status.st_mode))
             return fail(QStringLiteral("not a regular file"));
         if (keepMode)

@@ -21,10 +21,16 @@ int openRegularCookieFile(const QString &path, quint64 *size = nullptr);
 // Copies a regular file to `to` (created with owner-only permissions, never replacing a file).
 bool copyRegularCookieFile(const QString &from, const QString &to);
 
-// Replaces the file at path by bytes, atomically: they are written to a new file beside it, which
-// then takes its place, so that a reader sees the old file or the new one, never a part. A link at
-// path is followed: the file it points to is replaced. The new file gets `mode`, or the mode of
-// the file it replaces when keepMode is set and there is one. False, with the reason in *error,
-// when anything fails; the old file is then as it was.
+// What replaceCookieFile() does with a link at the path it replaces.
+enum class CookieFileLink {
+    Follow, // the file the link points to is replaced; the link stays
+    Replace, // the link itself is replaced by the new file; what it pointed to is not touched
+};
+
+// Replaces the file at path by bytes, atomically: they are written to a new file beside it (in
+// the same folder), which is then renamed over it, so that a reader sees the old file or the new
+// one, never a part. The new file gets `mode`, or the mode of the file it replaces when keepMode
+// is set and there is one. Anything at the path but a regular file or a link is refused. False,
+// with the reason in *error, when anything fails; the old file is then as it was.
 bool replaceCookieFile(const QString &path, const QByteArray &bytes, mode_t mode, bool keepMode,
-    QString *error = nullptr);
+    CookieFileLink link, QString *error = nullptr);

@@ -25,15 +25,23 @@ void hideCookieProgress(AppDelegate *app)
     app->theProgressor->stopAnimation(app);
 }
 
+CookieStore lastReadCookieStore(const AppDelegate *app)
+{
+    return CookieStore { app->currentScanFilePath(), app->binaryCookie(), app->bFireFoxCookie };
+}
+
 void AppDelegate::ScanFinishOnMainThread()
 {
+    const CookieStore store = lastReadCookieStore(this);
     if (bOpenCookie) {
         newCookieArray->insert(newCookieArray->end(), cookArray->begin(), cookArray->end());
+        newCookieStore = store;
         bOpenCookie = false;
     }
     if (dataController) {
         dataController->setContent(nullptr);
         dataController->addObjects(*cookArray);
+        dataController->setContentStore(store);
     }
     if (theConentView)
         theConentView->show();

@@ -92,6 +92,7 @@ bool AppDelegate::CookieButtonMouseDownHandle(QObject *button)
         if (dataController) {
             dataController->setContent(nullptr);
             dataController->addObjects(*newCookieArray);
+            dataController->setContentStore(newCookieStore);
         }
         if (dataTableView) {
             dataTableView->deselectAll(this);
@@ -186,6 +187,7 @@ void AppDelegate::openPanelDidEnd1_returnCode1_contextInfo1(
         return;
     bOpenCookie = true;
     newCookieArray->clear();
+    newCookieStore.reset();
     CheckFilePathISCookie(panel->path());
     if (newCookieBtn)
         newCookieBtn->show();

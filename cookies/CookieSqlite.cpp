@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "cookies/CookieFiles.h"
+#include "cookies/CookieLimits.h"
 
 CookieConnection::CookieConnection(const QString &path, int flags)
 {
@@ -19,8 +20,11 @@ CookieConnection::CookieConnection(const QString &path, int flags)
     } else {
         m_code = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
     }
-    if (m_code == SQLITE_OK)
+    if (m_code == SQLITE_OK) {
         sqlite3_extended_result_codes(m_db, 1);
+        // No value of the store, stored or made by its schema, can grow beyond this.
+        sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, CookieValueLimit);
+    }
 }
 
 CookieConnection::~CookieConnection()

@@ -15,6 +15,9 @@
 // write-ahead log's index (the -shm file) read-only. Without that, SQLite would rebuild the index
 // of a database whose browser is not running, and record its read marks in it while the browser
 // runs, changing the -shm file's bytes by merely reading.
+//
+// No string or blob on the connection grows beyond CookieValueLimit bytes: a longer one, stored
+// or computed (a view, a generated column), fails its statement with SQLITE_TOOBIG.
 class CookieConnection
 {
 public:

@@ -14,9 +14,13 @@ struct CookieClearing
 // anyway. A missing file is not created.
 void commitCookieDatabase(const QString &path);
 
-// Deletes every row of the database's cookie table ("moz_cookies" for Firefox, else "cookies")
-// and compacts the file ("Failed execute VACUUM" is logged when that fails). Cleared only when the
-// delete itself succeeded: a locked database, a missing table or a missing file is not cleared.
+// Deletes every row of the database's cookie table ("moz_cookies" for Firefox, else "cookies"),
+// then switches the database to write-ahead logging, checkpoints it and compacts the file
+// ("Failed execute VACUUM" is logged when that fails). Cleared only when the delete itself
+// succeeded. A clearing that fails leaves the database and its -wal and -shm files byte for byte
+// as they were: the table is looked for first, read-only, and the delete runs in a transaction
+// that is rolled back when it fails. A missing file, a missing table (or one that is a view) and
+// a locked database are not cleared.
 CookieClearing clearCookieDatabase(const QString &path, bool firefox);
 
 // Replaces the binary cookie file at path, atomically, by the bytes of the file at

@@ -4,11 +4,13 @@
 
 #include <memory>
 
+#include "cookies/CookieStore.h"
 #include "cookies/WKCookFileNode.h"
 #include "platform/TableView.h"
 
 // The array controller of the cookie table (the interface file's `dataController`): its content
 // is a list of its own, row i showing element i; columns are named by the record field they show.
+// With the content it keeps the store the records came from, which clearing acts on.
 class CookieTableController : public QObject, public platform::TableViewDataSource
 {
     Q_OBJECT
@@ -21,8 +23,16 @@ public:
     explicit CookieTableController(QObject *parent = nullptr);
 
     const WKCookFileNodeList &content() const { return m_content; }
-    void setContent(std::nullptr_t) { m_content.clear(); } // "set the content to nothing"
+    // "Set the content to nothing": no record and no store.
+    void setContent(std::nullptr_t)
+    {
+        m_content.clear();
+        m_store.reset();
+    }
     void addObjects(const WKCookFileNodeList &records);
+    // The store whose records the content holds; none before a read is shown and after clearing.
+    const std::optional<CookieStore> &contentStore() const { return m_store; }
+    void setContentStore(const std::optional<CookieStore> &store) { m_store = store; }
     std::shared_ptr<WKCookFileNode> objectAt(qsizetype row) const;
     qsizetype count() const { return qsizetype(m_content.size()); }
 
@@ -35,4 +45,5 @@ public:
 
 private:
     WKCookFileNodeList m_content;
+    std::optional<CookieStore> m_store;
 };

@@ -14,7 +14,9 @@ public:
     void addRtfContent(const QString &text); // the text, then "\n\n"
     void setRtfEnder() { }
     // Writes strRtfContent to folder + "/cookiedata.txt", atomically, replacing any file there,
-    // readable by its owner only (it holds the cookies' values). The file type is not read.
+    // readable by its owner only (it holds the cookies' values): a new file in that folder is
+    // renamed over the path, so a link there is replaced, never followed. The file type is not
+    // read.
     bool writeRtfInPath_FileType(const QString &folder, const QString &fileType);
 
     QString strRtfContent;

@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -13,11 +15,13 @@
 #include "cookies/BinaryCookieReader.h"
 #include "cookies/WKCookFileNode.h"
 #include "platform/Log.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/BinaryCookieWriter.h"
 #include "tests/support/TestEnvironment.h"
 
 using testsupport::BinaryCookie;
 using testsupport::BinaryCookieLayout;
+using testsupport::BinaryCookieText;
 using testsupport::BinaryCookieWriter;
 using testsupport::TempMacRoot;
 
@@ -52,11 +56,15 @@ QStringList names(const BinaryCookieRead &read)
 }
 
 // A record whose fixed fields are changed after it was encoded.
-QByteArray patched(const BinaryCookie &c, qint64 offset, quint32 value)
+QByteArray patched(QByteArray record, qint64 offset, quint32 value)
 {
-    QByteArray record = BinaryCookieWriter::encodeRecord(c);
     testsupport::putLittleEndian32(record, offset, value);
     return record;
+}
+
+QByteArray patched(const BinaryCookie &c, qint64 offset, quint32 value)
+{
+    return patched(BinaryCookieWriter::encodeRecord(c), offset, value);
 }
 
 } // namespace
@@ -68,8 +76,18 @@ private Q_SLOTS:
     void readsEveryPageAndRecordInOrder();
     void secureIsBitZeroOfTheFlags_data();
     void secureIsBitZeroOfTheFlags();
+    void textsInAnyOrderReadTheSame_data();
+    void textsInAnyOrderReadTheSame();
+    void safarisOwnOrderIsReadWhole();
+    void eachTextIsReadAtItsOwnOffset_data();
+    void eachTextIsReadAtItsOwnOffset();
     void brokenRecordIsDroppedAndTheWalkGoesOn_data();
     void brokenRecordIsDroppedAndTheWalkGoesOn();
+    void pageSizeTableEndsAtASizeThatDoesNotFit_data();
+    void pageSizeTableEndsAtASizeThatDoesNotFit();
+    void sparseFilesAreReadWithinAnAddressSpaceCap_data();
+    void sparseFilesAreReadWithinAnAddressSpaceCap();
+    void readStopsAtItsRecordLimit();
     void countsThatDoNotFitEndTheWalkKeepingEarlierRecords_data();
     void countsThatDoNotFitEndTheWalkKeepingEarlierRecords();
     void everyTruncationGivesAPrefixOfTheRecords();
@@ -138,20 +156,132 @@ void TestBinaryCookieReader::secureIsBitZeroOfTheFlags()
     QCOMPARE(read.records[0]->secureValue(), secure);
 }
 
+void TestBinaryCookieReader::textsInAnyOrderReadTheSame_data()
+{
+    QTest::addColumn<QList<BinaryCookieText>>("order");
+    QTest::addColumn<bool>("terminated");
+    using T = BinaryCookieText;
+    const QMap<T, QString> names { { T::Host, "host" }, { T::Name, "name" }, { T::Path, "path" },
+        { T::Value, "value" }, { T::Comment, "comment" } };
+    QList<T> texts { T::Host, T::Name, T::Path, T::Value };
+    int row = 0;
+    do {
+        // The comment at every place in turn, and every other row without zero bytes (each text
+        // then ends where the next begins).
+        QList<T> order = texts;
+        order.insert(row % 5, T::Comment);
+        QStringList title;
+        for (const T text : order)
+            title << names[text];
+        const bool terminated = row % 2 == 0;
+        QTest::newRow(qPrintable(title.join(QLatin1Char(' '))
+            + (terminated ? QString() : QStringLiteral(", no zero bytes"))))
+            << order << terminated;
+        ++row;
+    } while (std::next_permutation(texts.begin(), texts.end()));
+}
+
+void TestBinaryCookieReader::textsInAnyOrderReadTheSame()
+{
+    QFETCH(QList<BinaryCookieText>, order);
+    QFETCH(bool, terminated);
+    BinaryCookie c = cookie(".www.example.com", "SID", "a1b2c3", 5, "/account");
+    c.comment = "a comment";
+    c.order = order;
+    c.terminated = terminated;
+    BinaryCookieWriter writer;
+    writer.add(cookie("a", "before", "1")).add(c).add(cookie("b", "after", "2"));
+    const BinaryCookieRead read = readBytes(writer.toBytes());
+    QCOMPARE(names(read), QStringList({ "before", "SID", "after" }));
+    const WKCookFileNode &record = *read.records[1];
+    QCOMPARE(record.fileHost(), QStringLiteral(".www.example.com"));
+    QCOMPARE(record.filePath(), QStringLiteral("/account"));
+    QCOMPARE(record.fileValue(), QStringLiteral("a1b2c3"));
+    QCOMPARE(record.secureValue(), QStringLiteral("YES"));
+    QCOMPARE(record.cookieLength(), qint32(BinaryCookieWriter::encodeRecord(c).size()));
+}
+
+void TestBinaryCookieReader::safarisOwnOrderIsReadWhole()
+{
+    // Safari stores name, value, domain and path; a real file gives them the offsets 56, 77, 83
+    // and 100.
+    using T = BinaryCookieText;
+    BinaryCookieWriter writer;
+    for (int i = 0; i < 91; ++i) {
+        BinaryCookie c = cookie(".www.example.com",
+            "ASP.NET_SessionId" + QByteArray::number(100 + i), "en-US", quint32(i % 2), "/");
+        c.order = { T::Name, T::Value, T::Host, T::Path };
+        if (i == 0) {
+            QCOMPARE(BinaryCookieWriter::textOffset(c, T::Name), 56u);
+            QCOMPARE(BinaryCookieWriter::textOffset(c, T::Value), 77u);
+            QCOMPARE(BinaryCookieWriter::textOffset(c, T::Host), 83u);
+            QCOMPARE(BinaryCookieWriter::textOffset(c, T::Path), 100u);
+        }
+        if (i % 30 == 0)
+            writer.page();
+        writer.add(c);
+    }
+    const BinaryCookieRead read = readBytes(writer.withPolicy().toBytes());
+    QCOMPARE(read.droppedRecords, 0);
+    QCOMPARE(read.pageSizes.size(), 4);
+    QCOMPARE(read.records.size(), size_t(91));
+    for (int i = 0; i < 91; ++i) {
+        const WKCookFileNode &record = *read.records[size_t(i)];
+        QCOMPARE(record.fileName(), QStringLiteral("ASP.NET_SessionId%1").arg(100 + i));
+        QCOMPARE(record.fileValue(), QStringLiteral("en-US"));
+        QCOMPARE(record.fileHost(), QStringLiteral(".www.example.com"));
+        QCOMPARE(record.filePath(), QStringLiteral("/"));
+        QCOMPARE(record.secureValue(), i % 2 ? QStringLiteral("YES") : QStringLiteral("NO"));
+    }
+}
+
+void TestBinaryCookieReader::eachTextIsReadAtItsOwnOffset_data()
+{
+    // Offsets that no longer rise still lie among the texts: each is read where it points.
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QStringList>("texts"); // host, name, path, value
+    const BinaryCookie c = cookie("host.example", "name", "value"); // host 56, name 69, path 74
+    const quint32 name = 56 + 13;
+    const quint32 path = name + 5;
+    const quint32 value = path + 2;
+    QTest::newRow("host at the name")
+        << patched(c, 16, name) << QStringList({ "name", "name", "/", "value" });
+    QTest::newRow("name at the path")
+        << patched(c, 20, path) << QStringList({ "host.example", "/", "/", "value" });
+    QTest::newRow("value before the host")
+        << patched(patched(c, 28, 56), 16, value) // the value's offset now names the host
+        << QStringList({ "value", "name", "/", "host.example" });
+    QTest::newRow("host inside its own text")
+        << patched(c, 16, 60) << QStringList({ ".example", "name", "/", "value" });
+    QTest::newRow("value inside its own text, at the record's last byte")
+        << patched(c, 28, quint32(BinaryCookieWriter::encodeRecord(c).size()) - 1)
+        << QStringList({ "host.example", "name", "/", "" });
+}
+
+void TestBinaryCookieReader::eachTextIsReadAtItsOwnOffset()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QStringList, texts);
+    const BinaryCookieRead read = readBytes(BinaryCookieWriter().addRaw(record).toBytes());
+    QCOMPARE(read.records.size(), size_t(1));
+    const WKCookFileNode &r = *read.records[0];
+    QCOMPARE(QStringList({ *r.fileHost(), *r.fileName(), *r.filePath(), *r.fileValue() }), texts);
+}
+
 void TestBinaryCookieReader::brokenRecordIsDroppedAndTheWalkGoesOn_data()
 {
     QTest::addColumn<QByteArray>("broken");
     const BinaryCookie c = cookie("host.example", "name", "value");
-    const QByteArray good = BinaryCookieWriter::encodeRecord(c);
-    const quint32 name = 56 + 13;
-    const quint32 path = name + 5;
-    const quint32 value = path + 2;
-    QTest::newRow("host offset not below name") << patched(c, 16, name);
-    QTest::newRow("name offset not below path") << patched(c, 20, path);
-    QTest::newRow("path offset not below value") << patched(c, 24, value);
-    QTest::newRow("value length 0") << patched(c, 28, quint32(good.size()));
-    QTest::newRow("value offset past the record") << patched(c, 28, quint32(good.size()) + 40);
-    QTest::newRow("host offset below the texts") << patched(c, 16, 60); // value would overrun
+    const quint32 size = quint32(BinaryCookieWriter::encodeRecord(c).size());
+    QTest::newRow("host offset inside the fixed bytes") << patched(c, 16, 40);
+    QTest::newRow("name offset 0") << patched(c, 20, 0);
+    QTest::newRow("path offset 55") << patched(c, 24, 55);
+    QTest::newRow("value offset at the record's size") << patched(c, 28, size);
+    QTest::newRow("value offset past the record") << patched(c, 28, size + 40);
+    QTest::newRow("host offset far past the record") << patched(c, 16, 0xFFFFFFFF);
+    QByteArray fixedOnly = BinaryCookieWriter::encodeRecord(c).left(56);
+    testsupport::putLittleEndian32(fixedOnly, 0, 56);
+    QTest::newRow("a record of the fixed bytes alone") << fixedOnly;
 }
 
 void TestBinaryCookieReader::brokenRecordIsDroppedAndTheWalkGoesOn()
@@ -163,6 +293,114 @@ void TestBinaryCookieReader::brokenRecordIsDroppedAndTheWalkGoesOn()
     const BinaryCookieRead read = readBytes(writer.toBytes());
     QCOMPARE(names(read), QStringList({ "before", "after", "next page" }));
     QCOMPARE(read.droppedRecords, 1);
+}
+
+void TestBinaryCookieReader::pageSizeTableEndsAtASizeThatDoesNotFit_data()
+{
+    QTest::addColumn<int>("page"); // whose table entry is changed
+    QTest::addColumn<qint64>("size"); // -1: one byte more than the file holds after the page
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("the second page of size 0") << 1 << qint64(0) << QStringList({ "a1", "a2" });
+    QTest::newRow("the second page past the end")
+        << 1 << qint64(0x7FFFFFFF) << QStringList({ "a1", "a2" });
+    QTest::newRow("the first page of size 0") << 0 << qint64(0) << QStringList();
+    QTest::newRow("the last page one byte too long")
+        << 2 << qint64(-1) << QStringList({ "a1", "a2", "b1" });
+}
+
+void TestBinaryCookieReader::pageSizeTableEndsAtASizeThatDoesNotFit()
+{
+    QFETCH(int, page);
+    QFETCH(qint64, size);
+    QFETCH(QStringList, kept);
+    BinaryCookieWriter writer;
+    writer.add(cookie("a", "a1", "1")).add(cookie("a", "a2", "2"));
+    writer.page().add(cookie("b", "b1", "3"));
+    writer.page().add(cookie("c", "c1", "4"));
+    BinaryCookieLayout layout;
+    QByteArray bytes = writer.toBytes(&layout);
+    if (size < 0) {
+        // Without the checksum the page runs to the end: one byte more would end beyond it.
+        bytes.truncate(layout.footerOffset);
+        size = layout.footerOffset - layout.pageOffsets[page] + 1;
+    }
+    testsupport::putBigEndian32(bytes, 8 + 4 * page, quint32(size));
+    const BinaryCookieRead read = readBytes(bytes);
+    QCOMPARE(names(read), kept);
+    QCOMPARE(read.pageSizes.size(), page);
+}
+
+void TestBinaryCookieReader::sparseFilesAreReadWithinAnAddressSpaceCap_data()
+{
+    QTest::addColumn<quint64>("fileSize");
+    QTest::addColumn<quint32>("pageCount");
+    QTest::newRow("17 GiB with 0xFFFFFFFF pages") << (quint64(17) << 30) << 0xFFFFFFFFu;
+    QTest::newRow("2 GiB with a sane header: one page, one record of its size")
+        << (quint64(2) << 30) << 1u;
+}
+
+void TestBinaryCookieReader::sparseFilesAreReadWithinAnAddressSpaceCap()
+{
+    // A few kilobytes on disk: the rest of the file is a hole that reads as zeros.
+    QFETCH(quint64, fileSize);
+    QFETCH(quint32, pageCount);
+    using T = BinaryCookieText;
+    BinaryCookie c = cookie(".www.example.com", "ASP.NET_SessionId100", "en-US", 1);
+    c.order = { T::Name, T::Value, T::Host, T::Path };
+    TempMacRoot root;
+    const QString path = root.path() + QStringLiteral("/Cookies.binarycookies");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(qint64(fileSize)));
+    QByteArray header = "cook" + testsupport::bigEndian32(pageCount);
+    quint32 recordSize = 0;
+    if (pageCount == 1) {
+        // One page that fills the file up to its checksum, with one record that fills the page.
+        const quint32 pageSize = quint32(fileSize - 12 - 8);
+        recordSize = pageSize - 16;
+        QByteArray record = BinaryCookieWriter::encodeRecord(c);
+        testsupport::putLittleEndian32(record, 0, recordSize);
+        header += testsupport::bigEndian32(pageSize) + QByteArray("\x00\x00\x01\x00", 4)
+            + testsupport::littleEndian32(1) + testsupport::littleEndian32(16)
+            + testsupport::littleEndian32(0) + record;
+        QVERIFY(file.write(header) == header.size());
+    } else {
+        // The first page lies after the whole table, 16 GiB on; the second entry, a hole, is 0.
+        BinaryCookieLayout layout;
+        const QByteArray onePage = BinaryCookieWriter().add(c).toBytes(&layout);
+        const QByteArray page
+            = onePage.mid(layout.pageOffsets[0], layout.footerOffset - layout.pageOffsets[0]);
+        header += testsupport::bigEndian32(quint32(page.size()));
+        QVERIFY(file.write(header) == header.size());
+        QVERIFY(file.seek(8 + 4 * qint64(pageCount)));
+        QVERIFY(file.write(page) == page.size());
+    }
+    file.close();
+
+    const testsupport::CappedRun run = testsupport::runWithinAddressSpace([&] {
+        CookieFileBytes bytes(path);
+        const BinaryCookieRead read = readBinaryCookies(bytes);
+        return bytes.size() == fileSize && read.pageSizes.size() == 1 && read.records.size() == 1
+            && read.records[0]->fileName() == QStringLiteral("ASP.NET_SessionId100")
+            && read.records[0]->fileHost() == QStringLiteral(".www.example.com")
+            && read.records[0]->filePath() == QStringLiteral("/")
+            && read.records[0]->fileValue() == QStringLiteral("en-US")
+            && (!recordSize || read.records[0]->cookieLength() == qint32(recordSize));
+    });
+    QVERIFY2(run.ok, qPrintable(run.how));
+}
+
+void TestBinaryCookieReader::readStopsAtItsRecordLimit()
+{
+    BinaryCookieWriter writer;
+    for (int i = 0; i < 5; ++i)
+        writer.add(cookie("h", "c" + QByteArray::number(i), "v"));
+    const QByteArray file = writer.toBytes();
+    CookieMemoryBytes bytes(file);
+    const BinaryCookieRead read = readBinaryCookies(bytes, 3);
+    QCOMPARE(names(read), QStringList({ "c0", "c1", "c2" }));
+    QVERIFY(read.limitReached);
+    QVERIFY(!readBinaryCookies(bytes, 5).limitReached);
 }
 
 void TestBinaryCookieReader::countsThatDoNotFitEndTheWalkKeepingEarlierRecords_data()
@@ -315,17 +553,40 @@ void TestBinaryCookieReader::readingFamilyReadsNumbersInsideTheFile()
     QVERIFY(app.readData_buffer_offset_longth(file, buffer, 12, 4)); // past the end: zeros
     QCOMPARE(QByteArray(buffer, 4), QByteArray("\xff\0\0\0", 4));
     QVERIFY(!app.AnalyseCookBinaryDataFile_offset_length_data(file, 0, 0, buffer));
-
-    // A page-size table that the file cannot hold adds nothing; one that fits adds its entries.
-    quint64 position = 8;
-    app.PutPageSizeIntoArrayWithPageSize_withCurrnetOffset_withFileHandle(
-        0x40000000, &position, file);
-    QVERIFY(app.pagesizeArray->isEmpty());
-    QCOMPARE(position, quint64(8));
-    app.PutPageSizeIntoArrayWithPageSize_withCurrnetOffset_withFileHandle(1, &position, file);
-    QCOMPARE(*app.pagesizeArray, QList<qint64>({ 0x2c010000 }));
-    QCOMPARE(position, quint64(12));
     std::fclose(file);
+
+    // A page-size table that the file cannot hold adds nothing; one that fits adds its entries
+    // up to a page size of 0 or one whose page would end beyond the file.
+    BinaryCookieWriter writer;
+    writer.add(cookie("a", "a1", "1"));
+    writer.page().add(cookie("b", "b1", "2"));
+    writer.page().add(cookie("c", "c1", "3"));
+    BinaryCookieLayout layout;
+    QByteArray bytes = writer.toBytes(&layout);
+    // The entries added and the position after them.
+    const auto pageSizesOf = [&](const QByteArray &fileBytes, quint32 count) {
+        const QString pages = root.writeFile(QStringLiteral("pages"), fileBytes);
+        FILE *pagesFile = std::fopen(QFile::encodeName(pages).constData(), "rb");
+        app.pagesizeArray->clear();
+        quint64 position = 8;
+        app.PutPageSizeIntoArrayWithPageSize_withCurrnetOffset_withFileHandle(
+            count, &position, pagesFile);
+        std::fclose(pagesFile);
+        QStringList entries;
+        for (const qint64 size : *app.pagesizeArray)
+            entries << QString::number(size);
+        return entries.join(QLatin1Char(' ')) + QStringLiteral(" at %1").arg(position);
+    };
+    const qint64 first = layout.pageOffsets[1] - layout.pageOffsets[0];
+    const qint64 second = layout.pageOffsets[2] - layout.pageOffsets[1];
+    const qint64 third = layout.footerOffset - layout.pageOffsets[2];
+    QCOMPARE(pageSizesOf(bytes, 0x40000000), QStringLiteral(" at 8"));
+    QCOMPARE(
+        pageSizesOf(bytes, 3), QStringLiteral("%1 %2 %3 at 20").arg(first).arg(second).arg(third));
+    testsupport::putBigEndian32(bytes, 16, 0);
+    QCOMPARE(pageSizesOf(bytes, 3), QStringLiteral("%1 %2 at 16").arg(first).arg(second));
+    testsupport::putBigEndian32(bytes, 8, 0x7FFFFFFF);
+    QCOMPARE(pageSizesOf(bytes, 3), QStringLiteral(" at 8"));
 }
 
 void TestBinaryCookieReader::randomlyMutatedFilesNeverCrashTheReader()

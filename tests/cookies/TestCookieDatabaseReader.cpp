@@ -1,8 +1,6 @@
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -15,6 +13,7 @@
 #include "cookies/CookieDateText.h"
 #include "cookies/WKCookFileNode.h"
 #include "platform/PathCodec.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/CookieDatabaseBuilder.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -40,17 +39,6 @@ QStringList folderEntries(const QString &path)
 {
     return QDir(path).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-// Each entry of a folder with a digest of its bytes: what "left unchanged" compares.
-QStringList folderDigest(const QString &folder)
-{
-    QStringList digest;
-    for (const QString &entry : folderEntries(folder)) {
-        const QByteArray bytes = fileBytes(folder + '/' + entry);
-        digest << entry + ' ' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-    }
-    return digest;
 }
 
 QString text(const std::optional<QString> &value)
@@ -152,6 +140,9 @@ private Q_SLOTS:
     void malformedDatabasesGiveWhatCanBeRead_data();
     void malformedDatabasesGiveWhatCanBeRead();
     void pageClaimingAHugeRowCountGivesWhatCanBeRead();
+    void viewsAndHugeValuesEndWithinAnAddressSpaceCap_data();
+    void viewsAndHugeValuesEndWithinAnAddressSpaceCap();
+    void readStopsAtItsLimits();
 
 private:
     std::unique_ptr<TempMacRoot> m_root;
@@ -375,18 +366,12 @@ void TestCookieDatabaseReader::walDatabaseOfAnotherProcessIsLeftUnchanged()
     QVERIFY(writeFirefoxCookieDatabase(path, FirefoxSchema::Version16, firefoxRows(1000)));
     // The browser is another process: its new cookie lies in the -wal file and the -shm file
     // holds its index of that log.
-    QProcess browser;
-    browser.start(QStringLiteral("sqlite3"), { path });
-    QVERIFY2(browser.waitForStarted(), "the sqlite3 tool is missing");
-    browser.write("PRAGMA wal_autocheckpoint=0;"
-                  "INSERT INTO moz_cookies (name,value,host,path,expiry,isSecure) "
-                  "VALUES ('late','v','late.example','/',0,1);\n.print ready\n");
-    QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += browser.readAllStandardOutput()).contains("ready"), 60000);
-    if (!running) {
-        browser.kill();
-        QVERIFY(browser.waitForFinished(60000));
-    }
+    BrowserProcess browser(path,
+        "INSERT INTO moz_cookies (name,value,host,path,expiry,isSecure) "
+        "VALUES ('late','v','late.example','/',0,1)");
+    QVERIFY(browser.isReady());
+    if (!running)
+        QVERIFY(browser.kill());
     QVERIFY(folderEntries(folder).contains(QStringLiteral("cookies.sqlite-wal")));
     QVERIFY(folderEntries(folder).contains(QStringLiteral("cookies.sqlite-shm")));
     const QStringList before = folderDigest(folder);
@@ -397,10 +382,8 @@ void TestCookieDatabaseReader::walDatabaseOfAnotherProcessIsLeftUnchanged()
     QCOMPARE(read.records[2]->fileHost(), QStringLiteral("late.example"));
 
     QCOMPARE(folderDigest(folder), before);
-    if (running) {
-        browser.closeWriteChannel();
-        QVERIFY(browser.waitForFinished(60000));
-    }
+    if (running)
+        QVERIFY(browser.quit());
 }
 
 void TestCookieDatabaseReader::cleanWalDatabaseGetsNoLogFilesBeside()
@@ -554,6 +537,88 @@ void TestCookieDatabaseReader::pageClaimingAHugeRowCountGivesWhatCanBeRead()
     const QByteArray before = fileBytes(path);
     QVERIFY(readCookieDatabase(path, CookieBrowser::Chrome).records.size() <= 3);
     QCOMPARE(fileBytes(path), before);
+}
+
+void TestCookieDatabaseReader::viewsAndHugeValuesEndWithinAnAddressSpaceCap_data()
+{
+    QTest::addColumn<bool>("firefox");
+    QTest::addColumn<QByteArray>("schema");
+    QTest::addColumn<QStringList>("names"); // what the read gives
+    const QByteArray endless = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM r) ";
+    QTest::newRow("Chrome: cookies is an endless recursive view") << false
+                                                                  << "CREATE VIEW cookies AS "
+            + endless
+            + "SELECT 'h'||n AS host_key, 'n'||n AS name, '/' AS path, 0 AS expires_utc, "
+              "0 AS is_secure, 1 AS has_expires, x'763130' AS encrypted_value, "
+              "printf('%.*c', 1000, 'v') AS value FROM r" << QStringList();
+    QTest::newRow("Firefox: moz_cookies is an endless recursive view")
+        << true
+        << "CREATE VIEW moz_cookies AS " + endless
+            + "SELECT 'h'||n AS host, 'n'||n AS name, '/' AS path, 0 AS expiry, 0 AS isSecure, "
+              "printf('%.*c', 1000, 'v') AS value FROM r"
+        << QStringList();
+    QTest::newRow("Chrome: cookies is a view yielding a 999 MB value")
+        << false
+        << QByteArray("CREATE VIEW cookies AS SELECT 'h' AS host_key, 'n' AS name, '/' AS path, "
+                      "printf('%.*c', 999000000, 'v') AS value")
+        << QStringList();
+    QTest::newRow("Chrome: a stored value of 2 MB ends the read at its row")
+        << false
+        << QByteArray("CREATE TABLE cookies(host_key TEXT, name TEXT, path TEXT, value TEXT);"
+                      "INSERT INTO cookies VALUES ('h', 'first', '/', 'v'), "
+                      "('h', 'huge', '/', printf('%.*c', 2000000, 'v')), ('h', 'after', '/', 'v')")
+        << QStringList({ "first" });
+}
+
+void TestCookieDatabaseReader::viewsAndHugeValuesEndWithinAnAddressSpaceCap()
+{
+    QFETCH(bool, firefox);
+    QFETCH(QByteArray, schema);
+    QFETCH(QStringList, names);
+    const QString path = m_root->path() + QStringLiteral("/store");
+    {
+        SqliteFile db(path);
+        QVERIFY(db.exec(schema));
+    }
+    const QByteArray before = fileBytes(path);
+    const testsupport::CappedRun run = testsupport::runWithinAddressSpace([&] {
+        const CookieDatabaseRead read
+            = readCookieDatabase(path, firefox ? CookieBrowser::Firefox : CookieBrowser::Chrome);
+        QStringList found;
+        for (const auto &record : read.records)
+            found << text(record->fileName());
+        return found == names;
+    });
+    QVERIFY2(run.ok, qPrintable(run.how));
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestCookieDatabaseReader::readStopsAtItsLimits()
+{
+    const QString path = m_root->path() + QStringLiteral("/Cookies");
+    std::vector<ChromeCookieRow> rows;
+    for (int i = 0; i < 10; ++i) {
+        ChromeCookieRow row = chromeRows()[0];
+        row.name = QStringLiteral("c%1").arg(i);
+        row.value = QString(100, QLatin1Char('v'));
+        rows.push_back(row);
+    }
+    QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version24, rows));
+    const auto read = [&](size_t records, qsizetype textBytes) {
+        return readCookieDatabase(path, CookieBrowser::Chrome, { records, textBytes });
+    };
+    const CookieDatabaseRead all = readCookieDatabase(path, CookieBrowser::Chrome);
+    QCOMPARE(all.records.size(), size_t(10));
+    QVERIFY(!all.limitReached);
+    const CookieDatabaseRead four = read(4, CookieTextBudget);
+    QCOMPARE(four.records.size(), size_t(4));
+    QVERIFY(four.limitReached);
+    QCOMPARE(four.records[3]->fileName(), QStringLiteral("c3"));
+    // Each row holds well over 100 bytes of text: 500 bytes hold fewer than five.
+    const CookieDatabaseRead budget = read(CookieRecordLimit, 500);
+    QVERIFY(budget.limitReached);
+    QVERIFY(!budget.records.empty() && budget.records.size() < 5);
+    QVERIFY(!read(10, CookieTextBudget).limitReached);
 }
 
 DOVREL_TEST_MAIN(TestCookieDatabaseReader)

@@ -68,7 +68,8 @@ private Q_SLOTS:
     void databaseIsEmptiedAndCompacted_data();
     void databaseIsEmptiedAndCompacted();
     void lockedDatabaseIsNotCleared();
-    void missingTableIsNotClearedButCompacted();
+    void failedClearingLeavesTheStoreByteForByte_data();
+    void failedClearingLeavesTheStoreByteForByte();
     void missingDatabaseIsNotCreated();
     void sampleCookiesIsAnEmptyCookieFile();
     void binaryFileIsReplacedBySampleCookies();
@@ -130,19 +131,68 @@ void TestCookieStoreClearing::lockedDatabaseIsNotCleared()
     const CookieClearing clearing = clearCookieDatabase(path, false);
     QVERIFY(!clearing.cleared);
     QVERIFY(clearing.failure.contains(QLatin1String("locked")));
-    QCOMPARE(log.lines(), QStringList({ "Failed execute VACUUM" }));
+    QVERIFY(log.lines().isEmpty()); // nothing is compacted after a delete that failed
     QCOMPARE(fileBytes(path), before);
 }
 
-void TestCookieStoreClearing::missingTableIsNotClearedButCompacted()
+void TestCookieStoreClearing::failedClearingLeavesTheStoreByteForByte_data()
 {
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<bool>("firefox"); // the statement the clearing runs
+    QTest::addColumn<QString>("failure");
     // A Firefox database read through the open button is cleared with Chrome's statement.
-    const QString path = m_root->path() + QStringLiteral("/cookies.sqlite");
-    QVERIFY(writeFirefoxCookieDatabase(path, FirefoxSchema::Version12, { FirefoxCookieRow() }));
-    const CookieClearing clearing = clearCookieDatabase(path, false);
+    QTest::newRow("a Firefox store a crashed browser left with its log, no cookies table")
+        << "firefox" << false << "no such table: cookies";
+    QTest::newRow("a Chrome store whose cookies is a view")
+        << "view" << false << "no such table: cookies";
+    QTest::newRow("a Firefox store whose moz_cookies is a view")
+        << "firefox view" << true << "no such table: moz_cookies";
+    QTest::newRow("a trigger refuses the delete") << "trigger" << false << "kept";
+    QTest::newRow("not a database") << "garbage" << false << "cannot be read";
+}
+
+void TestCookieStoreClearing::failedClearingLeavesTheStoreByteForByte()
+{
+    QFETCH(QString, store);
+    QFETCH(bool, firefox);
+    QFETCH(QString, failure);
+    const QString folder = m_root->makeFolder(QStringLiteral("Profile"));
+    const QString path = folder + QStringLiteral("/store");
+    std::unique_ptr<BrowserProcess> browser;
+    if (store == QLatin1String("firefox")) {
+        QVERIFY(writeFirefoxCookieDatabase(path, FirefoxSchema::Version12, { FirefoxCookieRow() }));
+        browser = std::make_unique<BrowserProcess>(
+            path, "INSERT INTO moz_cookies (name,host,path) VALUES ('late','late.example','/')");
+        QVERIFY(browser->isReady());
+        QVERIFY(browser->kill());
+        QVERIFY(QFile::exists(path + QStringLiteral("-wal")));
+        QVERIFY(QFile::exists(path + QStringLiteral("-shm")));
+    } else if (store == QLatin1String("view")) {
+        QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version24, manyChromeRows()));
+        SqliteFile db(path);
+        QVERIFY(db.exec("ALTER TABLE cookies RENAME TO stored;"
+                        "CREATE VIEW cookies AS SELECT * FROM stored"));
+    } else if (store == QLatin1String("firefox view")) {
+        QVERIFY(writeFirefoxCookieDatabase(path, FirefoxSchema::Version16, { FirefoxCookieRow() }));
+        SqliteFile db(path);
+        QVERIFY(db.exec("ALTER TABLE moz_cookies RENAME TO stored;"
+                        "CREATE VIEW moz_cookies AS SELECT * FROM stored"));
+    } else if (store == QLatin1String("trigger")) {
+        QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version24, manyChromeRows()));
+        SqliteFile db(path);
+        QVERIFY(db.exec("CREATE TRIGGER keep BEFORE DELETE ON cookies "
+                        "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    } else {
+        m_root->writeFile(QStringLiteral("Profile/store"), QByteArray(8192, 'x'));
+    }
+    const QStringList before = folderDigest(folder);
+
+    platform::LogCapture log;
+    const CookieClearing clearing = clearCookieDatabase(path, firefox);
     QVERIFY(!clearing.cleared);
-    QVERIFY(clearing.failure.contains(QLatin1String("no such table")));
-    QCOMPARE(scalar(path, "SELECT count(*) FROM moz_cookies"), 1);
+    QVERIFY2(clearing.failure.contains(failure), qPrintable(clearing.failure));
+    QVERIFY(log.lines().isEmpty());
+    QCOMPARE(folderDigest(folder), before);
 }
 
 void TestCookieStoreClearing::missingDatabaseIsNotCreated()

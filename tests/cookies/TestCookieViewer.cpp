@@ -13,6 +13,7 @@
 #include "cookies/CookieWorkQueue.h"
 #include "cookies/WKCookFileNode.h"
 #include "platform/Bookmarks.h"
+#include "platform/Bundle.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
@@ -73,6 +74,11 @@ std::vector<FirefoxCookieRow> firefoxRows(const QString &name)
     return { row };
 }
 
+QByteArray sampleCookies()
+{
+    return fileBytes(platform::Bundle::main().pathForResource(QStringLiteral("samplecookies")));
+}
+
 QStringList shownNames(AppDelegate *app)
 {
     QStringList names;
@@ -129,6 +135,20 @@ class TestCookieViewer : public QObject
     }
 
     bool settle() { return m_harness->waitForCookieWork(); }
+
+    // A Safari store with the cookie "s" and a Chrome store with "c"; the Chrome path is empty
+    // when its database could not be written.
+    std::pair<QString, QString> writeSafariAndChromeStores()
+    {
+        const QString safari
+            = m_root->writeFile(home("Library/Cookies/Cookies.binarycookies"), safariFile("s"));
+        const QString chrome
+            = m_root->writeFile(home("Library/Application Support/Google/Chrome/Default/Cookies"));
+        QFile::remove(chrome);
+        if (!writeChromeCookieDatabase(chrome, ChromeSchema::Version24, chromeRows("c")))
+            return { safari, QString() };
+        return { safari, chrome };
+    }
 
     // Chooses a file in the open panel of the open button and waits for what it starts.
     bool open(AppDelegate *app, const QString &path)
@@ -405,14 +425,17 @@ private Q_SLOTS:
             QStringList({ "Safaricookienom.png", "chromecookienom.png", "firefoxcookienom.png",
                 "opencookienom.png", "newcookiedown.png" }));
 
-        // Clearing acts on the store read last, Safari's, whatever the table shows; the opened
-        // file's records stay for the button.
+        // Clearing acts on the store whose cookies the table shows: the opened file, not the
+        // Safari store read after it. The opened file's records stay for the button; the last
+        // read's stay in cookArray.
+        const QByteArray safari = fileBytes(app->currentScanFilePath());
         app->ActRemoveCookieData(nullptr);
         QVERIFY(settle());
         QVERIFY(shownNames(app).isEmpty());
-        QVERIFY(app->cookArray->empty());
+        QCOMPARE(fileBytes(opened), sampleCookies());
+        QCOMPARE(fileBytes(app->currentScanFilePath()), safari);
+        QCOMPARE(names(*app->cookArray), QStringList { "from Safari" });
         QCOMPARE(names(*app->newCookieArray), QStringList { "from the file" });
-        QCOMPARE(fileBytes(opened), safariFile("from the file"));
         press(app->newCookieBtn);
         QCOMPARE(shownNames(app), QStringList { "from the file" });
 
@@ -522,25 +545,57 @@ private Q_SLOTS:
 
     void requestsMadeWhileOneRunsWaitTheirTurn()
     {
-        const QString safari
-            = m_root->writeFile(home("Library/Cookies/Cookies.binarycookies"), safariFile("s"));
-        const QString chrome
-            = m_root->writeFile(home("Library/Application Support/Google/Chrome/Default/Cookies"));
-        QFile::remove(chrome);
-        QVERIFY(writeChromeCookieDatabase(chrome, ChromeSchema::Version24, chromeRows("c")));
+        const auto [safari, chrome] = writeSafariAndChromeStores();
+        QVERIFY(!chrome.isEmpty());
         AppDelegate *app = launch();
         QVERIFY(app);
-        // All asked for in one turn of the event loop: none may be lost or run beside another.
         press(app->safariCookieBtn);
+        QVERIFY(settle());
+        // Asked for in one turn of the event loop: neither may be lost or run beside the other.
+        // The clearing acts on what the table showed when it was asked for, Safari's store, and
+        // the Chrome read shown before it ended keeps its rows.
         press(app->chromeCookieBtn);
-        app->ActRemoveCookieData(nullptr); // clears what the reads before it read last: Chrome's
-        press(app->safariCookieBtn);
+        app->ActRemoveCookieData(nullptr);
         QVERIFY(app->theProgressor->isVisibleTo(app->window()));
         QVERIFY(settle());
-        QCOMPARE(shownNames(app), QStringList { "s" });
-        QCOMPARE(fileBytes(safari), safariFile("s"));
-        QVERIFY(readCookieDatabase(chrome, CookieBrowser::Chrome).records.empty());
+        QCOMPARE(fileBytes(safari), sampleCookies());
+        QCOMPARE(readCookieDatabase(chrome, CookieBrowser::Chrome).records.size(), size_t(1));
+        QCOMPARE(shownNames(app), QStringList { "c" });
         QVERIFY(app->theProgressor->isHidden());
+    }
+
+    void clearingActsOnTheStoreTheTableShows()
+    {
+        const auto [safari, chrome] = writeSafariAndChromeStores();
+        QVERIFY(!chrome.isEmpty());
+        AppDelegate *app = launch();
+        QVERIFY(app);
+        platform::LogCapture log;
+
+        // Before any read the table shows no store: clearing does nothing at all.
+        app->ActRemoveCookieData(nullptr);
+        QVERIFY(app->cookieWorkQueue->isIdle());
+        QVERIFY(app->theProgressor->isHidden());
+
+        // The store shown when clearing is asked for is cleared, not the one read next.
+        press(app->chromeCookieBtn);
+        QVERIFY(settle());
+        press(app->safariCookieBtn);
+        app->ActRemoveCookieData(nullptr);
+        QVERIFY(settle());
+        QVERIFY(readCookieDatabase(chrome, CookieBrowser::Chrome).records.empty());
+        QCOMPARE(fileBytes(safari), safariFile("s"));
+        QCOMPARE(shownNames(app), QStringList { "s" });
+        QVERIFY(log.lines().filter(QStringLiteral("Failed to clear")).isEmpty());
+
+        // Now Safari's; after clearing, the table shows no store again.
+        app->ActRemoveCookieData(nullptr);
+        QVERIFY(settle());
+        QCOMPARE(fileBytes(safari), sampleCookies());
+        QVERIFY(shownNames(app).isEmpty());
+        QVERIFY(app->dataController->contentStore() == std::nullopt);
+        app->ActRemoveCookieData(nullptr);
+        QVERIFY(app->cookieWorkQueue->isIdle());
     }
 
     void cookiePaneRendersOffscreen()

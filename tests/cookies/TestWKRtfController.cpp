@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -27,6 +28,8 @@ class TestWKRtfController : public QObject
 private Q_SLOTS:
     void entriesAreWrittenExactlyWithAbsentFieldsAsNull();
     void emptyListWritesAnEmptyFileThatReplacesTheLast();
+    void linkAtTheExportPathIsReplacedNotFollowed_data();
+    void linkAtTheExportPathIsReplacedNotFollowed();
 };
 
 void TestWKRtfController::entriesAreWrittenExactlyWithAbsentFieldsAsNull()
@@ -70,6 +73,46 @@ void TestWKRtfController::emptyListWritesAnEmptyFileThatReplacesTheLast()
     QCOMPARE(fileBytes(file), QByteArray());
     QVERIFY(!WKRtfController().writeRtfInPath_FileType(
         root.path() + QStringLiteral("/missing"), QString()));
+}
+
+void TestWKRtfController::linkAtTheExportPathIsReplacedNotFollowed_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("a link to another file") << false;
+    QTest::newRow("a link that leads nowhere") << true;
+}
+
+void TestWKRtfController::linkAtTheExportPathIsReplacedNotFollowed()
+{
+    QFETCH(bool, dangling);
+    TempMacRoot root;
+    const QString folder = root.makeFolder(QStringLiteral("export"));
+    const QString elsewhere = root.writeFile(QStringLiteral("elsewhere/.profile"), "keep me");
+    QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0644) == 0);
+    const QString target
+        = dangling ? root.path() + QStringLiteral("/elsewhere/missing") : elsewhere;
+    const QString file = folder + QStringLiteral("/cookiedata.txt");
+    QVERIFY(QFile::link(target, file));
+
+    WKCookFileNode record;
+    record.setFileHost(QStringLiteral("h"));
+    WKRtfController rtf;
+    rtf.addRtfContent(cookieExportEntry(record));
+    QVERIFY(rtf.writeRtfInPath_FileType(folder, QStringLiteral("Note")));
+
+    QVERIFY(!QFileInfo(file).isSymLink());
+    QCOMPARE(fileBytes(file),
+        QByteArray("Website:h  Name:(null)  Secure:NO  Path:(null)  Value:(null)  \n\n"));
+    struct stat status;
+    QCOMPARE(::lstat(QFile::encodeName(file).constData(), &status), 0);
+    QVERIFY(S_ISREG(status.st_mode));
+    QCOMPARE(status.st_mode & 0777, mode_t(0600));
+    QCOMPARE(fileBytes(elsewhere), QByteArray("keep me"));
+    QCOMPARE(::stat(QFile::encodeName(elsewhere).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 0777, mode_t(0644));
+    QVERIFY(!QFile::exists(root.path() + QStringLiteral("/elsewhere/missing")));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { "cookiedata.txt" }); // no temporary file is left beside it
 }
 
 DOVREL_TEST_MAIN(TestWKRtfController)

@@ -74,33 +74,75 @@ BinaryCookieWriter &BinaryCookieWriter::withPolicy(bool policy)
     return *this;
 }
 
+namespace {
+
+constexpr BinaryCookieText AllTexts[] = { BinaryCookieText::Host, BinaryCookieText::Name,
+    BinaryCookieText::Path, BinaryCookieText::Value, BinaryCookieText::Comment };
+
+// The texts of a record in the order they are stored: the cookie's order, then any it leaves
+// out; the comment only when there is one.
+QList<BinaryCookieText> storedOrder(const BinaryCookie &cookie)
+{
+    QList<BinaryCookieText> order;
+    for (const BinaryCookieText text : cookie.order) {
+        if (!order.contains(text))
+            order.append(text);
+    }
+    for (const BinaryCookieText text : AllTexts) {
+        if (!order.contains(text))
+            order.append(text);
+    }
+    if (cookie.comment.isEmpty())
+        order.removeAll(BinaryCookieText::Comment);
+    return order;
+}
+
+// A text's bytes as stored, with its zero byte (a comment always has one).
+QByteArray storedText(const BinaryCookie &cookie, BinaryCookieText text)
+{
+    const QByteArray zero = cookie.terminated || text == BinaryCookieText::Comment
+        ? QByteArray(1, '\0')
+        : QByteArray();
+    switch (text) {
+    case BinaryCookieText::Host:
+        return cookie.host + zero;
+    case BinaryCookieText::Name:
+        return cookie.name + zero;
+    case BinaryCookieText::Path:
+        return cookie.path + zero;
+    case BinaryCookieText::Value:
+        return cookie.value + zero;
+    case BinaryCookieText::Comment:
+        return cookie.comment + zero;
+    }
+    return {};
+}
+
+} // namespace
+
+quint32 BinaryCookieWriter::textOffset(const BinaryCookie &cookie, BinaryCookieText text)
+{
+    quint32 offset = 56;
+    for (const BinaryCookieText stored : storedOrder(cookie)) {
+        if (stored == text)
+            return offset;
+        offset += quint32(storedText(cookie, stored).size());
+    }
+    return 0; // no comment
+}
+
 QByteArray BinaryCookieWriter::encodeRecord(const BinaryCookie &cookie)
 {
-    const QByteArray zero = cookie.terminated ? QByteArray(1, '\0') : QByteArray();
     QByteArray texts;
-    const quint32 host = 56;
-    texts += cookie.host + zero;
-    const quint32 name = host + quint32(texts.size());
-    texts += cookie.name + zero;
-    const quint32 path = host + quint32(texts.size());
-    texts += cookie.path + zero;
-    const quint32 value = host + quint32(texts.size());
-    texts += cookie.value + zero;
-    quint32 comment = 0;
-    if (!cookie.comment.isEmpty()) {
-        comment = host + quint32(texts.size());
-        texts += cookie.comment + QByteArray(1, '\0');
-    }
+    for (const BinaryCookieText text : storedOrder(cookie))
+        texts += storedText(cookie, text);
     QByteArray record;
     record += littleEndian32(quint32(56 + texts.size()));
     record += littleEndian32(0);
     record += littleEndian32(cookie.flags);
     record += littleEndian32(0);
-    record += littleEndian32(host);
-    record += littleEndian32(name);
-    record += littleEndian32(path);
-    record += littleEndian32(value);
-    record += littleEndian32(comment);
+    for (const BinaryCookieText text : AllTexts)
+        record += littleEndian32(textOffset(cookie, text));
     record += littleEndian32(0);
     record += littleEndianDouble(cookie.expiry);
     record += littleEndianDouble(cookie.creation);

@@ -8,6 +8,9 @@
 
 namespace testsupport {
 
+// The texts of a binary cookie record, in the order a record may store them.
+enum class BinaryCookieText { Host, Name, Path, Value, Comment };
+
 // One cookie of a binary cookie file, as Safari stores it.
 struct BinaryCookie
 {
@@ -18,8 +21,12 @@ struct BinaryCookie
     quint32 flags = 0; // bit 0 Secure, bit 2 HttpOnly
     double expiry = 0; // seconds since 2001-01-01 UTC
     double creation = 0;
-    QByteArray comment; // stored after the value when not empty
+    QByteArray comment; // stored when not empty
     bool terminated = true; // each text ends with a zero byte; false leaves the zeros out
+    // The order of the texts after the 56 fixed bytes; a text left out of it is stored after the
+    // others in this default order. A real file stores Name, Value, Host, Path.
+    QList<BinaryCookieText> order { BinaryCookieText::Host, BinaryCookieText::Name,
+        BinaryCookieText::Path, BinaryCookieText::Value, BinaryCookieText::Comment };
 };
 
 // Where toBytes() put the parts of the file, for tests that change them. File offsets.
@@ -49,6 +56,8 @@ public:
 
     // A record as it is stored in a page.
     static QByteArray encodeRecord(const BinaryCookie &cookie);
+    // The offset from the record's start at which encodeRecord() puts a text (0 for no comment).
+    static quint32 textOffset(const BinaryCookie &cookie, BinaryCookieText text);
 
 private:
     std::vector<std::vector<QByteArray>> m_pages;

@@ -1,6 +1,9 @@
 #include "tests/support/CookieDatabaseBuilder.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QtDebug>
 
 #include <sqlite3.h>
@@ -287,6 +290,50 @@ bool writeFirefoxCookieDatabase(const QString &path, FirefoxSchema schema,
             return false;
     }
     return db.exec("COMMIT");
+}
+
+QStringList folderDigest(const QString &folder)
+{
+    QStringList digest;
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile file(folder + '/' + entry);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        digest << entry + ' ' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    }
+    return digest;
+}
+
+BrowserProcess::BrowserProcess(const QString &path, const QByteArray &sql)
+{
+    m_process.start(QStringLiteral("sqlite3"), { path });
+    if (!m_process.waitForStarted()) {
+        qWarning() << "the sqlite3 tool is missing";
+        return;
+    }
+    m_process.write("PRAGMA wal_autocheckpoint=0;" + sql + ";\n.print ready\n");
+    QByteArray output;
+    m_ready = QTest::qWaitFor(
+        [&] { return (output += m_process.readAllStandardOutput()).contains("ready"); }, 60000);
+}
+
+BrowserProcess::~BrowserProcess()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        kill();
+}
+
+bool BrowserProcess::kill()
+{
+    m_process.kill();
+    return m_process.waitForFinished(60000);
+}
+
+bool BrowserProcess::quit()
+{
+    m_process.closeWriteChannel();
+    return m_process.waitForFinished(60000);
 }
 
 } // namespace testsupport

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -79,5 +81,29 @@ enum class FirefoxSchema { Version7, Version9, Version12, Version16 };
 // (no -wal or -shm file left) unless journalMode says otherwise.
 bool writeFirefoxCookieDatabase(const QString &path, FirefoxSchema schema,
     const std::vector<FirefoxCookieRow> &rows, const QByteArray &journalMode = "WAL");
+
+// Each entry of a folder (hidden ones too) with the SHA-256 of its bytes: what "the store and its
+// -wal and -shm files are left byte for byte as they were" compares.
+QStringList folderDigest(const QString &folder);
+
+// A browser in another process: the sqlite3 tool with the database open, once it has run `sql`
+// with automatic checkpoints off, so that what it wrote lies in the -wal file and its index of
+// that log in the -shm file.
+class BrowserProcess
+{
+public:
+    BrowserProcess(const QString &path, const QByteArray &sql);
+    ~BrowserProcess();
+    BrowserProcess(const BrowserProcess &) = delete;
+    BrowserProcess &operator=(const BrowserProcess &) = delete;
+
+    bool isReady() const { return m_ready; } // started, and ran sql
+    bool kill(); // ends as a browser that crashed: its -wal and -shm files stay
+    bool quit(); // ends as a browser that closes its store
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
 
 } // namespace testsupport

@@ -1,0 +1,10 @@
+#include "cookies/CookieLimits.h"
+
+#include "platform/Log.h"
+
+void logCookieLimitReached(const QString &path, size_t kept)
+{
+    platform::log(QStringLiteral("Read only the first %1 cookies of \"%2\": a read keeps no more")
+                      .arg(kept)
+                      .arg(path));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class AppDelegate;
+
+// A cookie store as a read took it: its file and how it was read. The cookie table remembers the
+// store its records came from, and clearing acts on that store.
+struct CookieStore
+{
+    QString path; // empty for a Firefox source that found no profile
+    bool binary = false; // read as a Safari binary cookie file
+    bool firefox = false; // read with the Firefox query
+
+    bool operator==(const CookieStore &) const = default;
+};
+
+// The store of the last read: what binaryCookie, bFireFoxCookie and currentScanFilePath describe.
+CookieStore lastReadCookieStore(const AppDelegate *app);
