@@ -7,11 +7,11 @@
 #include "autoempty/ProtectionTest.h"
 #include "platform/Application.h"
 #include "platform/FileManager.h"
-#include "platform/Task.h"
 #include "platform/TableView.h"
 #include "platform/Window.h"
 #include "trash/QDViewController.h"
 #include "trash/TrashItemActions.h"
+#include "trash/TrashPlaces.h"
 
 namespace {
 QString lastComponent(const QString &path)
@@ -62,15 +62,20 @@ void AppDelegate::CheckIfNeedDeleteConfirm()
         return;
     protectTabArray->clear();
     const platform::FileManager &files = platform::FileManager::defaultManager();
+    // The items held back are entries of the home Trash: their rows act on them from its vetted
+    // folder.
+    const auto homeTrash = VettedTrashFolder::openForUse(homeTrashPath());
     for (const QString &path : std::as_const(protectItemArray)) {
         auto node = std::make_shared<QDTrashFileNode>();
         const QString name = lastComponent(path);
         node->setTheFileName(name);
         node->setTheTrashPath(path);
+        if (homeTrash && homeTrash->entryPath(name) == path)
+            node->setTrashFolder(homeTrash, name);
         if (const auto attributes = files.attributesOfItemAtPath(path))
             node->setLastModifiedDate(attributes->modificationDate);
         node->setTheOrignalpath(getOrigFilePath(name));
-        if (files.fileExistsAtPath(path))
+        if (node->trashFolder() && node->trashFolder()->entryExists(name))
             protectTabArray->push_back(std::move(node));
     }
     protectItemArray.clear();
@@ -119,10 +124,9 @@ void AppDelegate::DeleteProtectItem(QObject *sender)
     QDTrashFileNodeList kept;
     for (const auto &node : *protectTabController->content()) {
         if (node->bSelected())
-            platform::runTask(
-                QStringLiteral("rm"), { QStringLiteral("-rf"), node->theTrashPath() });
+            removeRecordItem(*node);
         // A row goes only when its item is gone.
-        if (!node->bSelected() || itemStandsAtPath(node->theTrashPath()))
+        if (!node->bSelected() || recordItemStands(*node))
             kept.push_back(node);
     }
     protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(std::move(kept)));
@@ -139,8 +143,8 @@ void AppDelegate::PutBackProtectItem(QObject *sender)
     for (const auto &node : *protectTabController->content()) {
         const QString location = node->theOrignalpath();
         if (node->bSelected() && location != QLatin1String("--"))
-            putBackItem(node->theTrashPath(), location);
-        if (!node->bSelected() || itemStandsAtPath(node->theTrashPath()))
+            putBackRecordItem(*node, location);
+        if (!node->bSelected() || recordItemStands(*node))
             kept.push_back(node);
     }
     protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(std::move(kept)));

@@ -70,3 +70,23 @@ void QDTrashFileNode::setParent(const std::shared_ptr<QDTrashFileNode> &value)
     std::lock_guard lock(m_lock);
     m_parent = value;
 }
+
+std::shared_ptr<VettedTrashFolder> QDTrashFileNode::trashFolder() const
+{
+    std::lock_guard lock(m_lock);
+    return m_trashFolder;
+}
+
+QString QDTrashFileNode::nameInTrashFolder() const
+{
+    std::lock_guard lock(m_lock);
+    return m_nameInTrashFolder;
+}
+
+void QDTrashFileNode::setTrashFolder(
+    const std::shared_ptr<VettedTrashFolder> &folder, const QString &name)
+{
+    std::lock_guard lock(m_lock);
+    m_trashFolder = folder;
+    m_nameInTrashFolder = name;
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QDTrashFileNode;
+class VettedTrashFolder;
 using QDTrashFileNodeList = std::vector<std::shared_ptr<QDTrashFileNode>>;
 
 // One item of a trash folder, or one node of a trash tree. Each accessor reads or writes its field
@@ -46,6 +47,13 @@ public:
     bool bSelected() const;
     void setBSelected(bool value);
 
+    // The vetted trash folder the item was listed from, and the item's name in it: every action on
+    // the item starts from that folder, never from theTrashPath resolved again. No folder: the
+    // record names no item that may be acted on.
+    std::shared_ptr<VettedTrashFolder> trashFolder() const;
+    QString nameInTrashFolder() const;
+    void setTrashFolder(const std::shared_ptr<VettedTrashFolder> &folder, const QString &name);
+
 private:
     mutable std::mutex m_lock;
     std::weak_ptr<QDTrashFileNode> m_parent;
@@ -61,4 +69,6 @@ private:
     bool m_canBack = false;
     QDTrashFileNodeList Children;
     bool m_bSelected = false;
+    std::shared_ptr<VettedTrashFolder> m_trashFolder;
+    QString m_nameInTrashFolder;
 };

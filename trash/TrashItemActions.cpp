@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/AppDelegate.h"
 #include "platform/Alert.h"
 #include "platform/FileManager.h"
 #include "platform/Localization.h"
+#include "platform/PathCodec.h"
 #include "platform/SystemTools.h"
 #include "platform/TableView.h"
 #include "platform/Task.h"
 #include "trash/QDViewController.h"
+#include "trash/TrashPlaces.h"
 
 QList<qsizetype> chosenRecordRows(
     qsizetype clickedRow, const QList<qsizetype> &selectedRows, qsizetype rowCount)
@@ -43,34 +48,72 @@ QString putBackDestination(const QString &location, const QString &nameInTrash)
     return location;
 }
 
-void putBackItem(const QString &trashPath, const QString &location)
+void putBackItem(const VettedTrashFolder &folder, const QString &name, const QString &location)
 {
     const platform::FileManager &files = platform::FileManager::defaultManager();
-    const QString folder = location.left(location.lastIndexOf(QLatin1Char('/')));
-    if (!folder.isEmpty() && !files.fileExistsAtPath(folder))
-        files.createDirectoryAtPath(folder, true);
+    const QString parent = location.left(location.lastIndexOf(QLatin1Char('/')));
+    if (!parent.isEmpty() && !files.fileExistsAtPath(parent))
+        files.createDirectoryAtPath(parent, true);
     // Nothing is ever replaced: an item already at the destination keeps the trashed one where it
     // is.
-    const QString name = trashPath.mid(trashPath.lastIndexOf(QLatin1Char('/')) + 1);
     if (!itemStandsAtPath(putBackDestination(location, name)))
-        platform::runTask(QStringLiteral("mv"), { QStringLiteral("-n"), trashPath, location });
+        platform::runTaskInFolder(folder.descriptor(), QStringLiteral("mv"),
+            { QStringLiteral("-n"), platform::entryArgument(name), location });
 }
 
-void eraseFolderFiles(const QString &folder)
+bool recordItemStands(const QDTrashFileNode &record)
 {
-    const platform::FileManager &files = platform::FileManager::defaultManager();
-    for (const QString &name : files.contentsOfDirectoryAtPath(folder)) {
-        if (name.startsWith(QLatin1Char('.')))
-            continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        const auto attributes = files.attributesOfItemAtPath(path);
-        if (!attributes)
-            continue;
-        if (attributes->isDirectory)
-            eraseFolderFiles(path);
-        else
-            platform::runSecureRemove(path);
+    const auto folder = record.trashFolder();
+    return folder ? folder->entryStands(record.nameInTrashFolder())
+                  : itemStandsAtPath(record.theTrashPath());
+}
+
+void removeRecordItem(const QDTrashFileNode &record)
+{
+    if (const auto folder = record.trashFolder())
+        folder->removeEntry(record.nameInTrashFolder());
+}
+
+void secureEraseRecordItem(const QDTrashFileNode &record)
+{
+    const auto folder = record.trashFolder();
+    if (!folder)
+        return;
+    const QString name = record.nameInTrashFolder();
+    if (record.bFile()) {
+        folder->secureRemoveEntry(name);
+    } else {
+        folder->eraseFolderEntryFiles(name);
+        folder->removeEntry(name);
     }
+}
+
+void putBackRecordItem(const QDTrashFileNode &record, const QString &location)
+{
+    if (const auto folder = record.trashFolder())
+        putBackItem(*folder, record.nameInTrashFolder(), location);
+}
+
+ParentFolder::ParentFolder(const QString &path)
+{
+    QString cleaned = path;
+    while (cleaned.size() > 1 && cleaned.endsWith(QLatin1Char('/')))
+        cleaned.chop(1);
+    const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
+    const QString name = cleaned.mid(slash + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return;
+    const QString folder = slash < 0 ? QStringLiteral(".")
+        : slash == 0                 ? QStringLiteral("/")
+                                     : cleaned.left(slash);
+    m_fd = ::open(platform::encodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_name = name;
+}
+
+ParentFolder::~ParentFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 QString secureEraseInformativeText(const QStringList &paths)
@@ -97,22 +140,13 @@ bool askForAdministratorRemoval()
     return administratorRemovalAlert().runModal() == platform::Alert::FirstButtonReturn;
 }
 
-namespace {
-
-void removeTree(const QString &path)
-{
-    platform::runTask(QStringLiteral("rm"), { QStringLiteral("-rf"), path });
-}
-
-} // namespace
-
 void AppDelegate::EraseFileDirectoryPath(const QString &folderPath)
 {
-    // The folder itself is entered only when it is a real folder, never through a link.
-    const auto attributes
-        = platform::FileManager::defaultManager().attributesOfItemAtPath(folderPath);
-    if (attributes && attributes->isDirectory)
-        eraseFolderFiles(folderPath);
+    // The walk starts from the folder that holds the chosen one and goes on through descriptors:
+    // the folder itself is entered only when it is a real folder, never through a link.
+    const ParentFolder parent(folderPath);
+    if (parent.descriptor() >= 0)
+        eraseFolderFilesBelow(parent.descriptor(), parent.name());
 }
 
 QDTrashFileNodeList AppDelegate::chosenTrashRecords(qsizetype *clickedIndex) const
@@ -149,14 +183,14 @@ void AppDelegate::dropTrashRecord(const std::shared_ptr<QDTrashFileNode> &record
 void AppDelegate::offerAdministratorRemoval(
     const std::shared_ptr<QDTrashFileNode> &clicked, const QDTrashFileNodeList &chosen)
 {
-    if (!clicked || !itemStandsAtPath(clicked->theTrashPath()))
+    if (!clicked || !recordItemStands(*clicked))
         return;
     if (!askForAdministratorRemoval())
         return;
     // The remover gets exactly what the user asked to remove and is still there.
     QStringList resisting;
     for (const auto &record : chosen) {
-        if (itemStandsAtPath(record->theTrashPath()))
+        if (recordItemStands(*record))
             resisting.append(record->theTrashPath());
     }
     RunAdmintoRemoveTrashFile(resisting);
@@ -172,7 +206,7 @@ void AppDelegate::removeChosenTrashRecords(
     for (const auto &record : chosen) {
         remove(record);
         // A row goes only with its item: one that resisted stays listed.
-        if (!itemStandsAtPath(record->theTrashPath()))
+        if (!recordItemStands(*record))
             dropTrashRecord(record);
     }
     offerAdministratorRemoval(chosen[size_t(clickedIndex)], chosen);
@@ -181,21 +215,13 @@ void AppDelegate::removeChosenTrashRecords(
 void AppDelegate::DeleteTrashItemAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    removeChosenTrashRecords([](const auto &record) { removeTree(record->theTrashPath()); });
+    removeChosenTrashRecords([](const auto &record) { removeRecordItem(*record); });
 }
 
 void AppDelegate::SafeDeleteItemAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    removeChosenTrashRecords([this](const auto &record) {
-        const QString path = record->theTrashPath();
-        if (record->bFile()) {
-            platform::runSecureRemove(path);
-        } else {
-            EraseFileDirectoryPath(path);
-            removeTree(path);
-        }
-    });
+    removeChosenTrashRecords([](const auto &record) { secureEraseRecordItem(*record); });
 }
 
 void AppDelegate::PutBackAction(QObject *sender)
@@ -205,9 +231,8 @@ void AppDelegate::PutBackAction(QObject *sender)
         const QString location = record->theOrignalpath();
         if (location == QLatin1String("--"))
             continue;
-        const QString trashPath = record->theTrashPath();
-        putBackItem(trashPath, location);
-        if (!itemStandsAtPath(trashPath))
+        putBackRecordItem(*record, location);
+        if (!recordItemStands(*record))
             dropTrashRecord(record);
     }
 }

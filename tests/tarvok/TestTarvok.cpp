@@ -23,6 +23,7 @@
 #include "platform/PathCodec.h"
 #include "platform/Task.h"
 #include "tests/support/StubTools.h"
+#include "tests/support/SwapAttack.h"
 #include "tests/support/TestEnvironment.h"
 
 using testsupport::argumentTexts;
@@ -227,8 +228,9 @@ private Q_SLOTS:
         QStringList removed;
         for (const auto &call : m_tools->resolvedCallsOf(QStringLiteral("rm"))) {
             QCOMPARE(call.value(0), QByteArray("-rf"));
-            QCOMPARE(call.size(), 2);
-            removed.append(platform::decodePath(call.at(1)));
+            QCOMPARE(call.value(1), QByteArray("--one-file-system"));
+            QCOMPARE(call.size(), 3);
+            removed.append(platform::decodePath(call.at(2)));
         }
         removed.sort();
         QStringList expected { home() + "/a.txt", home() + "/.DS_Store", home() + "/folder",
@@ -237,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(removed, expected);
         // The backup tool is asked about the per-user folders, never about ".DS_Store".
         QStringList backups;
-        for (const auto &call : m_tools->callsOf(QStringLiteral("tmutil")))
+        for (const auto &call : m_tools->resolvedCallsOf(QStringLiteral("tmutil")))
             backups.append(argumentTexts(call).join(QLatin1Char(' ')));
         backups.sort();
         QCOMPARE(
@@ -255,22 +257,30 @@ private Q_SLOTS:
 
     void withoutTheMacToolsTheStandInsRun()
     {
-        // No chflags and no tmutil on the search path: chattr clears the flags, nothing stands in
-        // for the backup tool.
+        // No chflags and no tmutil on the search path: Tarvok's own walk clears the flags (no
+        // chattr runs), nothing stands in for the backup tool.
         m_tools->remove(QStringLiteral("chflags"));
         m_tools->remove(QStringLiteral("tmutil"));
         m_tools->add(QStringLiteral("chattr"));
         m_tools->restrictPathTo({ QStringLiteral("rm"), QStringLiteral("chattr") });
         m_root->addVolume(QStringLiteral("Data"));
         write(QStringLiteral("Volumes/Data/.Trashes/501/b.txt"));
-        write(homeRelative(QStringLiteral("a.txt")));
+        const QString top = write(homeRelative(QStringLiteral("a.txt")));
+        const QString inner = write(homeRelative(QStringLiteral("folder/deeper/inner.txt")));
+        const bool flags = testsupport::setImmutable(inner, true)
+            && testsupport::setImmutable(top, true)
+            && testsupport::setImmutable(home() + QStringLiteral("/folder"), true);
         const TarvokRun run = runTarvok();
+        for (const QString &path : { inner, top, home() + QStringLiteral("/folder") })
+            testsupport::setImmutable(path, false); // in case one stayed
         QCOMPARE(run.exitStatus, 0);
         QVERIFY(namesIn(home()).isEmpty());
-        QCOMPARE(m_tools->resolvedCallsOf(QStringLiteral("chattr")),
-            (QList<QList<QByteArray>> { { "-R", "-i", platform::encodePath(home()) } }));
+        QVERIFY(namesIn(m_root->path() + QStringLiteral("/Volumes/Data/.Trashes/501")).isEmpty());
+        QVERIFY(m_tools->callsOf(QStringLiteral("chattr")).isEmpty());
         QVERIFY(m_tools->callsOf(QStringLiteral("tmutil")).isEmpty());
         QVERIFY(m_tools->callsOf(QStringLiteral("chflags")).isEmpty());
+        if (!flags)
+            QSKIP("the file system here keeps no immutable attribute (the rest was checked)");
     }
 
     void immutableEntryIsFreedThenRemoved()
@@ -477,7 +487,7 @@ private Q_SLOTS:
         QVERIFY(removed);
         QVERIFY(QFile::exists(kept));
         QCOMPARE(m_tools->resolvedCallsOf(QStringLiteral("rm")),
-            (QList<QList<QByteArray>> { { "-rf", path } }));
+            (QList<QList<QByteArray>> { { "-rf", "--one-file-system", path } }));
     }
 
     void rootNeverFollowsAPlantedLink_data()

@@ -98,8 +98,9 @@ class TestForcedEmptying : public QObject
     {
         QStringList paths;
         for (const QStringList &call : calls("rm")) {
-            if (call.size() == 2 && call.first() == QLatin1String("-rf"))
-                paths.append(call.at(1));
+            if (call.size() == 3 && call.first() == QLatin1String("-rf")
+                && call.at(1) == QLatin1String("--one-file-system"))
+                paths.append(call.at(2));
         }
         paths.sort();
         return paths;
@@ -362,8 +363,10 @@ private Q_SLOTS:
         QVERIFY(exists(documents));
         QVERIFY(exists(elsewhere));
         QVERIFY(!exists(realEntry));
-        QVERIFY(log.lines().contains("Not emptied, a symbolic link: " + data + "/.Trashes/501"));
-        QVERIFY(log.lines().contains("Not emptied, a symbolic link: " + other + "/.Trashes"));
+        QVERIFY(log.lines().contains(
+            "Skipped the trash folder " + data + "/.Trashes/501: a symbolic link on the way"));
+        QVERIFY(log.lines().contains(
+            "Skipped the trash folder " + other + "/.Trashes: a symbolic link on the way"));
 
         // The home Trash itself replaced by a link.
         QVERIFY(QDir(m_f->root.trashPath()).removeRecursively());

@@ -150,9 +150,10 @@ private Q_SLOTS:
         clickRows(app, five, { one, three });
         app->DeleteTrashItemAction(nullptr);
 
-        QCOMPARE(m_tools->callsOf("rm"),
-            (Calls { { "-rf", platform::encodePath(one) }, { "-rf", platform::encodePath(three) },
-                { "-rf", platform::encodePath(five) } }));
+        QCOMPARE(m_tools->resolvedCallsOf("rm"),
+            (Calls { { "-rf", "--one-file-system", platform::encodePath(one) },
+                { "-rf", "--one-file-system", platform::encodePath(three) },
+                { "-rf", "--one-file-system", platform::encodePath(five) } }));
         for (const QString &path : paths) {
             const bool chosen = path == one || path == three || path == five;
             QCOMPARE(stands(path), !chosen);
@@ -219,8 +220,8 @@ private Q_SLOTS:
         QVERIFY(app);
         clickRows(app, file);
         app->SafeDeleteItemAction(nullptr);
-        QCOMPARE(m_tools->callsOf("srm"), (Calls { { platform::encodePath(file) } }));
-        QVERIFY(m_tools->callsOf("rm").isEmpty());
+        QCOMPARE(m_tools->resolvedCallsOf("srm"), (Calls { { platform::encodePath(file) } }));
+        QVERIFY(m_tools->resolvedCallsOf("rm").isEmpty());
         QVERIFY(!stands(file));
         QVERIFY(!listed(app, file));
         QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
@@ -244,7 +245,7 @@ private Q_SLOTS:
 
         QStringList overwritten = testsupport::argumentTexts([&] {
             QList<QByteArray> first;
-            for (const auto &call : m_tools->callsOf("srm"))
+            for (const auto &call : m_tools->resolvedCallsOf("srm"))
                 first.append(call.value(0));
             return first;
         }());
@@ -252,8 +253,8 @@ private Q_SLOTS:
         QCOMPARE(overwritten, (QStringList { a, link, b }));
         const auto calls = m_tools->calls();
         QCOMPARE(calls.last().tool, QStringLiteral("rm"));
-        QCOMPARE(
-            calls.last().arguments, (QList<QByteArray> { "-rf", platform::encodePath(folder) }));
+        QCOMPARE(m_tools->resolvedCallsOf("rm").last(),
+            (QList<QByteArray> { "-rf", "--one-file-system", platform::encodePath(folder) }));
         QVERIFY(!stands(folder));
         QVERIFY(!listed(app, folder));
         QVERIFY(QFile::exists(kept)); // the link was removed, never followed
@@ -269,8 +270,9 @@ private Q_SLOTS:
         QVERIFY(app);
         clickRows(app, link);
         app->SafeDeleteItemAction(nullptr);
-        QVERIFY(m_tools->callsOf("srm").isEmpty());
-        QCOMPARE(m_tools->callsOf("rm"), (Calls { { "-rf", platform::encodePath(link) } }));
+        QVERIFY(m_tools->resolvedCallsOf("srm").isEmpty());
+        QCOMPARE(m_tools->resolvedCallsOf("rm"),
+            (Calls { { "-rf", "--one-file-system", platform::encodePath(link) } }));
         QVERIFY(!stands(link) && !listed(app, link));
         QFile file(kept);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -293,7 +295,8 @@ private Q_SLOTS:
         QVERIFY(app);
         clickRows(app, file, { file, link, pipe });
         app->SafeDeleteItemAction(nullptr);
-        QCOMPARE(m_tools->callsOf("shred"), (Calls { { "-u", "-z", platform::encodePath(file) } }));
+        QCOMPARE(m_tools->resolvedCallsOf("shred"),
+            (Calls { { "-u", "-z", platform::encodePath(file) } }));
         QVERIFY(!stands(file) && !stands(link) && !stands(pipe));
         QFile kept(target);
         QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -324,8 +327,9 @@ private Q_SLOTS:
         QVERIFY(rowOfPath(app, path) >= 0);
         clickRows(app, path);
         secure ? app->SafeDeleteItemAction(nullptr) : app->DeleteTrashItemAction(nullptr);
-        const Calls expected = secure ? Calls { { bytes } } : Calls { { "-rf", bytes } };
-        QCOMPARE(m_tools->callsOf(secure ? "srm" : "rm"), expected);
+        const Calls expected
+            = secure ? Calls { { bytes } } : Calls { { "-rf", "--one-file-system", bytes } };
+        QCOMPARE(m_tools->resolvedCallsOf(secure ? "srm" : "rm"), expected);
         struct stat st
         {
         };
@@ -367,7 +371,7 @@ private Q_SLOTS:
         // No put-back location: nothing moves, the row stays.
         QVERIFY(stands(noRecord) && listed(app, noRecord));
 
-        QCOMPARE(m_tools->callsOf("mv"),
+        QCOMPARE(m_tools->resolvedCallsOf("mv"),
             (Calls { { "-n", platform::encodePath(report), platform::encodePath(reportHome) },
                 { "-n", platform::encodePath(onVolume), platform::encodePath(volume) } }));
         QVERIFY(platform::AlertResponder::shownMessages().isEmpty());

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace testsupport {
+
+// A racing owner of a trash folder: a child process that drops to an unprivileged user and swaps
+// pairs of items again and again with renameat2(RENAME_EXCHANGE), each pair a real folder (holding
+// a file) and a symbolic link to `target`. Whichever of a pair is gone (removed by what is under
+// attack) is made again, so the swapping goes on while the trash is emptied. The child stops when
+// the object goes, and after `seconds` at the latest. Needs root, to drop to the user.
+class SwapAttack
+{
+public:
+    struct Pair
+    {
+        QString folder; // starts as the real folder
+        QString link; // starts as the link to the target
+    };
+
+    SwapAttack(
+        const QList<Pair> &pairs, const QString &target, uid_t uid, gid_t gid, int seconds = 20);
+    ~SwapAttack();
+    SwapAttack(const SwapAttack &) = delete;
+    SwapAttack &operator=(const SwapAttack &) = delete;
+
+    bool started() const { return m_pid > 0; }
+    long swaps() const; // made so far
+
+private:
+    pid_t m_pid = -1;
+    long *m_swaps = nullptr; // shared with the child
+};
+
+// The unprivileged user the attacks drop to ("nobody"); false when there is none.
+bool unprivilegedUser(uid_t *uid, gid_t *gid);
+
+// Sets or clears the immutable attribute of a file or folder (a link is not followed); false where
+// the file system or the process's rights refuse it.
+bool setImmutable(const QString &path, bool on);
+// Whether the immutable attribute is set; false where it cannot be read.
+bool isImmutable(const QString &path);
+
+} // namespace testsupport
