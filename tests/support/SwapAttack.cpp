@@ -17,6 +17,12 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #include "platform/PathCodec.h"
 
@@ -101,6 +107,57 @@ bool isImmutable(const QString &path)
     const bool read = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     ::close(fd);
     return read && (flags & FS_IMMUTABLE_FL);
+}
+
+QByteArray treeDigest(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QString entry = path.mid(folder.size());
+        if (isImmutable(path))
+            entry += QStringLiteral(" (immutable)");
+        if (info.isSymLink()) {
+            entry += QStringLiteral(" -> ") + info.symLinkTarget();
+        } else if (info.isDir()) {
+            entry += QStringLiteral("/");
+        } else {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                entry += QLatin1Char(' ')
+                    + QString::fromLatin1(
+                        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                            .toHex());
+        }
+        entries.append(entry);
+    }
+    entries.sort();
+    return QCryptographicHash::hash(
+        entries.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256);
+}
+
+QString makeVictimTree(const QString &base, const QString &name, bool *flagged)
+{
+    const QString victim = base + QLatin1Char('/') + name;
+    QDir().mkpath(victim + QStringLiteral("/deep"));
+    for (const char *file : { "precious.txt", ".DS_Store", "deep/inner.txt", "locked.txt",
+             "deep/locked.txt", "bait" }) {
+        QFile out(victim + QLatin1Char('/') + QLatin1String(file));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QByteArray("keep me: ") + file);
+    }
+    *flagged = setImmutable(victim + QStringLiteral("/locked.txt"), true)
+        && setImmutable(victim + QStringLiteral("/deep/locked.txt"), true);
+    return victim;
+}
+
+void releaseVictim(const QString &victim)
+{
+    setImmutable(victim + QStringLiteral("/locked.txt"), false);
+    setImmutable(victim + QStringLiteral("/deep/locked.txt"), false);
 }
 
 SwapAttack::SwapAttack(

@@ -44,4 +44,14 @@ bool setImmutable(const QString &path, bool on);
 // Whether the immutable attribute is set; false where it cannot be read.
 bool isImmutable(const QString &path);
 
+// A digest of everything below a folder: names, kinds, link targets, file contents and immutable
+// attributes, so that a victim tree can be compared before and after an attack.
+QByteArray treeDigest(const QString &folder);
+
+// A victim tree outside every trash, owned by the caller: <base>/<name> holding files, a folder and
+// ".DS_Store", with "locked.txt" and "deep/locked.txt" made immutable where the file system lets
+// it. *flagged tells whether it did. releaseVictim clears the attributes again.
+QString makeVictimTree(const QString &base, const QString &name, bool *flagged);
+void releaseVictim(const QString &victim);
+
 } // namespace testsupport

@@ -53,4 +53,28 @@ TmpfsMount::~TmpfsMount()
         umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
 }
 
+BindMount::BindMount(const QString &source, const QString &folder)
+    : m_folder(folder)
+{
+    QDir().mkpath(folder);
+    if (const int error = privateNamespace()) {
+        m_error
+            = QStringLiteral("no mount namespace: %1").arg(QString::fromLocal8Bit(strerror(error)));
+        return;
+    }
+    if (mount(QFile::encodeName(source).constData(), QFile::encodeName(folder).constData(), nullptr,
+            MS_BIND, nullptr)
+        != 0) {
+        m_error = QStringLiteral("cannot bind: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return;
+    }
+    m_mounted = true;
+}
+
+BindMount::~BindMount()
+{
+    if (m_mounted)
+        umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
+
 } // namespace testsupport

@@ -29,6 +29,7 @@
 using testsupport::argumentTexts;
 using testsupport::StubTools;
 using testsupport::TempMacRoot;
+using testsupport::treeDigest;
 
 namespace {
 
@@ -67,35 +68,6 @@ TarvokRun runTarvok(const QStringList &arguments = {}, const QByteArray &answers
 
 const QString leftOverMessage = QStringLiteral(
     "Dovrel failed to change the permissions because of System Integrity Protection module.");
-
-// A digest of everything below a folder: names, kinds, link targets and file contents.
-QByteArray treeDigest(const QString &folder)
-{
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        QString entry = path.mid(folder.size());
-        if (info.isSymLink())
-            entry += QStringLiteral(" -> ") + info.symLinkTarget();
-        else if (info.isDir())
-            entry += QStringLiteral("/");
-        else {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                entry += QLatin1Char(' ')
-                    + QString::fromLatin1(
-                        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                            .toHex());
-        }
-        entries.append(entry);
-    }
-    entries.sort();
-    return QCryptographicHash::hash(
-        entries.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256);
-}
 
 QStringList namesIn(const QString &folder)
 {
