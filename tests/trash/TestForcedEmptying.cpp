@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QDir>
@@ -27,8 +28,11 @@
 #include "tests/support/AppHarness.h"
 #include "tests/support/DsStoreWriter.h"
 #include "tests/support/EmptyingFixture.h"
+#include "tests/support/SwapAttack.h"
+#include "tests/support/TmpfsMount.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WorkerHold.h"
+#include "trash/ForcedEmptying.h"
 #include "trash/QDViewController.h"
 
 using testsupport::WorkerHold;
@@ -374,6 +378,103 @@ private Q_SLOTS:
         emptyTrash();
         QVERIFY(exists(documents));
         QVERIFY(calls("chflags").size() == 1);
+    }
+
+    void volumeTrashOfAnotherUserIsSkippedAndKeepsItsItems()
+    {
+        if (::geteuid() != 0)
+            QSKIP("handing a trash folder to another user needs root");
+        const QString data = m_f->root.addVolume("Data");
+        const QString foreign = m_f->root.writeFile("Volumes/Data/.Trashes/501/theirs.txt");
+        const QString mine = m_f->root.writeFile("Volumes/Data/.Trashes/502/mine.txt");
+        const QByteArray folder = platform::encodePath(data + "/.Trashes/501");
+        QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+        platform::LogCapture log;
+        emptyTrash();
+        QVERIFY(exists(foreign));
+        QVERIFY(!exists(mine));
+        QVERIFY(log.lines().contains(
+            "Skipped the trash folder " + data + "/.Trashes/501: owned by another user"));
+        QVERIFY(!platform::AlertResponder::shownMessages().contains(administratorMessage));
+    }
+
+    void whatLiesOnAMountPointInsideAnEntryStaysAndIsASurvivor()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting needs root");
+        const QString entry = trashItem("entry/plain.txt").section('/', 0, -2);
+        testsupport::TmpfsMount mount(entry + "/mnt");
+        if (!mount.mounted())
+            QSKIP(qPrintable(mount.error()));
+        QFile held(entry + "/mnt/held.txt");
+        QVERIFY(held.open(QIODevice::WriteOnly));
+        held.write("held");
+        held.close();
+        emptyTrash({ CancelButton });
+        QVERIFY(exists(entry + "/mnt/held.txt"));
+        QVERIFY(!exists(entry + "/plain.txt"));
+        QCOMPARE(platform::AlertResponder::shownMessages().count(administratorMessage), 1);
+    }
+
+    void swapLoopsLeadNeitherPassOutsideTheTrash_data()
+    {
+        QTest::addColumn<bool>("homePass");
+        QTest::newRow("home pass") << true;
+        QTest::newRow("volume pass") << false;
+    }
+    void swapLoopsLeadNeitherPassOutsideTheTrash()
+    {
+        // A root Dovrel empties trash folders whose folders above belong to an unprivileged user,
+        // who swaps the trash folder itself and a folder inside it for links to a victim tree,
+        // again and again, while the pass runs again and again.
+        QFETCH(bool, homePass);
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (::geteuid() != 0 || !testsupport::unprivilegedUser(&uid, &gid))
+            QSKIP("the attacker drops from root to an unprivileged user");
+        m_f->stubs.remove("chflags"); // the flag walk of our own runs
+        const QString root = m_f->root.path();
+        QCOMPARE(::chmod(platform::encodePath(root).constData(), 0755), 0);
+        bool flagged = false;
+        const QString victim = testsupport::makeVictimTree(root, "Victim", &flagged);
+        const QByteArray before = testsupport::treeDigest(victim);
+
+        const QString trash
+            = homePass ? m_f->root.trashPath() : m_f->root.addVolume("Shared") + "/.Trashes/501";
+        QDir().mkpath(trash);
+        // The user's home folder is theirs; a volume's ".Trashes" is root's, open to everyone.
+        const QByteArray above = platform::encodePath(trash.section('/', 0, -2));
+        if (homePass)
+            QCOMPARE(::chown(above.constData(), uid, gid), 0);
+        else
+            QCOMPARE(::chmod(above.constData(), 0777), 0);
+        QCOMPARE(::chmod(platform::encodePath(trash).constData(), 0777), 0);
+        testsupport::SwapAttack attack(
+            { { trash + "/sub", trash + "/sub link" }, { trash, trash + " link" } }, victim, uid,
+            gid);
+        QVERIFY(attack.started());
+
+        QElapsedTimer clock;
+        clock.start();
+        int passes = 0;
+        while (clock.elapsed() < 3000 || attack.swaps() < 100) {
+            if (homePass)
+                emptyHomeTrash(trash, false, {});
+            else
+                emptyVolumeTrashes(platform::Workspace::shared().mountedLocalVolumePaths());
+            ++passes;
+            QVERIFY(clock.elapsed() < 30000);
+        }
+        const long swaps = attack.swaps();
+        const QByteArray after = testsupport::treeDigest(victim);
+        const bool stillLocked = testsupport::isImmutable(victim + "/locked.txt")
+            && testsupport::isImmutable(victim + "/deep/locked.txt");
+        testsupport::releaseVictim(victim);
+        QVERIFY(swaps > 0);
+        QVERIFY(!removedPaths().isEmpty()); // the passes did remove what the attacker put there
+        QCOMPARE(after, before);
+        QVERIFY(!flagged || stillLocked);
+        qInfo("%d passes against %ld swaps", passes, swaps);
     }
 
     void danglingLinkLeftBehindIsNoSurvivor()
