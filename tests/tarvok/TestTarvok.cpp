@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QTest>
 
@@ -534,6 +536,73 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(home()).isSymLink());
         QCOMPARE(treeDigest(outside), before);
         QVERIFY(namesIn(moved).isEmpty());
+    }
+
+    void swapLoopLeadsTheFlagClearingAndRemovalNowhereOutside()
+    {
+        // Root's Tarvok clears the flags below the home Trash with its own walk while the Trash's
+        // owner swaps a folder in it, and the Trash itself, for links to a victim tree, again and
+        // again; Tarvok runs again and again meanwhile.
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (geteuid() != 0 || !testsupport::unprivilegedUser(&uid, &gid))
+            QSKIP("the attacker drops from root to an unprivileged user");
+        m_tools->remove(QStringLiteral("chflags"));
+        QCOMPARE(::chmod(platform::encodePath(m_root->path()).constData(), 0755), 0);
+        bool flagged = false;
+        const QString victim = testsupport::makeVictimTree(m_root->path(), "Victim", &flagged);
+        if (!flagged)
+            QSKIP("the file system here keeps no immutable attribute");
+        const QByteArray before = treeDigest(victim);
+        const QString trash = home();
+        QCOMPARE(::chown(platform::encodePath(m_root->homePath()).constData(), uid, gid), 0);
+        QCOMPARE(::chmod(platform::encodePath(trash).constData(), 0777), 0);
+        testsupport::SwapAttack attack(
+            { { trash + "/sub", trash + "/sub link" }, { trash, trash + " link" } }, victim, uid,
+            gid);
+        QVERIFY(attack.started());
+
+        QElapsedTimer clock;
+        clock.start();
+        int runs = 0;
+        while (clock.elapsed() < 3000 || attack.swaps() < 100) {
+            QCOMPARE(runTarvok().exitStatus, 0);
+            ++runs;
+            QVERIFY(clock.elapsed() < 30000);
+        }
+        const long swaps = attack.swaps();
+        const QByteArray after = treeDigest(victim);
+        const bool stillLocked = testsupport::isImmutable(victim + "/locked.txt")
+            && testsupport::isImmutable(victim + "/deep/locked.txt");
+        testsupport::releaseVictim(victim);
+        QVERIFY(swaps > 0 && runs > 1);
+        QVERIFY(!m_tools->callsOf(QStringLiteral("rm")).isEmpty());
+        QVERIFY(stillLocked);
+        QCOMPARE(after, before);
+    }
+
+    void toolsPlantedInTheTrashNeverRunWhatEverPathSays()
+    {
+        // With "." and an empty entry first on PATH, tools planted in the Trash (where root runs
+        // its tools) would run as root if PATH were searched.
+        m_tools.reset(); // the real tools of the system
+        const QString marker = m_root->path() + QStringLiteral("/planted tool ran");
+        for (const char *tool : { "rm", "chflags", "chattr", "tmutil", "du", "shred", "srm" })
+            testsupport::writeScript(home() + QLatin1Char('/') + QLatin1String(tool),
+                "touch '" + platform::encodePath(marker) + "'\n");
+        write(homeRelative(QStringLiteral("folder/inner.txt")));
+        QProcess tarvok;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(
+            QStringLiteral("PATH"), QStringLiteral(".::") + platform::decodePath(qgetenv("PATH")));
+        environment.remove(QStringLiteral("DOVREL_TOOL_FOLDER"));
+        tarvok.setProcessEnvironment(environment);
+        tarvok.setWorkingDirectory(home());
+        tarvok.start(tarvokPath(), {});
+        QVERIFY(tarvok.waitForFinished(60000));
+        QCOMPARE(tarvok.exitCode(), 0);
+        QVERIFY(!QFile::exists(marker));
+        QVERIFY(namesIn(home()).isEmpty()); // the real rm removed the planted tools too
     }
 
     void loginNameComesFromTheElevatingUser()
