@@ -113,14 +113,13 @@ private Q_SLOTS:
         QVERIFY(folder);
 
         // The Trash swapped for a link to a folder of the same names after the vetting.
-        bool flagged = false;
-        const QString victim = testsupport::makeVictimTree(m_root->path(), "Victim", &flagged);
+        testsupport::VictimTree victim(m_root->path());
         m_root->writeFile("Victim/a.txt", "victim's a");
         m_root->writeFile("Victim/folder/b.txt", "victim's b");
-        const QByteArray before = testsupport::treeDigest(victim);
+        victim.takeDigest();
         const QString moved = trash + ".vetted";
         QVERIFY(QFile::rename(trash, moved));
-        QVERIFY(QFile::link(victim, trash));
+        QVERIFY(QFile::link(victim.path(), trash));
 
         QCOMPARE(sorted(folder->entryNames()), (QStringList { "a.txt", "folder" }));
         QVERIFY(folder->entryStands("a.txt") && !folder->entryStands("precious.txt"));
@@ -133,8 +132,7 @@ private Q_SLOTS:
         folder->removeEntry("folder");
         QVERIFY(folder->entryNames().isEmpty());
         QVERIFY(QDir(moved).isEmpty());
-        QCOMPARE(testsupport::treeDigest(victim), before);
-        testsupport::releaseVictim(victim);
+        QVERIFY(victim.untouched());
     }
 
     void flagClearingFreesEverythingBelowAndNothingElse()
@@ -143,12 +141,11 @@ private Q_SLOTS:
         const QString relative = QStringLiteral("Users/%1/.Trash/").arg(platform::loginName());
         const QString deep = m_root->writeFile(relative + "folder/deeper/deep.txt", "d");
         const QString top = m_root->writeFile(relative + "top.txt", "t");
-        bool flagged = false;
-        const QString victim = testsupport::makeVictimTree(m_root->path(), "Victim", &flagged);
-        if (!flagged || !testsupport::setImmutable(deep, true))
+        testsupport::VictimTree victim(m_root->path());
+        if (!victim.flagged() || !testsupport::setImmutable(deep, true))
             QSKIP("the file system here keeps no immutable attribute (needs root)");
-        QVERIFY(QFile::link(victim, trash + "/link to victim"));
-        QVERIFY(QFile::link(victim + "/locked.txt", trash + "/link to locked"));
+        QVERIFY(QFile::link(victim.path(), trash + "/link to victim"));
+        QVERIFY(QFile::link(victim.path() + "/locked.txt", trash + "/link to locked"));
         // A mount inside the Trash: what lies on it is another file system's.
         testsupport::TmpfsMount mount(trash + "/folder/mounted");
         QVERIFY2(mount.mounted(), qPrintable(mount.error()));
@@ -167,13 +164,10 @@ private Q_SLOTS:
         folder->clearImmutableFlags(".");
         const bool freed = !testsupport::isImmutable(deep) && !testsupport::isImmutable(top)
             && !testsupport::isImmutable(trash + "/folder");
-        const bool victimKept = testsupport::isImmutable(victim + "/locked.txt")
-            && testsupport::isImmutable(victim + "/deep/locked.txt");
         const bool mountKept = !mountFlagged || testsupport::isImmutable(onMount);
         testsupport::setImmutable(onMount, false);
-        testsupport::releaseVictim(victim);
         QVERIFY(freed);
-        QVERIFY(victimKept);
+        QVERIFY(victim.untouched());
         QVERIFY(mountKept);
         QVERIFY(tools.calls().isEmpty());
     }

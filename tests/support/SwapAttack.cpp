@@ -20,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -139,25 +140,33 @@ QByteArray treeDigest(const QString &folder)
         entries.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256);
 }
 
-QString makeVictimTree(const QString &base, const QString &name, bool *flagged)
+VictimTree::VictimTree(const QString &base)
+    : m_path(base + QStringLiteral("/Victim"))
 {
-    const QString victim = base + QLatin1Char('/') + name;
-    QDir().mkpath(victim + QStringLiteral("/deep"));
+    QDir().mkpath(m_path + QStringLiteral("/deep"));
     for (const char *file : { "precious.txt", ".DS_Store", "deep/inner.txt", "locked.txt",
              "deep/locked.txt", "bait" }) {
-        QFile out(victim + QLatin1Char('/') + QLatin1String(file));
+        QFile out(m_path + QLatin1Char('/') + QLatin1String(file));
         if (out.open(QIODevice::WriteOnly))
             out.write(QByteArray("keep me: ") + file);
     }
-    *flagged = setImmutable(victim + QStringLiteral("/locked.txt"), true)
-        && setImmutable(victim + QStringLiteral("/deep/locked.txt"), true);
-    return victim;
+    m_flagged = setImmutable(m_path + QStringLiteral("/locked.txt"), true)
+        && setImmutable(m_path + QStringLiteral("/deep/locked.txt"), true);
+    takeDigest();
 }
 
-void releaseVictim(const QString &victim)
+VictimTree::~VictimTree()
 {
-    setImmutable(victim + QStringLiteral("/locked.txt"), false);
-    setImmutable(victim + QStringLiteral("/deep/locked.txt"), false);
+    setImmutable(m_path + QStringLiteral("/locked.txt"), false);
+    setImmutable(m_path + QStringLiteral("/deep/locked.txt"), false);
+}
+
+bool VictimTree::untouched() const
+{
+    const bool locked = !m_flagged
+        || (isImmutable(m_path + QStringLiteral("/locked.txt"))
+            && isImmutable(m_path + QStringLiteral("/deep/locked.txt")));
+    return locked && treeDigest(m_path) == m_digest;
 }
 
 SwapAttack::SwapAttack(
@@ -214,6 +223,19 @@ SwapAttack::~SwapAttack()
     }
     if (m_swaps)
         munmap(m_swaps, sizeof(long));
+}
+
+int SwapAttack::repeatWhileSwapping(const std::function<bool()> &run) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    int runs = 0;
+    while (clock.elapsed() < 3000 || swaps() < 100) {
+        if (!run() || clock.elapsed() > 30000)
+            return -1;
+        ++runs;
+    }
+    return runs;
 }
 
 long SwapAttack::swaps() const

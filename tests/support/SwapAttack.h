@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 #include <sys/types.h>
 
@@ -30,6 +33,11 @@ public:
     bool started() const { return m_pid > 0; }
     long swaps() const; // made so far
 
+    // Runs `run` again and again while the swapping goes on: for three seconds and until a hundred
+    // swaps were made, thirty seconds at the most. The number of runs; -1 when a run failed or
+    // the time ran out.
+    int repeatWhileSwapping(const std::function<bool()> &run) const;
+
 private:
     pid_t m_pid = -1;
     long *m_swaps = nullptr; // shared with the child
@@ -48,10 +56,28 @@ bool isImmutable(const QString &path);
 // attributes, so that a victim tree can be compared before and after an attack.
 QByteArray treeDigest(const QString &folder);
 
-// A victim tree outside every trash, owned by the caller: <base>/<name> holding files, a folder and
+// A victim tree outside every trash, owned by the caller: <base>/Victim holding files, a folder and
 // ".DS_Store", with "locked.txt" and "deep/locked.txt" made immutable where the file system lets
-// it. *flagged tells whether it did. releaseVictim clears the attributes again.
-QString makeVictimTree(const QString &base, const QString &name, bool *flagged);
-void releaseVictim(const QString &victim);
+// it (flagged()). It clears the attributes again when it goes.
+class VictimTree
+{
+public:
+    explicit VictimTree(const QString &base);
+    ~VictimTree();
+    VictimTree(const VictimTree &) = delete;
+    VictimTree &operator=(const VictimTree &) = delete;
+
+    QString path() const { return m_path; }
+    bool flagged() const { return m_flagged; }
+    // Takes the digest that untouched() compares with; made at construction.
+    void takeDigest() { m_digest = treeDigest(m_path); }
+    // Everything below is as it was at the digest, and the immutable files still are.
+    bool untouched() const;
+
+private:
+    QString m_path;
+    bool m_flagged = false;
+    QByteArray m_digest;
+};
 
 } // namespace testsupport

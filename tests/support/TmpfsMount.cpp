@@ -27,24 +27,32 @@ int privateNamespace()
     return error;
 }
 
+// Mounts in the process's own namespace; false with the reason in `error`.
+bool mountPrivately(const QByteArray &source, const QString &folder, const char *type,
+    unsigned long flags, const QByteArray &options, QString *error)
+{
+    QDir().mkpath(folder);
+    if (const int failure = privateNamespace()) {
+        *error = QStringLiteral("no mount namespace: %1")
+                     .arg(QString::fromLocal8Bit(strerror(failure)));
+        return false;
+    }
+    if (mount(source.constData(), QFile::encodeName(folder).constData(), type, flags,
+            options.isNull() ? nullptr : options.constData())
+        != 0) {
+        *error = QStringLiteral("cannot mount: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TmpfsMount::TmpfsMount(const QString &folder, const QString &size)
     : m_folder(folder)
 {
-    QDir().mkpath(folder);
-    if (const int error = privateNamespace()) {
-        m_error
-            = QStringLiteral("no mount namespace: %1").arg(QString::fromLocal8Bit(strerror(error)));
-        return;
-    }
-    const QByteArray options = "size=" + size.toLatin1() + ",mode=0755";
-    if (mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData())
-        != 0) {
-        m_error = QStringLiteral("cannot mount: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-        return;
-    }
-    m_mounted = true;
+    m_mounted = mountPrivately(
+        "tmpfs", folder, "tmpfs", 0, "size=" + size.toLatin1() + ",mode=0755", &m_error);
 }
 
 TmpfsMount::~TmpfsMount()
@@ -56,19 +64,7 @@ TmpfsMount::~TmpfsMount()
 BindMount::BindMount(const QString &source, const QString &folder)
     : m_folder(folder)
 {
-    QDir().mkpath(folder);
-    if (const int error = privateNamespace()) {
-        m_error
-            = QStringLiteral("no mount namespace: %1").arg(QString::fromLocal8Bit(strerror(error)));
-        return;
-    }
-    if (mount(QFile::encodeName(source).constData(), QFile::encodeName(folder).constData(), nullptr,
-            MS_BIND, nullptr)
-        != 0) {
-        m_error = QStringLiteral("cannot bind: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-        return;
-    }
-    m_mounted = true;
+    m_mounted = mountPrivately(QFile::encodeName(source), folder, nullptr, MS_BIND, {}, &m_error);
 }
 
 BindMount::~BindMount()

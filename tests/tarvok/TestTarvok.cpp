@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QFile>
 #include <QTest>
@@ -549,36 +548,20 @@ private Q_SLOTS:
             QSKIP("the attacker drops from root to an unprivileged user");
         m_tools->remove(QStringLiteral("chflags"));
         QCOMPARE(::chmod(platform::encodePath(m_root->path()).constData(), 0755), 0);
-        bool flagged = false;
-        const QString victim = testsupport::makeVictimTree(m_root->path(), "Victim", &flagged);
-        if (!flagged)
+        testsupport::VictimTree victim(m_root->path());
+        if (!victim.flagged())
             QSKIP("the file system here keeps no immutable attribute");
-        const QByteArray before = treeDigest(victim);
         const QString trash = home();
         QCOMPARE(::chown(platform::encodePath(m_root->homePath()).constData(), uid, gid), 0);
         QCOMPARE(::chmod(platform::encodePath(trash).constData(), 0777), 0);
         testsupport::SwapAttack attack(
-            { { trash + "/sub", trash + "/sub link" }, { trash, trash + " link" } }, victim, uid,
-            gid);
+            { { trash + "/sub", trash + "/sub link" }, { trash, trash + " link" } }, victim.path(),
+            uid, gid);
         QVERIFY(attack.started());
-
-        QElapsedTimer clock;
-        clock.start();
-        int runs = 0;
-        while (clock.elapsed() < 3000 || attack.swaps() < 100) {
-            QCOMPARE(runTarvok().exitStatus, 0);
-            ++runs;
-            QVERIFY(clock.elapsed() < 30000);
-        }
-        const long swaps = attack.swaps();
-        const QByteArray after = treeDigest(victim);
-        const bool stillLocked = testsupport::isImmutable(victim + "/locked.txt")
-            && testsupport::isImmutable(victim + "/deep/locked.txt");
-        testsupport::releaseVictim(victim);
-        QVERIFY(swaps > 0 && runs > 1);
+        const int runs = attack.repeatWhileSwapping([] { return runTarvok().exitStatus == 0; });
+        QVERIFY(runs > 1);
         QVERIFY(!m_tools->callsOf(QStringLiteral("rm")).isEmpty());
-        QVERIFY(stillLocked);
-        QCOMPARE(after, before);
+        QVERIFY(victim.untouched());
     }
 
     void toolsPlantedInTheTrashNeverRunWhatEverPathSays()

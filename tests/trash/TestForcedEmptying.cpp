@@ -1,6 +1,5 @@
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QDir>
@@ -435,9 +434,7 @@ private Q_SLOTS:
         m_f->stubs.remove("chflags"); // the flag walk of our own runs
         const QString root = m_f->root.path();
         QCOMPARE(::chmod(platform::encodePath(root).constData(), 0755), 0);
-        bool flagged = false;
-        const QString victim = testsupport::makeVictimTree(root, "Victim", &flagged);
-        const QByteArray before = testsupport::treeDigest(victim);
+        testsupport::VictimTree victim(root);
 
         const QString trash
             = homePass ? m_f->root.trashPath() : m_f->root.addVolume("Shared") + "/.Trashes/501";
@@ -450,31 +447,19 @@ private Q_SLOTS:
             QCOMPARE(::chmod(above.constData(), 0777), 0);
         QCOMPARE(::chmod(platform::encodePath(trash).constData(), 0777), 0);
         testsupport::SwapAttack attack(
-            { { trash + "/sub", trash + "/sub link" }, { trash, trash + " link" } }, victim, uid,
-            gid);
+            { { trash + "/sub", trash + "/sub link" }, { trash, trash + " link" } }, victim.path(),
+            uid, gid);
         QVERIFY(attack.started());
-
-        QElapsedTimer clock;
-        clock.start();
-        int passes = 0;
-        while (clock.elapsed() < 3000 || attack.swaps() < 100) {
+        const int passes = attack.repeatWhileSwapping([&] {
             if (homePass)
                 emptyHomeTrash(trash, false, {});
             else
                 emptyVolumeTrashes(platform::Workspace::shared().mountedLocalVolumePaths());
-            ++passes;
-            QVERIFY(clock.elapsed() < 30000);
-        }
-        const long swaps = attack.swaps();
-        const QByteArray after = testsupport::treeDigest(victim);
-        const bool stillLocked = testsupport::isImmutable(victim + "/locked.txt")
-            && testsupport::isImmutable(victim + "/deep/locked.txt");
-        testsupport::releaseVictim(victim);
-        QVERIFY(swaps > 0);
+            return true;
+        });
+        QVERIFY(passes > 0);
         QVERIFY(!removedPaths().isEmpty()); // the passes did remove what the attacker put there
-        QCOMPARE(after, before);
-        QVERIFY(!flagged || stillLocked);
-        qInfo("%d passes against %ld swaps", passes, swaps);
+        QVERIFY(victim.untouched());
     }
 
     void danglingLinkLeftBehindIsNoSurvivor()
