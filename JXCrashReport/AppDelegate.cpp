@@ -6,10 +6,8 @@
 
 #include <algorithm>
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include "JXCrashReport/TarvokPlaces.h"
+#include "places/TrashFolders.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
@@ -25,85 +23,38 @@ namespace {
 QStringList s_launchPaths;
 bool s_headless = false;
 
-// Root removes an entry from the vetted folder's descriptor ("./name" there), never by its full
-// path again: a link planted on the folder's path after the vetting leads nowhere. rm gets the
-// entry itself, so a link entry is removed as a link, never followed.
-void removeEntry(int folder, const QString &name)
-{
-    platform::runTaskInFolder(
-        folder, QStringLiteral("rm"), { QStringLiteral("-rf"), QStringLiteral("./") + name });
-}
-
-// The names in the folder open at a descriptor, "." and ".." left out.
-QStringList entryNames(int folder)
-{
-    QStringList names;
-    const int fd = ::dup(folder);
-    if (fd < 0)
-        return names;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(tarvok::decodePath(name));
-    }
-    ::closedir(dir);
-    return names;
-}
-
-// The folders that root may work in, each vetted once and kept open for the run; a folder that
-// fails is logged once.
+// The trash folders root may work in, each vetted once (places/TrashFolders.h) and kept open for
+// the run; a refused folder is logged once. Every removal runs from the vetted folder's
+// descriptor ("./name" there), never by its full path again.
 class TrashFolderVetting
 {
 public:
-    TrashFolderVetting() = default;
-    TrashFolderVetting(const TrashFolderVetting &) = delete;
-    TrashFolderVetting &operator=(const TrashFolderVetting &) = delete;
-    ~TrashFolderVetting()
-    {
-        for (const auto &entry : m_seen) {
-            if (entry.second >= 0)
-                ::close(entry.second);
-        }
-    }
-
-    // The folder's descriptor, or -1 when root may not work in it.
-    int folder(const QString &path)
+    // The folder, or nullptr when root may not work in it (or it is not there).
+    std::shared_ptr<VettedTrashFolder> folder(const QString &path)
     {
         const auto known = std::find_if(
             m_seen.begin(), m_seen.end(), [&](const auto &entry) { return entry.first == path; });
         if (known != m_seen.end())
             return known->second;
-        QString why;
-        const int fd = tarvok::openUsableTrashFolder(path, m_user, &why);
-        if (fd < 0)
-            platform::log(QStringLiteral("Skipped the trash folder %1: %2").arg(path, why));
-        m_seen.emplace_back(path, fd);
-        return fd;
+        auto vetted = VettedTrashFolder::openForUse(path);
+        m_seen.emplace_back(path, vetted);
+        return vetted;
     }
 
     // A volume's per-user trash needs its ".Trashes" to be usable too.
-    int userTrash(const QString &path)
+    std::shared_ptr<VettedTrashFolder> userTrash(const QString &path)
     {
         const QString trashes = path.left(path.lastIndexOf(QLatin1Char('/')));
-        return folder(trashes) >= 0 ? folder(path) : -1;
+        return folder(trashes) ? folder(path) : nullptr;
     }
 
 private:
-    uid_t m_user = tarvok::loginUid();
-    std::vector<std::pair<QString, int>> m_seen;
+    std::vector<std::pair<QString, std::shared_ptr<VettedTrashFolder>>> m_seen;
 };
 
-bool folderExists(const QString &path)
+QString lastComponent(const QString &path)
 {
-    bool isDirectory = false;
-    return platform::FileManager::defaultManager().fileExistsAtPath(path, &isDirectory)
-        && isDirectory;
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 QString serverHost()
@@ -167,80 +118,75 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
 
 void AppDelegate::emptyEveryTrash(quint64 *leftOver)
 {
-    const platform::FileManager &files = platform::FileManager::defaultManager();
     TrashFolderVetting vetting;
+    const QString dot = QStringLiteral(".");
 
-    const QString homeTrash = tarvok::homeTrashPath();
-    if (folderExists(homeTrash)) {
-        if (const int home = vetting.folder(homeTrash); home >= 0) {
-            platform::runClearImmutableFlags(QStringLiteral("."), home);
-            for (const QString &name : entryNames(home))
-                removeEntry(home, name);
-        }
+    const auto home = vetting.folder(homeTrashPath());
+    if (home) {
+        home->clearImmutableFlags(dot);
+        for (const QString &name : home->entryNames())
+            home->removeEntry(name);
     }
 
     const QStringList mounted = platform::Workspace::shared().mountedLocalVolumePaths();
-    for (const QString &volume : tarvok::trashVolumes(mounted)) {
-        for (const QString &path : tarvok::volumeUserTrashes(volume)) {
-            if (!folderExists(path))
-                continue;
-            const int folder = vetting.userTrash(path);
-            if (folder < 0)
-                continue;
-            for (const QString &name : entryNames(folder))
-                removeEntry(folder, name);
+    for (const QString &volume : trashVolumePaths(mounted)) {
+        for (const QString &path : volumeTrashFolders(volume)) {
+            if (const auto folder = vetting.userTrash(path)) {
+                for (const QString &name : folder->entryNames())
+                    folder->removeEntry(name);
+            }
         }
     }
 
-    *leftOver = fastFolderSizeAtFilePath(homeTrash);
+    *leftOver = home ? home->measureEntry(dot) : 0;
     const QStringList mountedAgain = platform::Workspace::shared().mountedLocalVolumePaths();
-    const QStringList trashVolumesAgain = tarvok::trashVolumes(mountedAgain);
+    const QStringList trashVolumesAgain = trashVolumePaths(mountedAgain);
     for (const QString &volume : mountedAgain) {
-        const QString trashes = tarvok::volumeTrashRoot(volume);
-        if (trashVolumesAgain.contains(volume) && folderExists(trashes)
-            && vetting.folder(trashes) >= 0) {
-            for (const QString &name : files.contentsOfDirectoryAtPath(trashes)) {
+        const auto trashes = vetting.folder(volumeTrashRoot(volume));
+        if (!trashes)
+            continue;
+        if (trashVolumesAgain.contains(volume)) {
+            for (const QString &name : trashes->entryNames()) {
                 if (name != QLatin1String(".DS_Store"))
-                    platform::runBackupDelete(QStringLiteral("%1/%2").arg(trashes, name));
+                    platform::runBackupDelete(trashes->descriptor(), name);
             }
         }
         // The start-up volume's ".Trashes" counts too, though it is never emptied.
-        *leftOver += fastFolderSizeAtFilePath(trashes);
+        *leftOver += trashes->measureEntry(dot);
     }
 }
 
 void AppDelegate::removeGivenEntries(const QStringList &paths, quint64 *leftOver)
 {
-    const QString homeTrash = tarvok::homeTrashPath();
+    const QString homeTrash = homeTrashPath();
     QStringList trashFolders { homeTrash };
     const QStringList mounted = platform::Workspace::shared().mountedLocalVolumePaths();
-    for (const QString &volume : tarvok::trashVolumes(mounted))
-        trashFolders += tarvok::volumeUserTrashes(volume);
+    for (const QString &volume : trashVolumePaths(mounted))
+        trashFolders += volumeTrashFolders(volume);
 
     const tarvok::ConfinedArguments confined = tarvok::confineToTrashEntries(paths, trashFolders);
     for (const QString &refusal : confined.refused)
         platform::log(QStringLiteral("Refused %1").arg(refusal));
 
     TrashFolderVetting vetting;
-    QStringList removed;
+    std::vector<std::pair<std::shared_ptr<VettedTrashFolder>, QString>> removed;
     for (const QString &entry : confined.accepted) {
-        const qsizetype slash = entry.lastIndexOf(QLatin1Char('/'));
-        const QString path = entry.left(slash);
-        const QString name = entry.mid(slash + 1);
-        const int folder = path == homeTrash ? vetting.folder(path) : vetting.userTrash(path);
-        if (folder < 0) {
+        const QString path = entry.left(entry.lastIndexOf(QLatin1Char('/')));
+        const QString name = lastComponent(entry);
+        const auto folder = path == homeTrash ? vetting.folder(path) : vetting.userTrash(path);
+        if (!folder) {
             platform::log(QStringLiteral("Refused %1: its trash folder is not safe").arg(entry));
             continue;
         }
         if (path == homeTrash)
-            platform::runClearImmutableFlags(QStringLiteral("./") + name, folder);
-        removeEntry(folder, name);
-        removed.append(entry);
+            folder->clearImmutableFlags(name);
+        folder->removeEntry(name);
+        removed.emplace_back(folder, name);
     }
     // Only what was given is measured: what is left of it.
     *leftOver = 0;
-    for (const QString &entry : removed)
-        *leftOver += fastFolderSizeAtFilePath(entry);
+    for (const auto &[folder, name] : removed)
+        *leftOver += folder->measureEntry(name);
 }
 
 platform::Alert leftOverAlert()
@@ -272,7 +218,7 @@ void AppDelegate::showLeftOverAlert()
 
 quint64 AppDelegate::fastFolderSizeAtFilePath(const QString &path)
 {
-    return tarvok::folderSize(path);
+    return measurePathSize(path);
 }
 
 std::shared_ptr<platform::FtpWriteStream> AppDelegate::networkStream() const

@@ -7,11 +7,11 @@
 #include "autoempty/ProtectionTest.h"
 #include "platform/Application.h"
 #include "platform/FileManager.h"
-#include "platform/Task.h"
 #include "platform/TableView.h"
 #include "platform/Window.h"
 #include "trash/QDViewController.h"
 #include "trash/TrashItemActions.h"
+#include "trash/TrashPlaces.h"
 
 namespace {
 QString lastComponent(const QString &path)
@@ -62,17 +62,23 @@ void AppDelegate::CheckIfNeedDeleteConfirm()
         return;
     protectTabArray->clear();
     const platform::FileManager &files = platform::FileManager::defaultManager();
+    // The items held back are entries of the home Trash: their rows act on them from its vetted
+    // folder.
+    const auto homeTrash = VettedTrashFolder::openForUse(homeTrashPath());
     for (const QString &path : std::as_const(protectItemArray)) {
         auto node = std::make_shared<QDTrashFileNode>();
         const QString name = lastComponent(path);
         node->setTheFileName(name);
         node->setTheTrashPath(path);
-        if (const auto attributes = files.attributesOfItemAtPath(path)) {
-            node->setListedIdentity(attributes->device, attributes->inode);
-            node->setLastModifiedDate(attributes->modificationDate);
+        if (homeTrash && homeTrash->entryPath(name) == path) {
+            node->setTrashFolder(homeTrash, name);
+            if (const auto status = homeTrash->entryStatus(name))
+                node->setListedIdentity(quint64(status->st_dev), quint64(status->st_ino));
         }
+        if (const auto attributes = files.attributesOfItemAtPath(path))
+            node->setLastModifiedDate(attributes->modificationDate);
         node->setTheOrignalpath(getOrigFilePath(name));
-        if (files.fileExistsAtPath(path))
+        if (node->trashFolder() && node->trashFolder()->entryExists(name))
             protectTabArray->push_back(std::move(node));
     }
     protectItemArray.clear();
@@ -129,7 +135,7 @@ void AppDelegate::DeleteProtectItem(QObject *sender)
         // Only the item the row showed is removed; a row whose item is gone or was replaced goes.
         if (!listedItemIsThere(*node))
             continue;
-        platform::runTask(QStringLiteral("rm"), { QStringLiteral("-rf"), node->theTrashPath() });
+        removeRecordItem(*node);
         // A row goes only when its item is gone.
         if (holdsListedItem(*node)) {
             kept.push_back(node);
@@ -161,7 +167,7 @@ void AppDelegate::PutBackProtectItem(QObject *sender)
             continue;
         const QString trashPath = node->theTrashPath();
         const QString location = node->theOrignalpath();
-        const PutBackOutcome outcome = putBackItem(trashPath, location);
+        const PutBackOutcome outcome = putBackRecordItem(*node, location);
         if (outcome == PutBackOutcome::Moved) {
             movedAny = true;
             continue;

@@ -69,8 +69,8 @@ void BM_ForcedEmptyingHomePass(benchmark::State &state)
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir root;
-        const QString trash = root.path() + QStringLiteral("/.Trash");
+        testsupport::TempMacRoot root; // the pass works only in a trash folder below the root
+        const QString trash = root.trashPath();
         fillTrash(trash);
         state.ResumeTiming();
         const auto start = Clock::now();

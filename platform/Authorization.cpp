@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QStandardPaths>
 
 #include "platform/PathCodec.h"
+#include "platform/Task.h"
 
 extern char **environ;
 
@@ -189,7 +189,7 @@ OSStatus AuthorizationCreate(const AuthorizationRights *rights,
         return errAuthorizationSuccess;
     }
     if (program.isEmpty())
-        program = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+        program = systemToolPath(QStringLiteral("pkexec"));
     if (program.isEmpty() || !isExecutableFile(encodePath(program).constData())
         || !(flags & kAuthorizationFlagInteractionAllowed))
         return errAuthorizationDenied;

@@ -27,8 +27,38 @@ void openSystemLog()
 
 } // namespace
 
-void log(const QString &line)
+QString escapedLogLine(const QString &line)
 {
+    QString escaped;
+    escaped.reserve(line.size());
+    for (const QChar c : line) {
+        switch (c.unicode()) {
+        case '\\':
+            escaped += QLatin1String("\\\\");
+            continue;
+        case '\n':
+            escaped += QLatin1String("\\n");
+            continue;
+        case '\r':
+            escaped += QLatin1String("\\r");
+            continue;
+        case '\t':
+            escaped += QLatin1String("\\t");
+            continue;
+        default:
+            break;
+        }
+        if (c.category() == QChar::Other_Control)
+            escaped += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+void log(const QString &rawLine)
+{
+    const QString line = escapedLogLine(rawLine);
     // Through encodePath, so that a path in the line shows the name's real bytes.
     const QByteArray utf8 = encodePath(line);
     std::fprintf(stderr, "%s\n", utf8.constData());

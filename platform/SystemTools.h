@@ -8,19 +8,29 @@
 //
 // | Mac tool                 | stand-in                                                        |
 // |--------------------------|-----------------------------------------------------------------|
-// | srm PATH                 | srm from secure-delete; else, for a regular file,               |
-// |                          | shred -u -z PATH; any other item is unlinked as it is (a link   |
-// |                          | is never followed, a special file never opened); a folder stays |
-// | chflags -R nouchg PATH   | chattr -R -i PATH (a file system without attributes just fails) |
+// | srm PATH                 | srm from secure-delete; else, for a regular file with no other  |
+// |                          | link, shred -u -z PATH (a file with more links stays whole, as  |
+// |                          | srm leaves it); any other item is unlinked as it is (a link is  |
+// |                          | never followed, a special file never opened); a folder stays    |
+// | chflags -R nouchg PATH   | our own walk that clears the immutable attribute of every file  |
+// |                          | and folder below PATH through descriptors, never entering a     |
+// |                          | link or another file system (a file system without attributes   |
+// |                          | just keeps none)                                                |
 // | tmutil delete PATH       | nothing: there are no local backup snapshots here               |
+//
+// Each works on an entry of a folder held open (folderDescriptor): the tool runs in that folder
+// with "./NAME" ("." for the folder itself), so that a path swapped for a link after the folder
+// was opened leads nowhere.
 namespace platform {
 
-// Whether a tool of this name is on the search path (an executable file in a folder of PATH).
+// Whether a tool of this name is on the standard search path (platform/Task.h).
 bool isToolOnSearchPath(const QString &name);
 
-void runSecureRemove(const QString &path); // srm PATH
-// chflags -R nouchg PATH; with a folder descriptor, PATH is taken relative to that folder.
-void runClearImmutableFlags(const QString &path, int folderDescriptor = -1);
-void runBackupDelete(const QString &path); // tmutil delete PATH
+void runSecureRemove(int folderDescriptor, const QString &name); // srm ./NAME
+void runClearImmutableFlags(int folderDescriptor, const QString &name); // chflags -R nouchg ./NAME
+void runBackupDelete(int folderDescriptor, const QString &name); // tmutil delete ./NAME
+
+// "." for the folder itself, otherwise "./NAME": an argument no tool takes for an option.
+QString entryArgument(const QString &name);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/Task.h"
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <thread>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +91,65 @@ private:
     posix_spawn_file_actions_t m_actions;
 };
 
+// This process's environment with PATH replaced by the standard search path.
+class ToolEnvironment
+{
+public:
+    ToolEnvironment()
+    {
+        for (char **variable = environ; variable && *variable; ++variable) {
+            if (std::strncmp(*variable, "PATH=", 5) != 0)
+                m_pointers.push_back(*variable);
+        }
+        m_path = QByteArray("PATH=") + standardToolSearchPath;
+        m_pointers.push_back(m_path.data());
+        m_pointers.push_back(nullptr);
+    }
+    char *const *envp() { return m_pointers.data(); }
+
+private:
+    QByteArray m_path;
+    std::vector<char *> m_pointers;
+};
+
+bool isExecutableFile(const QByteArray &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && ::access(path.constData(), X_OK) == 0;
+}
+
+// Owned by root and writable by no one else: what root may run, or search for tools.
+bool isRootsAlone(const struct stat &st)
+{
+    return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The tool `name` in the tests' tool folder: its path; empty when the folder has none or may not
+// be used; *only is set when the folder's tools are the only ones.
+QByteArray testTool(const QByteArray &name, bool *only)
+{
+    const QByteArray folder = qgetenv("DOVREL_TOOL_FOLDER");
+    if (folder.isEmpty())
+        return {};
+    const bool asRoot = ::geteuid() == 0;
+    struct stat st
+    {
+    };
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)
+        || (asRoot && !isRootsAlone(st)))
+        return {};
+    *only = ::lstat((folder + "/.only").constData(), &st) == 0;
+    const QByteArray tool = folder + '/' + name;
+    if (::lstat(tool.constData(), &st) != 0 || (asRoot && st.st_uid != 0))
+        return {};
+    if (asRoot && (::stat(tool.constData(), &st) != 0 || !isRootsAlone(st)))
+        return {};
+    return isExecutableFile(tool) ? tool : QByteArray();
+}
+
 int spawn(pid_t *pid, ArgumentVector &argv, posix_spawn_file_actions_t *actions,
     const SpawnAttributes &attributes, const QString &launchPath)
 {
@@ -96,9 +157,16 @@ int spawn(pid_t *pid, ArgumentVector &argv, posix_spawn_file_actions_t *actions,
         return ENOENT;
     if (!argv.isValid())
         return EINVAL;
+    ToolEnvironment environment;
     if (launchPath.contains(QLatin1Char('/')))
-        return posix_spawn(pid, argv.path(), actions, attributes.get(), argv.argv(), environ);
-    return posix_spawnp(pid, argv.path(), actions, attributes.get(), argv.argv(), environ);
+        return posix_spawn(
+            pid, argv.path(), actions, attributes.get(), argv.argv(), environment.envp());
+    const QString tool = systemToolPath(launchPath);
+    if (tool.isEmpty())
+        return ENOENT;
+    const QByteArray path = encodePath(tool);
+    return posix_spawn(
+        pid, path.constData(), actions, attributes.get(), argv.argv(), environment.envp());
 }
 
 int waitForChild(pid_t pid)
@@ -152,6 +220,25 @@ void drain(int &outFd, int &errFd, QByteArray *out, QByteArray *err)
 }
 
 } // namespace
+
+QString systemToolPath(const QString &name)
+{
+    const QByteArray bytes = encodePath(name);
+    if (bytes.isEmpty() || bytes.contains('/') || bytes.contains('\0') || bytes == "."
+        || bytes == "..")
+        return {};
+    bool only = false;
+    if (const QByteArray tool = testTool(bytes, &only); !tool.isEmpty())
+        return decodePath(tool);
+    if (only)
+        return {};
+    for (const QByteArray &folder : QByteArray(standardToolSearchPath).split(':')) {
+        const QByteArray tool = folder + '/' + bytes;
+        if (isExecutableFile(tool))
+            return decodePath(tool);
+    }
+    return {};
+}
 
 namespace {
 

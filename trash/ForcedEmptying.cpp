@@ -32,34 +32,12 @@ std::function<void(const char *)> &checkpointHook()
     return hook;
 }
 
-QString entryPath(const QString &folder, const QString &name)
-{
-    return QStringLiteral("%1/%2").arg(folder, name);
-}
-
-// Whether each of the folders is there as a folder of its own, not a symbolic link: removing the
-// entries of a linked "trash" would remove the files of whatever folder the link names. A link is
-// logged with its path; a missing folder is just nothing to empty.
-bool realFolders(const QStringList &folders)
-{
-    const platform::FileManager &files = platform::FileManager::defaultManager();
-    for (const QString &folder : folders) {
-        const auto attributes = files.attributesOfItemAtPath(folder);
-        if (attributes && attributes->isSymbolicLink)
-            platform::log(QStringLiteral("Not emptied, a symbolic link: %1").arg(folder));
-        if (!attributes || !attributes->isDirectory)
-            return false;
-    }
-    return true;
-}
-} // namespace
-
-namespace {
-// One entry of a pass: its path, and whether the pass runs "rm -rf" for it or only looks whether it
-// is still there.
+// One entry of a pass: its folder and name, and whether the pass runs "rm" for it or only looks
+// whether it is still there.
 struct PassEntry
 {
-    QString path;
+    std::shared_ptr<VettedTrashFolder> folder;
+    QString name;
     bool remove = true;
 };
 
@@ -69,12 +47,11 @@ QStringList removeAndTest(const std::vector<PassEntry> &entries)
     std::vector<char> survived(count, 0);
     std::atomic<size_t> next { 0 };
     auto work = [&] {
-        const platform::FileManager &files = platform::FileManager::defaultManager();
         for (size_t i = next++; i < count; i = next++) {
             const PassEntry &entry = entries[i];
             if (entry.remove)
-                platform::runTask(QStringLiteral("rm"), { QStringLiteral("-rf"), entry.path });
-            survived[i] = files.fileExistsAtPath(entry.path) ? 1 : 0;
+                entry.folder->removeEntry(entry.name);
+            survived[i] = entry.folder->entryExists(entry.name) ? 1 : 0;
         }
     };
     // The threads only wait on their processes, so they are as many as the processes allowed.
@@ -95,58 +72,46 @@ QStringList removeAndTest(const std::vector<PassEntry> &entries)
     QStringList survivors;
     for (size_t i = 0; i < count; ++i) {
         if (survived[i])
-            survivors.append(entries[i].path);
+            survivors.append(entries[i].folder->entryPath(entries[i].name));
     }
     return survivors;
 }
 } // namespace
 
-QStringList removeTrashEntries(const QStringList &paths)
-{
-    std::vector<PassEntry> entries;
-    entries.reserve(size_t(paths.size()));
-    for (const QString &path : paths)
-        entries.push_back({ path, true });
-    return removeAndTest(entries);
-}
-
 QStringList emptyHomeTrash(const QString &homeTrash, bool keepRecordFile,
     const std::function<bool(const QString &path)> &isProtected)
 {
-    if (!realFolders({ homeTrash }))
+    const auto folder = VettedTrashFolder::openForUse(homeTrash);
+    if (!folder)
         return {};
-    platform::runClearImmutableFlags(homeTrash);
-    QStringList removals;
-    for (const QString &name :
-        platform::FileManager::defaultManager().contentsOfDirectoryAtPath(homeTrash)) {
+    folder->clearImmutableFlags(QStringLiteral("."));
+    std::vector<PassEntry> removals;
+    for (const QString &name : folder->entryNames()) {
         if (keepRecordFile && name == recordFileName)
             continue;
-        const QString path = entryPath(homeTrash, name);
-        if (isProtected && isProtected(path))
+        if (isProtected && isProtected(folder->entryPath(name)))
             continue;
-        removals.append(path);
+        removals.push_back({ folder, name, true });
     }
-    return removeTrashEntries(removals);
+    return removeAndTest(removals);
 }
 
 QStringList emptyVolumeTrashes(const QStringList &mountedVolumes)
 {
-    const platform::FileManager &files = platform::FileManager::defaultManager();
     std::vector<PassEntry> entries;
     for (const QString &volume : trashVolumePaths(mountedVolumes)) {
-        if (!realFolders({ volume + QStringLiteral("/.Trashes") }))
-            continue;
-        for (const QString &folder : volumeTrashFolders(volume)) {
-            if (!realFolders({ folder }))
+        for (const QString &path : volumeTrashFolders(volume)) {
+            const auto folder = VettedTrashFolder::openVolumeTrashForUse(path);
+            if (!folder)
                 continue;
-            for (const QString &name : files.contentsOfDirectoryAtPath(folder)) {
+            for (const QString &name : folder->entryNames()) {
                 if (name == recordFileName)
                     continue;
-                PassEntry entry { entryPath(folder, name), true };
+                PassEntry entry { folder, name, true };
                 // A folder with mode 0755 is never removed here; it is left to the remover.
-                const auto attributes = files.attributesOfItemAtPath(entry.path);
-                if (attributes
-                    && permissionText(attributes->permissions, attributes->isDirectory)
+                const auto status = folder->entryStatus(name);
+                if (status
+                    && permissionText(status->st_mode & 07777, S_ISDIR(status->st_mode))
                         == QLatin1String("493(drwxrxrx)"))
                     entry.remove = false;
                 entries.push_back(std::move(entry));

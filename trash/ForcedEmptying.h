@@ -8,17 +8,16 @@
 // The passes of the forced emptying, without the application object: which entries are removed,
 // with how many processes, and what is left for the remover.
 //
-// Every entry is removed by its own "rm -rf" process; up to MaxRemovalProcesses of them run at
-// once. After a process has ended, the entry counts as a survivor when anything still exists at
-// its path (a link is followed, so a dangling link left behind is not one). Survivors come back
-// in listing order. A trash folder (the home Trash, a volume's ".Trashes", ".Trashes/501" or
-// ".Trashes/502") that is a symbolic link is not emptied, and the link is logged.
+// A trash folder (the home Trash, a volume's ".Trashes", ".Trashes/501" or ".Trashes/502") is
+// used only when it passes the vetting (places/TrashFolders.h); a refused one is skipped, logged,
+// and empties nothing. Everything inside it then works from the vetted folder: every entry is
+// removed by its own "rm -rf --one-file-system ./NAME" process started in that folder (nothing
+// below a mount point is touched, and an entry that is a mount point is left); up to
+// MaxRemovalProcesses of them run at once. After a process has ended, the entry counts as a
+// survivor when anything still exists at it (a link is followed, so a dangling link left behind is
+// not one). Survivors come back as paths, in listing order.
 
 constexpr int MaxRemovalProcesses = 16;
-
-// Runs "rm -rf PATH" for each path, up to MaxRemovalProcesses at once, and returns the paths at
-// which something still exists after their process ended, in the order given.
-QStringList removeTrashEntries(const QStringList &paths);
 
 // The home pass. Clears the user-immutable flags below the home Trash ("chflags -R nouchg"), lists
 // it (one level, hidden entries included, in listing order) and removes every entry except:

@@ -1,6 +1,6 @@
 #include "trash/QDTrashFileNode.h"
 
-#include "platform/FileManager.h"
+#include "places/TrashFolders.h"
 
 void QDTrashFileNode::setChildren(const QDTrashFileNodeList &children)
 {
@@ -73,6 +73,26 @@ void QDTrashFileNode::setParent(const std::shared_ptr<QDTrashFileNode> &value)
     m_parent = value;
 }
 
+std::shared_ptr<VettedTrashFolder> QDTrashFileNode::trashFolder() const
+{
+    std::lock_guard lock(m_lock);
+    return m_trashFolder;
+}
+
+QString QDTrashFileNode::nameInTrashFolder() const
+{
+    std::lock_guard lock(m_lock);
+    return m_nameInTrashFolder;
+}
+
+void QDTrashFileNode::setTrashFolder(
+    const std::shared_ptr<VettedTrashFolder> &folder, const QString &name)
+{
+    std::lock_guard lock(m_lock);
+    m_trashFolder = folder;
+    m_nameInTrashFolder = name;
+}
+
 std::optional<QDTrashFileNode::ItemIdentity> QDTrashFileNode::listedIdentity() const
 {
     std::lock_guard lock(m_lock);
@@ -88,8 +108,11 @@ void QDTrashFileNode::setListedIdentity(quint64 device, quint64 inode)
 bool holdsListedItem(const QDTrashFileNode &record)
 {
     const auto listed = record.listedIdentity();
-    const auto attributes
-        = platform::FileManager::defaultManager().attributesOfItemAtPath(record.theTrashPath());
-    return listed && attributes
-        && *listed == QDTrashFileNode::ItemIdentity { attributes->device, attributes->inode };
+    const auto folder = record.trashFolder();
+    if (!listed || !folder)
+        return false;
+    const auto status = folder->entryStatus(record.nameInTrashFolder());
+    return status
+        && *listed
+        == QDTrashFileNode::ItemIdentity { quint64(status->st_dev), quint64(status->st_ino) };
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QDTrashFileNode;
+class VettedTrashFolder;
 using QDTrashFileNodeList = std::vector<std::shared_ptr<QDTrashFileNode>>;
 
 // One item of a trash folder, or one node of a trash tree. Each accessor reads or writes its field
@@ -57,6 +58,13 @@ public:
     std::optional<ItemIdentity> listedIdentity() const;
     void setListedIdentity(quint64 device, quint64 inode);
 
+    // The vetted trash folder the item was listed from, and the item's name in it: every action on
+    // the item starts from that folder, never from theTrashPath resolved again. No folder: the
+    // record names no item that may be acted on.
+    std::shared_ptr<VettedTrashFolder> trashFolder() const;
+    QString nameInTrashFolder() const;
+    void setTrashFolder(const std::shared_ptr<VettedTrashFolder> &folder, const QString &name);
+
 private:
     mutable std::mutex m_lock;
     std::weak_ptr<QDTrashFileNode> m_parent;
@@ -73,6 +81,8 @@ private:
     QDTrashFileNodeList Children;
     bool m_bSelected = false;
     std::optional<ItemIdentity> m_listedIdentity;
+    std::shared_ptr<VettedTrashFolder> m_trashFolder;
+    QString m_nameInTrashFolder;
 };
 
 // Whether the record's path still holds the item it was listed with (the same device and inode,

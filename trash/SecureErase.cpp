@@ -1,10 +1,14 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "app/AppDelegate.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
-#include "platform/FileManager.h"
+#include "platform/FolderWalk.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/OpenPanel.h"
+#include "platform/PathCodec.h"
 #include "platform/SystemTools.h"
 #include "platform/Task.h"
 #include "trash/TrashItemActions.h"
@@ -34,18 +38,27 @@ QString listText(const QStringList &items)
     return QStringLiteral("(%1)").arg(items.join(QStringLiteral(", ")));
 }
 
-// One chosen or dropped item: a folder has its visible files overwritten and then goes whole; a
-// file (or a link, or a special file) is overwritten where it can be and then removed.
-void eraseItem(AppDelegate *app, const QString &path)
+// One chosen or dropped item, worked on from the folder that holds it: a folder has its visible
+// files overwritten and then goes whole; a file (or a link, or a special file) is overwritten where
+// it can be and then removed. Nothing below a mount point inside a folder is touched.
+void eraseItem(const QString &path)
 {
-    const auto attributes = platform::FileManager::defaultManager().attributesOfItemAtPath(path);
-    if (!attributes)
+    const ParentFolder parent(path);
+    const int folder = parent.descriptor();
+    const QByteArray name = platform::encodePath(parent.name());
+    struct stat st
+    {
+    };
+    if (folder < 0 || fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return;
-    if (attributes->isDirectory)
-        app->EraseFileDirectoryPath(path);
+    if (S_ISDIR(st.st_mode))
+        eraseFolderFilesBelow(folder, parent.name());
     else
-        platform::runSecureRemove(path);
-    platform::runTask(QStringLiteral("rm"), { QStringLiteral("-rf"), path });
+        platform::runSecureRemove(folder, parent.name());
+    if (!platform::entryIsMountPoint(folder, name))
+        platform::runTaskInFolder(folder, QStringLiteral("rm"),
+            { QStringLiteral("-rf"), QStringLiteral("--one-file-system"),
+                platform::entryArgument(parent.name()) });
 }
 
 } // namespace
@@ -103,7 +116,7 @@ void AppDelegate::EraseFileThreader(const QStringList &paths)
         urls.append(QStringLiteral("file://") + path);
     for (const QString &path : paths) {
         platform::log(QStringLiteral("[openDeleteFilePanel URLs]===%1").arg(listText(urls)));
-        eraseItem(this, path);
+        eraseItem(path);
     }
     platform::log(QStringLiteral("erase file finished"));
 }
@@ -111,6 +124,6 @@ void AppDelegate::EraseFileThreader(const QStringList &paths)
 void AppDelegate::DragEraseFileThreader(const QStringList &paths)
 {
     for (const QString &path : paths)
-        eraseItem(this, path);
+        eraseItem(path);
     platform::log(QStringLiteral("erase file finished"));
 }

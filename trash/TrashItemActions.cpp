@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QLabel>
 
 #include "app/AppDelegate.h"
@@ -9,9 +12,11 @@
 #include "platform/FileManager.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/PathCodec.h"
 #include "platform/SystemTools.h"
 #include "platform/TableView.h"
 #include "platform/Task.h"
+#include "places/TrashFolders.h"
 #include "trash/QDTrashFileNode.h"
 #include "trash/QDViewController.h"
 #include "trash/TrashListView.h"
@@ -62,21 +67,23 @@ QString folderAbove(const QString &path)
 }
 } // namespace
 
-PutBackOutcome putBackItem(const QString &trashPath, const QString &location)
+PutBackOutcome putBackItem(
+    const VettedTrashFolder &folder, const QString &name, const QString &location)
 {
     if (location == QLatin1String("--"))
         return PutBackOutcome::NoLocation;
     const platform::FileManager &files = platform::FileManager::defaultManager();
-    const QString folder = folderAbove(location);
-    if (!folder.isEmpty() && !files.fileExistsAtPath(folder)
-        && !files.createDirectoryAtPath(folder, true))
+    const QString parent = folderAbove(location);
+    if (!parent.isEmpty() && !files.fileExistsAtPath(parent)
+        && !files.createDirectoryAtPath(parent, true))
         return PutBackOutcome::FolderNotMade;
     // Nothing is ever replaced: an item already at the destination keeps the trashed one where it
     // is.
-    if (itemStandsAtPath(putBackDestination(location, lastComponent(trashPath))))
+    if (itemStandsAtPath(putBackDestination(location, name)))
         return PutBackOutcome::DestinationTaken;
-    platform::runTask(QStringLiteral("mv"), { QStringLiteral("-n"), trashPath, location });
-    return itemStandsAtPath(trashPath) ? PutBackOutcome::NotMoved : PutBackOutcome::Moved;
+    platform::runTaskInFolder(folder.descriptor(), QStringLiteral("mv"),
+        { QStringLiteral("-n"), platform::entryArgument(name), location });
+    return folder.entryStands(name) ? PutBackOutcome::NotMoved : PutBackOutcome::Moved;
 }
 
 QString putBackFailureLine(
@@ -125,27 +132,66 @@ bool listedItemIsThere(const QDTrashFileNode &record)
 {
     if (holdsListedItem(record))
         return true;
-    if (itemStandsAtPath(record.theTrashPath()))
+    if (recordItemStands(record))
         platform::log(QStringLiteral("Left alone, not the item that was listed: %1")
                           .arg(record.theTrashPath()));
     return false;
 }
 
-void eraseFolderFiles(const QString &folder)
+bool recordItemStands(const QDTrashFileNode &record)
 {
-    const platform::FileManager &files = platform::FileManager::defaultManager();
-    for (const QString &name : files.contentsOfDirectoryAtPath(folder)) {
-        if (name.startsWith(QLatin1Char('.')))
-            continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        const auto attributes = files.attributesOfItemAtPath(path);
-        if (!attributes)
-            continue;
-        if (attributes->isDirectory)
-            eraseFolderFiles(path);
-        else
-            platform::runSecureRemove(path);
+    const auto folder = record.trashFolder();
+    return folder ? folder->entryStands(record.nameInTrashFolder())
+                  : itemStandsAtPath(record.theTrashPath());
+}
+
+void removeRecordItem(const QDTrashFileNode &record)
+{
+    if (const auto folder = record.trashFolder())
+        folder->removeEntry(record.nameInTrashFolder());
+}
+
+void secureEraseRecordItem(const QDTrashFileNode &record)
+{
+    const auto folder = record.trashFolder();
+    if (!folder)
+        return;
+    const QString name = record.nameInTrashFolder();
+    if (record.bFile()) {
+        folder->secureRemoveEntry(name);
+    } else {
+        folder->eraseFolderEntryFiles(name);
+        folder->removeEntry(name);
     }
+}
+
+PutBackOutcome putBackRecordItem(const QDTrashFileNode &record, const QString &location)
+{
+    const auto folder = record.trashFolder();
+    return folder ? putBackItem(*folder, record.nameInTrashFolder(), location)
+                  : PutBackOutcome::NotMoved;
+}
+
+ParentFolder::ParentFolder(const QString &path)
+{
+    QString cleaned = path;
+    while (cleaned.size() > 1 && cleaned.endsWith(QLatin1Char('/')))
+        cleaned.chop(1);
+    const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
+    const QString name = cleaned.mid(slash + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return;
+    const QString folder = slash < 0 ? QStringLiteral(".")
+        : slash == 0                 ? QStringLiteral("/")
+                                     : cleaned.left(slash);
+    m_fd = ::open(platform::encodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_name = name;
+}
+
+ParentFolder::~ParentFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 QString secureEraseInformativeText(const QStringList &paths)
@@ -172,22 +218,13 @@ bool askForAdministratorRemoval()
     return administratorRemovalAlert().runModal() == platform::Alert::FirstButtonReturn;
 }
 
-namespace {
-
-void removeTree(const QString &path)
-{
-    platform::runTask(QStringLiteral("rm"), { QStringLiteral("-rf"), path });
-}
-
-} // namespace
-
 void AppDelegate::EraseFileDirectoryPath(const QString &folderPath)
 {
-    // The folder itself is entered only when it is a real folder, never through a link.
-    const auto attributes
-        = platform::FileManager::defaultManager().attributesOfItemAtPath(folderPath);
-    if (attributes && attributes->isDirectory)
-        eraseFolderFiles(folderPath);
+    // The walk starts from the folder that holds the chosen one and goes on through descriptors:
+    // the folder itself is entered only when it is a real folder, never through a link.
+    const ParentFolder parent(folderPath);
+    if (parent.descriptor() >= 0)
+        eraseFolderFilesBelow(parent.descriptor(), parent.name());
 }
 
 QDTrashFileNodeList AppDelegate::chosenTrashRecords() const
@@ -225,8 +262,10 @@ void AppDelegate::dropTrashRecord(
 
 quint64 AppDelegate::homeTrashShareOf(const QDTrashFileNode &record)
 {
-    const QString path = record.theTrashPath();
-    return path.startsWith(homeTrashPath() + QLatin1Char('/')) ? fastFolderSizeAtFilePath(path) : 0;
+    const auto folder = record.trashFolder();
+    if (!folder || !record.theTrashPath().startsWith(homeTrashPath() + QLatin1Char('/')))
+        return 0;
+    return folder->measureEntry(record.nameInTrashFolder());
 }
 
 void AppDelegate::offerAdministratorRemoval(const QDTrashFileNodeList &resisting)
@@ -266,21 +305,13 @@ void AppDelegate::removeChosenTrashRecords(
 void AppDelegate::DeleteTrashItemAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    removeChosenTrashRecords([](const auto &record) { removeTree(record->theTrashPath()); });
+    removeChosenTrashRecords([](const auto &record) { removeRecordItem(*record); });
 }
 
 void AppDelegate::SafeDeleteItemAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    removeChosenTrashRecords([this](const auto &record) {
-        const QString path = record->theTrashPath();
-        if (record->bFile()) {
-            platform::runSecureRemove(path);
-        } else {
-            EraseFileDirectoryPath(path);
-            removeTree(path);
-        }
-    });
+    removeChosenTrashRecords([](const auto &record) { secureEraseRecordItem(*record); });
 }
 
 void AppDelegate::PutBackAction(QObject *sender)
@@ -292,14 +323,13 @@ void AppDelegate::PutBackAction(QObject *sender)
             dropTrashRecord(record);
             continue;
         }
-        const QString trashPath = record->theTrashPath();
         const QString location = record->theOrignalpath();
         const quint64 share = location == QLatin1String("--") ? 0 : homeTrashShareOf(*record);
-        const PutBackOutcome outcome = putBackItem(trashPath, location);
+        const PutBackOutcome outcome = putBackRecordItem(*record, location);
         if (outcome == PutBackOutcome::Moved)
             dropTrashRecord(record, share);
         else
-            failures.append(putBackFailureLine(trashPath, location, outcome));
+            failures.append(putBackFailureLine(record->theTrashPath(), location, outcome));
     }
     showPutBackFailures(failures);
 }

@@ -7,6 +7,7 @@
 #include "platform/Alert.h"
 
 class QDTrashFileNode;
+class VettedTrashFolder;
 
 // The rows an item action of the trash table works on, fixed before anything is removed: none
 // when the clicked row is not a row of the list (whatever is selected); the clicked row alone when
@@ -31,9 +32,11 @@ enum class PutBackOutcome {
     NotMoved, // the move was tried and left it in the Trash
 };
 
-// Put Back's move: for a known location, makes the missing folders above it, then moves the item
-// there with "mv -n" unless something already stands at its destination.
-PutBackOutcome putBackItem(const QString &trashPath, const QString &location);
+// Put Back's move of the entry `name` of a vetted trash folder: for a known location, makes the
+// missing folders above it, then moves the item there with "mv -n ./NAME LOCATION" started in the
+// folder, unless something already stands at its destination.
+PutBackOutcome putBackItem(
+    const VettedTrashFolder &folder, const QString &name, const QString &location);
 
 // One line of the Put Back failure alert: the item's name in the Trash and why it stayed there.
 QString putBackFailureLine(
@@ -48,11 +51,36 @@ void showPutBackFailures(const QStringList &lines);
 // there now, a log line names the path: an action on the record leaves that item alone.
 bool listedItemIsThere(const QDTrashFileNode &record);
 
-// The folder erase: every file below the folder whose name and whose folders' names do not begin
-// with "." is securely removed (srm), depth first, in listing order. It removes no folder, never
-// goes through a link (a link is removed as a link, its target untouched) and never opens a special
-// file. Safe on any thread.
-void eraseFolderFiles(const QString &folder);
+// A record's item, reached from the vetted folder it was listed from (never from its path again).
+// Whether it still stands there (a link counts, dangling or not); a record with no folder is
+// looked at by its path.
+bool recordItemStands(const QDTrashFileNode &record);
+// Removes it ("rm -rf --one-file-system"); a record with no folder removes nothing.
+void removeRecordItem(const QDTrashFileNode &record);
+// Secure Erase of it: a file by srm; a folder has its visible files erased (the folder erase) and
+// then goes whole by rm.
+void secureEraseRecordItem(const QDTrashFileNode &record);
+// Put Back of it to `location`; a record with no folder is not moved.
+PutBackOutcome putBackRecordItem(const QDTrashFileNode &record, const QString &location);
+
+// The folder that holds a path, held open for as long as this lives: the path's last name is then
+// looked at, erased and removed from it, never by the path again. descriptor() is -1 when the
+// folder cannot be opened or the path ends in no name of its own ("/", ".", "..").
+class ParentFolder
+{
+public:
+    explicit ParentFolder(const QString &path);
+    ~ParentFolder();
+    ParentFolder(const ParentFolder &) = delete;
+    ParentFolder &operator=(const ParentFolder &) = delete;
+
+    int descriptor() const { return m_fd; }
+    QString name() const { return m_name; }
+
+private:
+    int m_fd = -1;
+    QString m_name;
+};
 
 // The informative text of the secure-erase alert: for each path " \n " and the path, shown as it
 // is.

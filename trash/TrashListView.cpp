@@ -13,6 +13,7 @@
 #include "platform/Workspace.h"
 #include "trash/QDViewController.h"
 #include "trash/TrashIconCache.h"
+#include "trash/TrashPlaces.h"
 #include "trash/TrashScan.h"
 
 QSizeF scaledIconSize(const QSizeF &imageSize, qreal longerSide)
@@ -157,16 +158,20 @@ void AppDelegate::OpenMenuAction(QObject *sender)
 
 void AppDelegate::openFolderRecord(const std::shared_ptr<QDTrashFileNode> &folder)
 {
-    const QString folderPath = folder->theTrashPath();
+    // The folder is opened from the vetted folder its record was listed from, never by its path.
+    const auto trashFolder = folder->trashFolder();
+    const auto opened = trashFolder ? trashFolder->subfolder(folder->nameInTrashFolder()) : nullptr;
+    if (!opened)
+        return; // a link to a folder, a mount point, or gone: nothing to go into
     const QString folderOrigin = folder->theOrignalpath();
     auto listing = std::make_shared<QDTrashFileNodeList>();
-    for (const TrashEntry &entry : listTrashFolder(folderPath)) {
-        auto record = newTrashRecord(entry.path, entry.name, entry.isDirectory);
+    for (const TrashEntry &entry : listTrashFolder(opened)) {
+        auto record = newTrashRecord(opened, entry.name, entry.isDirectory);
         if (entry.isDirectory) {
             record->setTheFileSize(QStringLiteral("--"));
             record->setFilesize(0);
         } else {
-            const quint64 size = fastFolderSizeAtFilePath(entry.path);
+            const quint64 size = opened->measureEntry(entry.name);
             record->setFilesize(size);
             record->setTheFileSize(sizeTextString(size));
         }

@@ -9,7 +9,6 @@
 #include "app/AppDelegate.h"
 #include "app/SizeText.h"
 #include "platform/Application.h"
-#include "platform/FileManager.h"
 #include "platform/ProgressIndicator.h"
 #include "platform/TableView.h"
 #include "platform/Window.h"
@@ -19,37 +18,39 @@
 #include "trash/TrashPlaces.h"
 
 std::shared_ptr<QDTrashFileNode> newTrashRecord(
-    const QString &path, const QString &name, bool isDirectory)
+    const std::shared_ptr<VettedTrashFolder> &folder, const QString &name, bool isDirectory)
 {
     auto record = std::make_shared<QDTrashFileNode>();
-    record->setTheTrashPath(path);
-    const auto attributes = platform::FileManager::defaultManager().attributesOfItemAtPath(path);
-    if (attributes) {
-        record->setListedIdentity(attributes->device, attributes->inode);
-        record->setLastModifiedDate(attributes->modificationDate);
+    record->setTrashFolder(folder, name);
+    record->setTheTrashPath(folder->entryPath(name));
+    if (const auto status = folder->entryStatus(name)) {
+        record->setListedIdentity(quint64(status->st_dev), quint64(status->st_ino));
+        record->setLastModifiedDate(QDateTime::fromMSecsSinceEpoch(
+            qint64(status->st_mtim.tv_sec) * 1000 + status->st_mtim.tv_nsec / 1000000, Qt::UTC));
         record->setTheFilePermission(
-            permissionText(attributes->permissions, attributes->isDirectory));
+            permissionText(status->st_mode & 07777, S_ISDIR(status->st_mode)));
     }
     record->setTheFileName(name.startsWith(QLatin1Char('.')) ? name.mid(1) : name);
     record->setBFile(!isDirectory);
     return record;
 }
 
-std::vector<TrashEntry> listTrashFolder(const QString &folder)
+std::vector<TrashEntry> listTrashFolder(const std::shared_ptr<VettedTrashFolder> &folder)
 {
-    const platform::FileManager &files = platform::FileManager::defaultManager();
     std::vector<TrashEntry> entries;
-    const QStringList names = files.contentsOfDirectoryAtPath(folder);
+    if (!folder)
+        return entries;
+    const QStringList names = folder->entryNames();
     entries.reserve(size_t(names.size()));
     for (const QString &name : names) {
-        TrashEntry entry { name, QStringLiteral("%1/%2").arg(folder, name), false };
         // A dangling link or a link loop is an item in the Trash like any other, though nothing
         // lies at its end: it is listed as a file. Only an entry gone since the listing is left
         // out.
-        if (!files.attributesOfItemAtPath(entry.path))
+        if (!folder->entryStands(name))
             continue;
-        files.fileExistsAtPath(entry.path, &entry.isDirectory);
-        entries.push_back(std::move(entry));
+        const auto followed = folder->entryStatus(name, true);
+        entries.push_back(
+            { name, folder->entryPath(name), followed && S_ISDIR(followed->st_mode) });
     }
     return entries;
 }
@@ -128,7 +129,8 @@ TrashScanResult AppDelegate::ScanUserTrashItems()
 
     // The home Trash: every entry is measured and counts towards the total. Folders cost one
     // measuring process each, so they are measured on several threads while the records are built.
-    const std::vector<TrashEntry> homeEntries = listTrashFolder(homeTrashPath());
+    const auto homeTrash = VettedTrashFolder::openForUse(homeTrashPath());
+    const std::vector<TrashEntry> homeEntries = listTrashFolder(homeTrash);
     std::vector<size_t> folders;
     for (size_t i = 0; i < homeEntries.size(); ++i) {
         if (homeEntries[i].isDirectory)
@@ -137,16 +139,16 @@ TrashScanResult AppDelegate::ScanUserTrashItems()
     std::vector<quint64> sizes(homeEntries.size(), 0);
     std::thread measurer([&] {
         measureInParallel(folders.size(), [&](size_t i) {
-            sizes[folders[i]] = fastFolderSizeAtFilePath(homeEntries[folders[i]].path);
+            sizes[folders[i]] = homeTrash->measureEntry(homeEntries[folders[i]].name);
         });
     });
     std::vector<std::shared_ptr<QDTrashFileNode>> homeRecords;
     homeRecords.reserve(homeEntries.size());
     for (size_t i = 0; i < homeEntries.size(); ++i) {
         const TrashEntry &entry = homeEntries[i];
-        auto record = newTrashRecord(entry.path, entry.name, entry.isDirectory);
+        auto record = newTrashRecord(homeTrash, entry.name, entry.isDirectory);
         if (!entry.isDirectory)
-            sizes[i] = fastFolderSizeAtFilePath(entry.path);
+            sizes[i] = homeTrash->measureEntry(entry.name);
         record->setTheOrignalpath(entry.name.startsWith(QLatin1Char('.'))
                 ? QStringLiteral("--")
                 : getOrigFilePath(entry.name));
@@ -163,13 +165,14 @@ TrashScanResult AppDelegate::ScanUserTrashItems()
     // The volume trashes: folders are not measured, nothing counts towards the total, and the
     // put-back location is the volume.
     for (const QString &volume : trashVolumePaths()) {
-        for (const QString &folder : volumeTrashFolders(volume)) {
+        for (const QString &path : volumeTrashFolders(volume)) {
+            const auto folder = VettedTrashFolder::openVolumeTrashForUse(path);
             for (const TrashEntry &entry : listTrashFolder(folder)) {
-                auto record = newTrashRecord(entry.path, entry.name, entry.isDirectory);
+                auto record = newTrashRecord(folder, entry.name, entry.isDirectory);
                 if (entry.isDirectory) {
                     record->setTheFileSize(QStringLiteral("--"));
                 } else {
-                    const quint64 size = fastFolderSizeAtFilePath(entry.path);
+                    const quint64 size = folder->measureEntry(entry.name);
                     record->setFilesize(size);
                     record->setTheFileSize(sizeTextString(size));
                 }

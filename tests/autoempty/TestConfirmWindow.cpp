@@ -180,7 +180,8 @@ private Q_SLOTS:
         QVERIFY(exists(trashPath("resists.pdf")));
         QCOMPARE(rows(), QStringList({ "back.pdf", "nowhere.pdf", "resists.pdf", "taken.pdf" }));
         QCOMPARE(calls("rm").size(), 2);
-        QVERIFY(calls("rm").contains(QStringList({ "-rf", trashPath("other.pdf") })));
+        QVERIFY(calls("rm").contains(
+            QStringList({ "-rf", "--one-file-system", trashPath("other.pdf") })));
         QCOMPARE(m_app->numberOfRowsInTableView(m_app->protectTableView), 4);
         QVERIFY(platform::isVisible(m_app->theConfirmWindow));
         QCOMPARE(platform::AlertResponder::shownMessages().last(),

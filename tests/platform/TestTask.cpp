@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/PathCodec.h"
@@ -67,7 +68,9 @@ private slots:
     void largeOutputOnBothPipesDoesNotBlock();
     void unlaunchableToolIsNotLaunched_data();
     void unlaunchableToolIsNotLaunched();
-    void bareNameIsFoundFirstOnPath();
+    void bareNameIsFoundInTheStandardFoldersNeverOnPath();
+    void testToolFolderComesFirstAndCanBeTheOnlyOne();
+    void rootTakesATestToolFolderOnlyWhenItIsRootsAlone();
     void pathWithSlashIsNotSearched();
     void concurrentRunsKeepTheirOwnOutput();
     void detachedLaunchRunsWithoutWaitingAndLeavesNoZombie();
@@ -215,20 +218,95 @@ void TestTask::unlaunchableToolIsNotLaunched()
     QVERIFY(result.standardOutput.isEmpty());
 }
 
-void TestTask::bareNameIsFoundFirstOnPath()
+void TestTask::bareNameIsFoundInTheStandardFoldersNeverOnPath()
+{
+    // Tools planted where the inherited PATH points, "." and an empty entry included, never run;
+    // the child's PATH is the standard one, whatever this process has.
+    const QString marker = m_dir->path() + "/planted ran";
+    for (const char *tool : { "rm", "printenv", "sh" })
+        writeScript(m_dir->path() + "/" + tool, "touch '" + QFile::encodeName(marker) + "'\n");
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldTools = qgetenv("DOVREL_TOOL_FOLDER");
+    qunsetenv("DOVREL_TOOL_FOLDER");
+    qputenv("PATH", ".::" + QFile::encodeName(m_dir->path()) + ':' + oldPath);
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const TaskResult environment = runTask(QStringLiteral("printenv"), { "PATH" });
+    const TaskResult shell = runTask(QStringLiteral("sh"), { "-c", "echo $PATH" });
+    QFile victim(m_dir->path() + "/victim");
+    QVERIFY(victim.open(QIODevice::WriteOnly));
+    victim.close();
+    const TaskResult removal = runTask(QStringLiteral("rm"), { "victim" });
+    QDir::setCurrent(oldCwd);
+    qputenv("PATH", oldPath);
+    if (!oldTools.isNull())
+        qputenv("DOVREL_TOOL_FOLDER", oldTools);
+
+    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(environment.standardOutput, QByteArray(platform::standardToolSearchPath) + '\n');
+    QCOMPARE(shell.standardOutput, QByteArray(platform::standardToolSearchPath) + '\n');
+    QCOMPARE(removal.exitStatus, 0);
+    QVERIFY(!victim.exists()); // the real rm ran
+    QCOMPARE(platform::systemToolPath(QStringLiteral("rm")).section('/', -1), QStringLiteral("rm"));
+    QVERIFY(platform::systemToolPath(QStringLiteral("rm")).startsWith('/'));
+    QVERIFY(platform::systemToolPath(QStringLiteral("dovrel-no-such-tool-anywhere")).isEmpty());
+    QVERIFY(platform::systemToolPath(QStringLiteral("../bin/rm")).isEmpty());
+}
+
+void TestTask::testToolFolderComesFirstAndCanBeTheOnlyOne()
 {
     const QString record = m_dir->path() + "/record";
     writeScript(m_dir->path() + "/du",
         "for a in \"$@\"; do printf '%s\\0' \"$a\" >> '" + QFile::encodeName(record)
             + "'; done\necho stub\n");
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(m_dir->path()) + ':' + oldPath);
+    const QByteArray oldTools = qgetenv("DOVREL_TOOL_FOLDER");
+    qputenv("DOVREL_TOOL_FOLDER", QFile::encodeName(m_dir->path()));
     const TaskResult result = runTask(QStringLiteral("du"), { "-sk", "/a folder/with 'quotes'" });
-    qputenv("PATH", oldPath);
+    const bool echoFromTheSystem = runTask(QStringLiteral("echo"), { "x" }).launched;
+    QFile only(m_dir->path() + "/.only");
+    QVERIFY(only.open(QIODevice::WriteOnly));
+    only.close();
+    const bool echoWithOnlyStubs = runTask(QStringLiteral("echo"), { "x" }).launched;
+    qputenv("DOVREL_TOOL_FOLDER", oldTools);
 
     QVERIFY(result.launched);
     QCOMPARE(result.standardOutput, QByteArray("stub\n"));
     QCOMPARE(splitOnNul(readAll(record)), (QStringList { "-sk", "/a folder/with 'quotes'" }));
+    QVERIFY(echoFromTheSystem);
+    QVERIFY(!echoWithOnlyStubs);
+}
+
+void TestTask::rootTakesATestToolFolderOnlyWhenItIsRootsAlone()
+{
+    if (geteuid() != 0)
+        QSKIP("the rule is root's");
+    const QString marker = m_dir->path() + "/stub ran";
+    const QString tools = m_dir->path() + "/tools";
+    QVERIFY(QDir().mkpath(tools));
+    writeScript(tools + "/true", "touch '" + QFile::encodeName(marker) + "'\n");
+    const QByteArray oldTools = qgetenv("DOVREL_TOOL_FOLDER");
+    qputenv("DOVREL_TOOL_FOLDER", QFile::encodeName(tools));
+    auto stubRuns = [&] {
+        QFile::remove(marker);
+        return runTask(QStringLiteral("true"), {}).launched && QFile::exists(marker);
+    };
+    const QByteArray folder = QFile::encodeName(tools);
+    const QByteArray tool = folder + "/true";
+    const bool rootsAlone = stubRuns();
+    QCOMPARE(::chmod(folder.constData(), 0777), 0);
+    const bool folderWritable = stubRuns();
+    QCOMPARE(::chmod(folder.constData(), 0700), 0);
+    QCOMPARE(::chmod(tool.constData(), 0757), 0);
+    const bool toolWritable = stubRuns();
+    QCOMPARE(::chmod(tool.constData(), 0700), 0);
+    QCOMPARE(::chown(tool.constData(), 65534, 65534), 0);
+    const bool toolOfAnother = stubRuns();
+    qputenv("DOVREL_TOOL_FOLDER", oldTools);
+
+    QVERIFY(rootsAlone);
+    QVERIFY(!folderWritable);
+    QVERIFY(!toolWritable);
+    QVERIFY(!toolOfAnother); // the system's own true ran instead
 }
 
 void TestTask::pathWithSlashIsNotSearched()

@@ -100,7 +100,6 @@ private slots:
 private:
     std::unique_ptr<testsupport::TempMacRoot> m_root;
     std::unique_ptr<QTemporaryDir> m_tools;
-    QByteArray m_path;
     Workspace &ws = Workspace::shared();
 };
 
@@ -108,7 +107,6 @@ void TestWorkspace::initTestCase()
 {
     // No session bus: revealing falls back to opening the folder with the stub below.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/dovrel-test-bus");
-    m_path = qgetenv("PATH");
 }
 
 void TestWorkspace::init()
@@ -122,14 +120,14 @@ void TestWorkspace::init()
         "mv \"$0.tmp\" \"$0.log\"\n"));
     QFile::setPermissions(
         stub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("PATH", QFile::encodeName(m_tools->path()) + ':' + m_path);
+    qputenv("DOVREL_TOOL_FOLDER", QFile::encodeName(m_tools->path()));
 }
 
 void TestWorkspace::cleanup()
 {
     ws.setRecorder(nullptr);
     ws.setMountedVolumesForTesting(std::nullopt);
-    qputenv("PATH", m_path);
+    qunsetenv("DOVREL_TOOL_FOLDER");
     m_root.reset();
 }
 

@@ -27,7 +27,7 @@ QString EmptyingFixture::trashItem(const QString &name, const QByteArray &bytes)
 QList<QStringList> EmptyingFixture::calls(const QString &tool) const
 {
     QList<QStringList> texts;
-    for (const auto &call : stubs.callsOf(tool))
+    for (const auto &call : stubs.resolvedCallsOf(tool))
         texts.append(argumentTexts(call));
     return texts;
 }

@@ -22,7 +22,8 @@ public:
 
     bool launched() const { return app != nullptr; }
     QString trashItem(const QString &name, const QByteArray &bytes = "x");
-    QList<QStringList> calls(const QString &tool) const; // argument vectors as text
+    // Argument vectors as text, "." and "./name" taken as the working folder or an entry of it.
+    QList<QStringList> calls(const QString &tool) const;
     // Adds an extension entry as the protection window does.
     void protectExtension(const QString &extension);
 

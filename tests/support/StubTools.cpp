@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <unistd.h>
 
 #include "platform/PathCodec.h"
+#include "platform/Task.h"
 
 namespace testsupport {
 
@@ -17,9 +19,11 @@ QString stubProgram()
     return QStringLiteral(DOVREL_BUILD_DIR "/tests/stubtool");
 }
 
-QString findOnPath(const QString &name, const QString &path)
+// The real tool, from the system's standard folders alone.
+QString findReal(const QString &name)
 {
-    return QStandardPaths::findExecutable(name, path.split(QLatin1Char(':'), Qt::SkipEmptyParts));
+    return QStandardPaths::findExecutable(
+        name, QString::fromLatin1(platform::standardToolSearchPath).split(QLatin1Char(':')));
 }
 
 } // namespace
@@ -27,22 +31,18 @@ QString findOnPath(const QString &name, const QString &path)
 StubTools::StubTools()
     : m_dir(
         std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dovrel-stubs-XXXXXX")))
-    , m_previousPath(qgetenv("PATH"))
-    , m_previousStubDir(qgetenv("STUBTOOLS_DIR"))
-    , m_realPath(QString::fromLocal8Bit(m_previousPath))
+    , m_previousToolFolder(qgetenv("DOVREL_TOOL_FOLDER"))
 {
     QDir().mkpath(path() + QStringLiteral("/.config"));
-    qputenv("STUBTOOLS_DIR", platform::encodePath(path()));
-    qputenv("PATH", platform::encodePath(path()) + ':' + m_previousPath);
+    qputenv("DOVREL_TOOL_FOLDER", platform::encodePath(path()));
 }
 
 StubTools::~StubTools()
 {
-    qputenv("PATH", m_previousPath);
-    if (m_previousStubDir.isNull())
-        qunsetenv("STUBTOOLS_DIR");
+    if (m_previousToolFolder.isNull())
+        qunsetenv("DOVREL_TOOL_FOLDER");
     else
-        qputenv("STUBTOOLS_DIR", m_previousStubDir);
+        qputenv("DOVREL_TOOL_FOLDER", m_previousToolFolder);
 }
 
 void StubTools::add(const QString &name, Then then, const QString &waitForFile)
@@ -55,7 +55,7 @@ void StubTools::add(const QString &name, Then then, const QString &waitForFile)
         config += "wait " + platform::encodePath(waitForFile) + '\n';
     switch (then) {
     case Then::RunReal: {
-        const QString real = findOnPath(name, m_realPath);
+        const QString real = findReal(name);
         config += real.isEmpty() ? QByteArray("exit 127\n")
                                  : "run " + platform::encodePath(real) + '\n';
         break;
@@ -101,14 +101,14 @@ void StubTools::remove(const QString &name)
 
 void StubTools::restrictPathTo(const QStringList &realTools)
 {
-    const QString real = path() + QStringLiteral("/.real");
-    QDir().mkpath(real);
     for (const QString &tool : realTools) {
-        const QString found = findOnPath(tool, m_realPath);
-        if (!found.isEmpty())
-            QFile::link(found, real + QLatin1Char('/') + tool);
+        const QString found = findReal(tool);
+        const QString link = path() + QLatin1Char('/') + tool;
+        if (!found.isEmpty() && !QFileInfo::exists(link) && !QFileInfo(link).isSymLink())
+            QFile::link(found, link);
     }
-    qputenv("PATH", platform::encodePath(path()) + ':' + platform::encodePath(real));
+    QFile only(path() + QStringLiteral("/.only"));
+    only.open(QIODevice::WriteOnly);
 }
 
 QList<StubTools::Call> StubTools::calls() const

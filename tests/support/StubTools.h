@@ -11,8 +11,9 @@
 namespace testsupport {
 
 // System tools replaced by stubs that record their argument vectors (bytes as they came) and then
-// run the real tool, succeed, or fail. While it lives, the stub folder stands first on PATH and
-// STUBTOOLS_DIR names it, so that tools started by this process and by its children meet the stubs.
+// run the real tool, succeed, or fail. While it lives, DOVREL_TOOL_FOLDER names the stub folder,
+// which the platform's tool lookup searches before the standard folders, so that tools started by
+// this process and by its children meet the stubs.
 class StubTools
 {
 public:
@@ -33,8 +34,8 @@ public:
 
     void remove(const QString &name); // the stub goes: the tool is what the search path gives
 
-    // Makes the search path the stubs and links to just these real tools, so that every other tool
-    // (srm, chflags, tmutil, ...) is absent.
+    // Makes the stubs and links to just these real tools the only tools there are, so that every
+    // other one (srm, chflags, tmutil, ...) is absent.
     void restrictPathTo(const QStringList &realTools);
 
     struct Call
@@ -53,9 +54,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    QByteArray m_previousPath;
-    QByteArray m_previousStubDir;
-    QString m_realPath;
+    QByteArray m_previousToolFolder;
 };
 
 // Writes an executable shell script ("#!/bin/sh" and the body); returns its path, empty on failure.

@@ -27,27 +27,47 @@ int privateNamespace()
     return error;
 }
 
+// Mounts in the process's own namespace; false with the reason in `error`.
+bool mountPrivately(const QByteArray &source, const QString &folder, const char *type,
+    unsigned long flags, const QByteArray &options, QString *error)
+{
+    QDir().mkpath(folder);
+    if (const int failure = privateNamespace()) {
+        *error = QStringLiteral("no mount namespace: %1")
+                     .arg(QString::fromLocal8Bit(strerror(failure)));
+        return false;
+    }
+    if (mount(source.constData(), QFile::encodeName(folder).constData(), type, flags,
+            options.isNull() ? nullptr : options.constData())
+        != 0) {
+        *error = QStringLiteral("cannot mount: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TmpfsMount::TmpfsMount(const QString &folder, const QString &size)
     : m_folder(folder)
 {
-    QDir().mkpath(folder);
-    if (const int error = privateNamespace()) {
-        m_error
-            = QStringLiteral("no mount namespace: %1").arg(QString::fromLocal8Bit(strerror(error)));
-        return;
-    }
-    const QByteArray options = "size=" + size.toLatin1() + ",mode=0755";
-    if (mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData())
-        != 0) {
-        m_error = QStringLiteral("cannot mount: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-        return;
-    }
-    m_mounted = true;
+    m_mounted = mountPrivately(
+        "tmpfs", folder, "tmpfs", 0, "size=" + size.toLatin1() + ",mode=0755", &m_error);
 }
 
 TmpfsMount::~TmpfsMount()
+{
+    if (m_mounted)
+        umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
+
+BindMount::BindMount(const QString &source, const QString &folder)
+    : m_folder(folder)
+{
+    m_mounted = mountPrivately(QFile::encodeName(source), folder, nullptr, MS_BIND, {}, &m_error);
+}
+
+BindMount::~BindMount()
 {
     if (m_mounted)
         umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);

@@ -25,4 +25,21 @@ private:
     bool m_mounted = false;
 };
 
+// A folder bound over another (a bind mount, on the same device), in the same mount namespace of
+// the process's own as TmpfsMount.
+class BindMount
+{
+public:
+    BindMount(const QString &source, const QString &folder);
+    ~BindMount();
+
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_folder;
+    QString m_error;
+    bool m_mounted = false;
+};
+
 } // namespace testsupport

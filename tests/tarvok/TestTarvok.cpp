@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
 #include <QFile>
 #include <QTest>
 
@@ -23,11 +24,13 @@
 #include "platform/PathCodec.h"
 #include "platform/Task.h"
 #include "tests/support/StubTools.h"
+#include "tests/support/SwapAttack.h"
 #include "tests/support/TestEnvironment.h"
 
 using testsupport::argumentTexts;
 using testsupport::StubTools;
 using testsupport::TempMacRoot;
+using testsupport::treeDigest;
 
 namespace {
 
@@ -66,35 +69,6 @@ TarvokRun runTarvok(const QStringList &arguments = {}, const QByteArray &answers
 
 const QString leftOverMessage = QStringLiteral(
     "Dovrel failed to change the permissions because of System Integrity Protection module.");
-
-// A digest of everything below a folder: names, kinds, link targets and file contents.
-QByteArray treeDigest(const QString &folder)
-{
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        QString entry = path.mid(folder.size());
-        if (info.isSymLink())
-            entry += QStringLiteral(" -> ") + info.symLinkTarget();
-        else if (info.isDir())
-            entry += QStringLiteral("/");
-        else {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                entry += QLatin1Char(' ')
-                    + QString::fromLatin1(
-                        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                            .toHex());
-        }
-        entries.append(entry);
-    }
-    entries.sort();
-    return QCryptographicHash::hash(
-        entries.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256);
-}
 
 QStringList namesIn(const QString &folder)
 {
@@ -227,8 +201,9 @@ private Q_SLOTS:
         QStringList removed;
         for (const auto &call : m_tools->resolvedCallsOf(QStringLiteral("rm"))) {
             QCOMPARE(call.value(0), QByteArray("-rf"));
-            QCOMPARE(call.size(), 2);
-            removed.append(platform::decodePath(call.at(1)));
+            QCOMPARE(call.value(1), QByteArray("--one-file-system"));
+            QCOMPARE(call.size(), 3);
+            removed.append(platform::decodePath(call.at(2)));
         }
         removed.sort();
         QStringList expected { home() + "/a.txt", home() + "/.DS_Store", home() + "/folder",
@@ -237,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(removed, expected);
         // The backup tool is asked about the per-user folders, never about ".DS_Store".
         QStringList backups;
-        for (const auto &call : m_tools->callsOf(QStringLiteral("tmutil")))
+        for (const auto &call : m_tools->resolvedCallsOf(QStringLiteral("tmutil")))
             backups.append(argumentTexts(call).join(QLatin1Char(' ')));
         backups.sort();
         QCOMPARE(
@@ -255,22 +230,30 @@ private Q_SLOTS:
 
     void withoutTheMacToolsTheStandInsRun()
     {
-        // No chflags and no tmutil on the search path: chattr clears the flags, nothing stands in
-        // for the backup tool.
+        // No chflags and no tmutil on the search path: Tarvok's own walk clears the flags (no
+        // chattr runs), nothing stands in for the backup tool.
         m_tools->remove(QStringLiteral("chflags"));
         m_tools->remove(QStringLiteral("tmutil"));
         m_tools->add(QStringLiteral("chattr"));
         m_tools->restrictPathTo({ QStringLiteral("rm"), QStringLiteral("chattr") });
         m_root->addVolume(QStringLiteral("Data"));
         write(QStringLiteral("Volumes/Data/.Trashes/501/b.txt"));
-        write(homeRelative(QStringLiteral("a.txt")));
+        const QString top = write(homeRelative(QStringLiteral("a.txt")));
+        const QString inner = write(homeRelative(QStringLiteral("folder/deeper/inner.txt")));
+        const bool flags = testsupport::setImmutable(inner, true)
+            && testsupport::setImmutable(top, true)
+            && testsupport::setImmutable(home() + QStringLiteral("/folder"), true);
         const TarvokRun run = runTarvok();
+        for (const QString &path : { inner, top, home() + QStringLiteral("/folder") })
+            testsupport::setImmutable(path, false); // in case one stayed
         QCOMPARE(run.exitStatus, 0);
         QVERIFY(namesIn(home()).isEmpty());
-        QCOMPARE(m_tools->resolvedCallsOf(QStringLiteral("chattr")),
-            (QList<QList<QByteArray>> { { "-R", "-i", platform::encodePath(home()) } }));
+        QVERIFY(namesIn(m_root->path() + QStringLiteral("/Volumes/Data/.Trashes/501")).isEmpty());
+        QVERIFY(m_tools->callsOf(QStringLiteral("chattr")).isEmpty());
         QVERIFY(m_tools->callsOf(QStringLiteral("tmutil")).isEmpty());
         QVERIFY(m_tools->callsOf(QStringLiteral("chflags")).isEmpty());
+        if (!flags)
+            QSKIP("the file system here keeps no immutable attribute (the rest was checked)");
     }
 
     void immutableEntryIsFreedThenRemoved()
@@ -477,7 +460,7 @@ private Q_SLOTS:
         QVERIFY(removed);
         QVERIFY(QFile::exists(kept));
         QCOMPARE(m_tools->resolvedCallsOf(QStringLiteral("rm")),
-            (QList<QList<QByteArray>> { { "-rf", path } }));
+            (QList<QList<QByteArray>> { { "-rf", "--one-file-system", path } }));
     }
 
     void rootNeverFollowsAPlantedLink_data()
@@ -552,6 +535,57 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(home()).isSymLink());
         QCOMPARE(treeDigest(outside), before);
         QVERIFY(namesIn(moved).isEmpty());
+    }
+
+    void swapLoopLeadsTheFlagClearingAndRemovalNowhereOutside()
+    {
+        // Root's Tarvok clears the flags below the home Trash with its own walk while the Trash's
+        // owner swaps a folder in it, and the Trash itself, for links to a victim tree, again and
+        // again; Tarvok runs again and again meanwhile.
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (geteuid() != 0 || !testsupport::unprivilegedUser(&uid, &gid))
+            QSKIP("the attacker drops from root to an unprivileged user");
+        m_tools->remove(QStringLiteral("chflags"));
+        QCOMPARE(::chmod(platform::encodePath(m_root->path()).constData(), 0755), 0);
+        testsupport::VictimTree victim(m_root->path());
+        if (!victim.flagged())
+            QSKIP("the file system here keeps no immutable attribute");
+        const QString trash = home();
+        QCOMPARE(::chown(platform::encodePath(m_root->homePath()).constData(), uid, gid), 0);
+        QCOMPARE(::chmod(platform::encodePath(trash).constData(), 0777), 0);
+        testsupport::SwapAttack attack(
+            { { trash + "/sub", trash + "/sub link" }, { trash, trash + " link" } }, victim.path(),
+            uid, gid);
+        QVERIFY(attack.started());
+        const int runs = attack.repeatWhileSwapping([] { return runTarvok().exitStatus == 0; });
+        QVERIFY(runs > 1);
+        QVERIFY(!m_tools->callsOf(QStringLiteral("rm")).isEmpty());
+        QVERIFY(victim.untouched());
+    }
+
+    void toolsPlantedInTheTrashNeverRunWhatEverPathSays()
+    {
+        // With "." and an empty entry first on PATH, tools planted in the Trash (where root runs
+        // its tools) would run as root if PATH were searched.
+        m_tools.reset(); // the real tools of the system
+        const QString marker = m_root->path() + QStringLiteral("/planted tool ran");
+        for (const char *tool : { "rm", "chflags", "chattr", "tmutil", "du", "shred", "srm" })
+            testsupport::writeScript(home() + QLatin1Char('/') + QLatin1String(tool),
+                "touch '" + platform::encodePath(marker) + "'\n");
+        write(homeRelative(QStringLiteral("folder/inner.txt")));
+        QProcess tarvok;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(
+            QStringLiteral("PATH"), QStringLiteral(".::") + platform::decodePath(qgetenv("PATH")));
+        environment.remove(QStringLiteral("DOVREL_TOOL_FOLDER"));
+        tarvok.setProcessEnvironment(environment);
+        tarvok.setWorkingDirectory(home());
+        tarvok.start(tarvokPath(), {});
+        QVERIFY(tarvok.waitForFinished(60000));
+        QCOMPARE(tarvok.exitCode(), 0);
+        QVERIFY(!QFile::exists(marker));
+        QVERIFY(namesIn(home()).isEmpty()); // the real rm removed the planted tools too
     }
 
     void loginNameComesFromTheElevatingUser()

@@ -32,8 +32,11 @@
 #include "tests/support/AppHarness.h"
 #include "tests/support/DsStoreWriter.h"
 #include "tests/support/EmptyingFixture.h"
+#include "tests/support/SwapAttack.h"
+#include "tests/support/TmpfsMount.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WorkerHold.h"
+#include "trash/ForcedEmptying.h"
 #include "trash/QDViewController.h"
 
 using testsupport::WorkerHold;
@@ -104,8 +107,9 @@ class TestForcedEmptying : public QObject
     {
         QStringList paths;
         for (const QStringList &call : calls("rm")) {
-            if (call.size() == 2 && call.first() == QLatin1String("-rf"))
-                paths.append(call.at(1));
+            if (call.size() == 3 && call.first() == QLatin1String("-rf")
+                && call.at(1) == QLatin1String("--one-file-system"))
+                paths.append(call.at(2));
         }
         paths.sort();
         return paths;
@@ -453,8 +457,10 @@ private Q_SLOTS:
         QVERIFY(exists(documents));
         QVERIFY(exists(elsewhere));
         QVERIFY(!exists(realEntry));
-        QVERIFY(log.lines().contains("Not emptied, a symbolic link: " + data + "/.Trashes/501"));
-        QVERIFY(log.lines().contains("Not emptied, a symbolic link: " + other + "/.Trashes"));
+        QVERIFY(log.lines().contains(
+            "Skipped the trash folder " + data + "/.Trashes/501: a symbolic link on the way"));
+        QVERIFY(log.lines().contains(
+            "Skipped the trash folder " + other + "/.Trashes: a symbolic link on the way"));
 
         // The home Trash itself replaced by a link.
         QVERIFY(QDir(m_f->root.trashPath()).removeRecursively());
@@ -462,6 +468,89 @@ private Q_SLOTS:
         emptyTrash();
         QVERIFY(exists(documents));
         QVERIFY(calls("chflags").size() == 1);
+    }
+
+    void volumeTrashOfAnotherUserIsSkippedAndKeepsItsItems()
+    {
+        if (::geteuid() != 0)
+            QSKIP("handing a trash folder to another user needs root");
+        const QString data = m_f->root.addVolume("Data");
+        const QString foreign = m_f->root.writeFile("Volumes/Data/.Trashes/501/theirs.txt");
+        const QString mine = m_f->root.writeFile("Volumes/Data/.Trashes/502/mine.txt");
+        const QByteArray folder = platform::encodePath(data + "/.Trashes/501");
+        QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+        platform::LogCapture log;
+        emptyTrash();
+        QVERIFY(exists(foreign));
+        QVERIFY(!exists(mine));
+        QVERIFY(log.lines().contains(
+            "Skipped the trash folder " + data + "/.Trashes/501: owned by another user"));
+        QVERIFY(!platform::AlertResponder::shownMessages().contains(administratorMessage));
+    }
+
+    void whatLiesOnAMountPointInsideAnEntryStaysAndIsASurvivor()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting needs root");
+        const QString entry = trashItem("entry/plain.txt").section('/', 0, -2);
+        testsupport::TmpfsMount mount(entry + "/mnt");
+        if (!mount.mounted())
+            QSKIP(qPrintable(mount.error()));
+        QFile held(entry + "/mnt/held.txt");
+        QVERIFY(held.open(QIODevice::WriteOnly));
+        held.write("held");
+        held.close();
+        emptyTrash({ CancelButton });
+        QVERIFY(exists(entry + "/mnt/held.txt"));
+        QVERIFY(!exists(entry + "/plain.txt"));
+        QCOMPARE(platform::AlertResponder::shownMessages().count(administratorMessage), 1);
+    }
+
+    void swapLoopsLeadNeitherPassOutsideTheTrash_data()
+    {
+        QTest::addColumn<bool>("homePass");
+        QTest::newRow("home pass") << true;
+        QTest::newRow("volume pass") << false;
+    }
+    void swapLoopsLeadNeitherPassOutsideTheTrash()
+    {
+        // A root Dovrel empties trash folders whose folders above belong to an unprivileged user,
+        // who swaps the trash folder itself and a folder inside it for links to a victim tree,
+        // again and again, while the pass runs again and again.
+        QFETCH(bool, homePass);
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (::geteuid() != 0 || !testsupport::unprivilegedUser(&uid, &gid))
+            QSKIP("the attacker drops from root to an unprivileged user");
+        m_f->stubs.remove("chflags"); // the flag walk of our own runs
+        const QString root = m_f->root.path();
+        QCOMPARE(::chmod(platform::encodePath(root).constData(), 0755), 0);
+        testsupport::VictimTree victim(root);
+
+        const QString trash
+            = homePass ? m_f->root.trashPath() : m_f->root.addVolume("Shared") + "/.Trashes/501";
+        QDir().mkpath(trash);
+        // The user's home folder is theirs; a volume's ".Trashes" is root's, open to everyone.
+        const QByteArray above = platform::encodePath(trash.section('/', 0, -2));
+        if (homePass)
+            QCOMPARE(::chown(above.constData(), uid, gid), 0);
+        else
+            QCOMPARE(::chmod(above.constData(), 0777), 0);
+        QCOMPARE(::chmod(platform::encodePath(trash).constData(), 0777), 0);
+        testsupport::SwapAttack attack(
+            { { trash + "/sub", trash + "/sub link" }, { trash, trash + " link" } }, victim.path(),
+            uid, gid);
+        QVERIFY(attack.started());
+        const int passes = attack.repeatWhileSwapping([&] {
+            if (homePass)
+                emptyHomeTrash(trash, false, {});
+            else
+                emptyVolumeTrashes(platform::Workspace::shared().mountedLocalVolumePaths());
+            return true;
+        });
+        QVERIFY(passes > 0);
+        QVERIFY(!removedPaths().isEmpty()); // the passes did remove what the attacker put there
+        QVERIFY(victim.untouched());
     }
 
     void danglingLinkLeftBehindIsNoSurvivor()

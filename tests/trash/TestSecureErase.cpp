@@ -129,14 +129,14 @@ private Q_SLOTS:
 
         QVERIFY(!itemStandsAtPath(folder) && !itemStandsAtPath(file));
         // The folder's visible files in listing order (.DS_Store left to rm), then the file.
-        Calls erased = m_tools->callsOf("srm");
+        Calls erased = m_tools->resolvedCallsOf("srm");
         QCOMPARE(erased.size(), 3);
         QCOMPARE(erased.takeLast(), QList<QByteArray> { platform::encodePath(file) });
         std::sort(erased.begin(), erased.end());
         QCOMPARE(erased, (Calls { { platform::encodePath(a) }, { platform::encodePath(b) } }));
-        QCOMPARE(m_tools->callsOf("rm"),
-            (Calls {
-                { "-rf", platform::encodePath(folder) }, { "-rf", platform::encodePath(file) } }));
+        QCOMPARE(m_tools->resolvedCallsOf("rm"),
+            (Calls { { "-rf", "--one-file-system", platform::encodePath(folder) },
+                { "-rf", "--one-file-system", platform::encodePath(file) } }));
         QCOMPARE(log.lines().filter("[openDeleteFilePanel URLs]===").size(), 3);
     }
 
@@ -208,7 +208,8 @@ private Q_SLOTS:
         QVERIFY(log.lines().first().startsWith("FileName2===="));
         QVERIFY(waitForLogLine(log, "erase file finished"));
         QVERIFY(!itemStandsAtPath(dropped) && !itemStandsAtPath(odd));
-        QCOMPARE(m_tools->callsOf("srm").last(), QList<QByteArray> { platform::encodePath(odd) });
+        QCOMPARE(m_tools->resolvedCallsOf("srm").last(),
+            QList<QByteArray> { platform::encodePath(odd) });
     }
 
     void commandLineStartShowsTheAlertAndCancelKeepsTheFile()

@@ -154,9 +154,10 @@ private Q_SLOTS:
         clickRows(app, five, { one, three });
         app->DeleteTrashItemAction(nullptr);
 
-        QCOMPARE(m_tools->callsOf("rm"),
-            (Calls { { "-rf", platform::encodePath(one) }, { "-rf", platform::encodePath(three) },
-                { "-rf", platform::encodePath(five) } }));
+        QCOMPARE(m_tools->resolvedCallsOf("rm"),
+            (Calls { { "-rf", "--one-file-system", platform::encodePath(one) },
+                { "-rf", "--one-file-system", platform::encodePath(three) },
+                { "-rf", "--one-file-system", platform::encodePath(five) } }));
         for (const QString &path : paths) {
             const bool chosen = path == one || path == three || path == five;
             QCOMPARE(stands(path), !chosen);
@@ -223,8 +224,8 @@ private Q_SLOTS:
         QVERIFY(app);
         clickRows(app, file);
         app->SafeDeleteItemAction(nullptr);
-        QCOMPARE(m_tools->callsOf("srm"), (Calls { { platform::encodePath(file) } }));
-        QVERIFY(m_tools->callsOf("rm").isEmpty());
+        QCOMPARE(m_tools->resolvedCallsOf("srm"), (Calls { { platform::encodePath(file) } }));
+        QVERIFY(m_tools->resolvedCallsOf("rm").isEmpty());
         QVERIFY(!stands(file));
         QVERIFY(!listed(app, file));
         QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
@@ -248,7 +249,7 @@ private Q_SLOTS:
 
         QStringList overwritten = testsupport::argumentTexts([&] {
             QList<QByteArray> first;
-            for (const auto &call : m_tools->callsOf("srm"))
+            for (const auto &call : m_tools->resolvedCallsOf("srm"))
                 first.append(call.value(0));
             return first;
         }());
@@ -256,8 +257,8 @@ private Q_SLOTS:
         QCOMPARE(overwritten, (QStringList { a, link, b }));
         const auto calls = m_tools->calls();
         QCOMPARE(calls.last().tool, QStringLiteral("rm"));
-        QCOMPARE(
-            calls.last().arguments, (QList<QByteArray> { "-rf", platform::encodePath(folder) }));
+        QCOMPARE(m_tools->resolvedCallsOf("rm").last(),
+            (QList<QByteArray> { "-rf", "--one-file-system", platform::encodePath(folder) }));
         QVERIFY(!stands(folder));
         QVERIFY(!listed(app, folder));
         QVERIFY(QFile::exists(kept)); // the link was removed, never followed
@@ -273,8 +274,9 @@ private Q_SLOTS:
         QVERIFY(app);
         clickRows(app, link);
         app->SafeDeleteItemAction(nullptr);
-        QVERIFY(m_tools->callsOf("srm").isEmpty());
-        QCOMPARE(m_tools->callsOf("rm"), (Calls { { "-rf", platform::encodePath(link) } }));
+        QVERIFY(m_tools->resolvedCallsOf("srm").isEmpty());
+        QCOMPARE(m_tools->resolvedCallsOf("rm"),
+            (Calls { { "-rf", "--one-file-system", platform::encodePath(link) } }));
         QVERIFY(!stands(link) && !listed(app, link));
         QFile file(kept);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -293,12 +295,26 @@ private Q_SLOTS:
         // A named pipe is never opened (that would wait for a writer): it is only removed.
         const QString pipe = inTrash("pipe");
         QCOMPARE(::mkfifo(platform::encodePath(pipe).constData(), 0644), 0);
+        // A hard link to a file elsewhere: overwriting it would destroy that file's bytes.
+        const QString shared = m_root->writeFile("shared.txt", "shared");
+        const QString hardLink = inTrash("hard link");
+        QCOMPARE(::link(platform::encodePath(shared).constData(),
+                     platform::encodePath(hardLink).constData()),
+            0);
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
-        clickRows(app, file, { file, link, pipe });
+        clickRows(app, file, { file, link, pipe, hardLink });
+        // The hard link stays, so the remover is offered for it: the user cancels.
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn + 1);
         app->SafeDeleteItemAction(nullptr);
-        QCOMPARE(m_tools->callsOf("shred"), (Calls { { "-u", "-z", platform::encodePath(file) } }));
+        QCOMPARE(platform::AlertResponder::shownMessages(), QStringList { adminMessage });
+        QCOMPARE(m_tools->resolvedCallsOf("shred"),
+            (Calls { { "-u", "-z", platform::encodePath(file) } }));
         QVERIFY(!stands(file) && !stands(link) && !stands(pipe));
+        QVERIFY(stands(hardLink) && listed(app, hardLink));
+        QFile sharedFile(shared);
+        QVERIFY(sharedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(sharedFile.readAll(), QByteArray("shared"));
         QFile kept(target);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("keep"));
@@ -328,14 +344,101 @@ private Q_SLOTS:
         QVERIFY(rowOfPath(app, path) >= 0);
         clickRows(app, path);
         secure ? app->SafeDeleteItemAction(nullptr) : app->DeleteTrashItemAction(nullptr);
-        const Calls expected = secure ? Calls { { bytes } } : Calls { { "-rf", bytes } };
-        QCOMPARE(m_tools->callsOf(secure ? "srm" : "rm"), expected);
+        const Calls expected
+            = secure ? Calls { { bytes } } : Calls { { "-rf", "--one-file-system", bytes } };
+        QCOMPARE(m_tools->resolvedCallsOf(secure ? "srm" : "rm"), expected);
         struct stat st
         {
         };
         QVERIFY(::lstat(bytes.constData(), &st) != 0);
         QVERIFY(!listed(app, path));
         QVERIFY(stands(kept));
+    }
+
+    void linkedOrForeignTrashFoldersListNothingAndLoseNothing_data()
+    {
+        QTest::addColumn<QString>("attack");
+        QTest::newRow(".Trashes/501 a link to Documents") << "linked 501";
+        QTest::newRow(".Trashes a link") << "linked .Trashes";
+        QTest::newRow(".Trashes/501 of another user") << "foreign 501";
+    }
+    void linkedOrForeignTrashFoldersListNothingAndLoseNothing()
+    {
+        QFETCH(QString, attack);
+        const QString documents = m_root->homePath() + "/Documents";
+        const QString keep
+            = m_root->writeFile("Users/" + platform::loginName() + "/Documents/keep.txt");
+        const QString volume = m_root->addVolume("V");
+        QDir().mkpath(volume + "/.Trashes");
+        if (attack == "linked 501") {
+            QVERIFY(QFile::link(documents, volume + "/.Trashes/501"));
+        } else if (attack == "linked .Trashes") {
+            QDir(volume + "/.Trashes").removeRecursively();
+            QDir().mkpath(documents + "/501");
+            QFile::copy(keep, documents + "/501/keep.txt");
+            QVERIFY(QFile::link(documents, volume + "/.Trashes"));
+        } else {
+            if (geteuid() != 0)
+                QSKIP("handing a trash folder to another user needs root");
+            m_root->writeFile("Volumes/V/.Trashes/501/keep.txt");
+            QCOMPARE(
+                ::chown(platform::encodePath(volume + "/.Trashes/501").constData(), 65534, 65534),
+                0);
+        }
+        const QString mine = m_root->writeFile(trashRelative("mine.txt"));
+        platform::LogCapture log;
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        QCOMPARE(app->ViewArrayController->content()->size(), size_t(1));
+        QVERIFY(listed(app, mine));
+        QVERIFY(!log.lines().filter("Skipped the trash folder " + volume + "/.Trashes").isEmpty());
+        // Every row action on what is listed leaves the folder behind the link alone.
+        clickRows(app, mine);
+        app->DeleteTrashItemAction(nullptr);
+        QVERIFY(stands(keep));
+        QVERIFY(!stands(mine));
+    }
+
+    void rowActionsWorkInTheFolderTheRowWasListedFrom_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Delete") << "delete";
+        QTest::newRow("Secure Erase") << "erase";
+        QTest::newRow("Put Back") << "put back";
+    }
+    void rowActionsWorkInTheFolderTheRowWasListedFrom()
+    {
+        // After the scan, the volume's 501 is swapped for a link to a folder holding an item of
+        // the same name: the row's action still reaches the item the row showed.
+        QFETCH(QString, action);
+        const QString volume = m_root->addVolume("V");
+        const QString trash = volume + "/.Trashes/501";
+        const QString item = m_root->writeFile("Volumes/V/.Trashes/501/keep.txt", "trashed");
+        const QString other = m_root->writeFile("Elsewhere/keep.txt", "elsewhere");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        QVERIFY(listed(app, item));
+        QVERIFY(QFile::rename(trash, trash + ".vetted"));
+        QVERIFY(QFile::link(m_root->path() + "/Elsewhere", trash));
+        clickRows(app, item);
+        if (action == "delete")
+            app->DeleteTrashItemAction(nullptr);
+        else if (action == "erase")
+            app->SafeDeleteItemAction(nullptr);
+        else
+            app->PutBackAction(nullptr);
+
+        QFile elsewhere(other);
+        QVERIFY(elsewhere.open(QIODevice::ReadOnly));
+        QCOMPARE(elsewhere.readAll(), QByteArray("elsewhere"));
+        QVERIFY(!stands(trash + ".vetted/keep.txt"));
+        QVERIFY(!listed(app, item));
+        if (action == "put back") {
+            QFile back(volume + "/keep.txt");
+            QVERIFY(back.open(QIODevice::ReadOnly));
+            QCOMPARE(back.readAll(), QByteArray("trashed"));
+        }
+        QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
     }
 
     void putBackMovesWithoutEverReplacing()
@@ -372,7 +475,7 @@ private Q_SLOTS:
         // No put-back location: nothing moves, the row stays.
         QVERIFY(stands(noRecord) && listed(app, noRecord));
 
-        QCOMPARE(m_tools->callsOf("mv"),
+        QCOMPARE(m_tools->resolvedCallsOf("mv"),
             (Calls { { "-n", platform::encodePath(report), platform::encodePath(reportHome) },
                 { "-n", platform::encodePath(onVolume), platform::encodePath(volume) } }));
         // One alert names each item left in the Trash and why.

@@ -557,7 +557,10 @@ private Q_SLOTS:
         // A special item is opened for nothing: the FIFO still has no reader waiting on it.
         app->theTableView->simulateDoubleClick(rowNamed(app, "fifo"));
         QCOMPARE(shownNames(app).size(), rows);
+        // A link is never gone through, not even to a folder of the Trash: the list stays.
         app->theTableView->simulateDoubleClick(rowNamed(app, "link-to-folder"));
+        QCOMPARE(shownNames(app).size(), rows);
+        app->theTableView->simulateDoubleClick(rowNamed(app, "folder"));
         QCOMPARE(shownNames(app), QStringList { "inside.txt" });
     }
 

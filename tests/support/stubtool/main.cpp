@@ -1,10 +1,10 @@
-// A stand-in for a system tool in tests. The folder of stubs (STUBTOOLS_DIR) holds a link per tool
-// name to this program and, per tool, a file ".config/<name>" saying what to do after the call is
-// recorded: "run <path>" (the real tool), "exit <status>", optionally preceded by a line
-// "wait <file>" (block until that file exists, at most a minute; "{name}" in it stands for the
-// last name of the last argument), and by lines "fail-if <text>" (exit 1 at once when an argument
-// contains the text: that call's item resists). Every call is appended to "calls.log" as: name
-// NUL, working folder NUL, argument count NUL, then per argument its length NUL and its bytes.
+// A stand-in for a system tool in tests. The folder of stubs (DOVREL_TOOL_FOLDER) holds a link per
+// tool name to this program and, per tool, a file ".config/<name>" saying what to do after the call
+// is recorded: "run <path>" (the real tool), "exit <status>", optionally preceded by a line "wait
+// <file>" (block until that file exists, at most a minute; "{name}" in it stands for the last name
+// of the last argument), and by lines "fail-if <text>" (exit 1 at once when an argument contains
+// the text: that call's item resists). Every call is appended to "calls.log" as: name NUL, working
+// folder NUL, argument count NUL, then per argument its length NUL and its bytes.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,7 +23,7 @@
 
 int main(int argc, char **argv)
 {
-    const char *dir = std::getenv("STUBTOOLS_DIR");
+    const char *dir = std::getenv("DOVREL_TOOL_FOLDER");
     if (!dir)
         return 125;
     std::string name = argv[0];
