@@ -1,6 +1,7 @@
 #include "desktop/TidyNow.h"
 
 #include "platform/FileManager.h"
+#include "platform/Log.h"
 
 QString desktopFolderPath()
 {
@@ -12,10 +13,25 @@ QString storageFolderPath(const QString &storageLocation)
     return QStringLiteral("%1/com.Quarnix.Pellory").arg(storageLocation);
 }
 
+bool isExistingFolder(const QString &path)
+{
+    bool isFolder = false;
+    return !path.isEmpty()
+        && platform::FileManager::defaultManager().fileExistsAtPath(path, &isFolder) && isFolder;
+}
+
 QStringList moveDesktopEntries(const QString &desktopFolder, const QString &storageFolder)
 {
+    using Result = platform::FileManager::MoveResult;
     const platform::FileManager &files = platform::FileManager::defaultManager();
-    files.createDirectoryAtPath(storageFolder, true);
+    // Only the storage folder itself is made: a location that is missing (a volume's path while
+    // it is unplugged) gets nothing, where the volume would later hide it.
+    files.createDirectoryAtPath(storageFolder, false);
+    if (!isExistingFolder(storageFolder))
+        return {};
+    // What moves of an ended run left (a kill in mid-copy) goes first.
+    files.removeLeftoverMoveCopies(storageFolder);
+    files.removeLeftoverMoveCopies(desktopFolder);
     QStringList moved;
     for (const QString &name : files.contentsOfDirectoryAtPath(desktopFolder)) {
         if (name.startsWith(QLatin1Char('.')))
@@ -28,8 +44,30 @@ QStringList moveDesktopEntries(const QString &desktopFolder, const QString &stor
         if (storageFolder == source || storageFolder.startsWith(source + QLatin1Char('/')))
             continue;
         const QString destination = QStringLiteral("%1/%2").arg(storageFolder, name);
-        if (files.moveItemAtPath(source, destination))
+        switch (files.moveItem(source, destination)) {
+        case Result::Moved:
             moved.append(destination);
+            break;
+        case Result::SourceRemains:
+            // The copy stands in the storage folder: listed, so that nothing is hidden there.
+            platform::log(QStringLiteral("Tidy: %1 was copied to the storage folder but could not "
+                                         "be removed whole from the Desktop")
+                              .arg(source));
+            moved.append(destination);
+            break;
+        case Result::HoldsMountPoint:
+            platform::log(
+                QStringLiteral("Tidy: %1 is or holds a mounted volume; it stays on the Desktop")
+                    .arg(source));
+            break;
+        case Result::NotRemovable:
+            platform::log(QStringLiteral("Tidy: %1 cannot be removed whole from the Desktop; it "
+                                         "stays there")
+                              .arg(source));
+            break;
+        case Result::Failed:
+            break;
+        }
     }
     return moved;
 }

@@ -12,7 +12,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,7 +100,23 @@ bool readEntries(int fd, std::vector<QByteArray> *names)
     return ok;
 }
 
-bool removeAt(int parentFd, const char *name)
+// Whether the folder (parentFd, name), described by st, is the root of a mount: of another file
+// system than `device`, or a bind mount within the same one.
+bool isMountRootAt(int parentFd, const char *name, const struct stat &st, dev_t device)
+{
+    if (st.st_dev != device)
+        return true;
+    struct statx sx
+    {
+    };
+    return statx(parentFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &sx) == 0
+        && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+// Removes (parentFd, name) with everything below it, never following a link and never entering
+// another file system than `device`: a mount point stays, and the removal reports failure.
+bool removeAt(int parentFd, const char *name, dev_t device)
 {
     struct stat st
     {
@@ -107,6 +125,8 @@ bool removeAt(int parentFd, const char *name)
         return false;
     if (!S_ISDIR(st.st_mode))
         return unlinkat(parentFd, name, 0) == 0;
+    if (isMountRootAt(parentFd, name, st, device))
+        return false;
 
     const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -119,9 +139,128 @@ bool removeAt(int parentFd, const char *name)
     std::vector<QByteArray> names;
     bool ok = readEntries(iterFd, &names);
     for (const QByteArray &child : names)
-        ok = removeAt(fd, child.constData()) && ok;
+        ok = removeAt(fd, child.constData(), device) && ok;
     ::close(fd);
     return unlinkat(parentFd, name, AT_REMOVEDIR) == 0 && ok;
+}
+
+// The folder that holds a path and the path's last component ("." and "/" for the folder of a
+// bare name and of a name under the root); false for a path that names no item of a folder.
+bool splitPath(const QByteArray &path, QByteArray *folder, QByteArray *name)
+{
+    QByteArray trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    *folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : trimmed.left(slash);
+    *name = slash < 0 ? trimmed : trimmed.mid(slash + 1);
+    return !name->isEmpty() && *name != "." && *name != "..";
+}
+
+// An item's folder, open, with what it is; false when it cannot be opened.
+struct OpenFolder
+{
+    int fd = -1;
+    struct stat st
+    {
+    };
+    QByteArray name; // the item's name in it
+    OpenFolder() = default;
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    ~OpenFolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool open(const QByteArray &path)
+    {
+        QByteArray folder;
+        if (!splitPath(path, &folder, &name))
+            return false;
+        fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return fd >= 0 && fstat(fd, &st) == 0;
+    }
+};
+
+bool removePath(const QByteArray &path)
+{
+    OpenFolder folder;
+    return folder.open(path) && removeAt(folder.fd, folder.name.constData(), folder.st.st_dev);
+}
+
+// Whether an item can be removed as a whole by this process, looked at before a move across
+// devices copies it: its folder lets this process take the entry away (write and search access,
+// and the sticky rule), nothing on the way holds an immutable or append-only flag, and no folder
+// in it is the root of a mount. Links, FIFOs, sockets and devices are looked at, never opened;
+// a folder or file that cannot be opened for reading could not be copied either.
+enum class Removability { Whole, HoldsMountPoint, NotRemovable };
+
+bool hasFlagAgainstRemoval(int fd)
+{
+    int flags = 0; // the kernel reads and writes an int, whatever the request's declared type
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        return false; // a file system without such flags
+    return flags & (FS_IMMUTABLE_FL | FS_APPEND_FL);
+}
+
+bool folderLetsGo(int folderFd, const struct stat &folder, const struct stat &entry)
+{
+    if (faccessat(folderFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    const uid_t me = geteuid();
+    return !(folder.st_mode & S_ISVTX) || me == 0 || me == folder.st_uid || me == entry.st_uid;
+}
+
+Removability removabilityAt(int folderFd, const struct stat &folder, const char *name, dev_t device)
+{
+    struct stat st
+    {
+    };
+    if (fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0
+        || !folderLetsGo(folderFd, folder, st))
+        return Removability::NotRemovable;
+    const bool isFolder = S_ISDIR(st.st_mode);
+    if (isFolder && isMountRootAt(folderFd, name, st, device))
+        return Removability::HoldsMountPoint;
+    if (!isFolder && !S_ISREG(st.st_mode))
+        return Removability::Whole;
+    const int fd = openat(folderFd, name,
+        O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (isFolder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return Removability::NotRemovable;
+    struct stat opened
+    {
+    };
+    Removability result = Removability::Whole;
+    if (fstat(fd, &opened) != 0 || (opened.st_mode & S_IFMT) != (st.st_mode & S_IFMT)
+        || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino || hasFlagAgainstRemoval(fd))
+        result = Removability::NotRemovable; // swapped since the look, or held by a flag
+    std::vector<QByteArray> names;
+    if (result == Removability::Whole && isFolder) {
+        const int iterFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (iterFd < 0 || !readEntries(iterFd, &names))
+            result = Removability::NotRemovable;
+    }
+    for (size_t i = 0; result == Removability::Whole && i < names.size(); ++i)
+        result = removabilityAt(fd, opened, names[i].constData(), device);
+    ::close(fd);
+    return result;
+}
+
+// Keeps a copy's owner and group where this process may set them (as root, or a group the user
+// belongs to); where it may not, the copy stays this process's own.
+void keepOwner(int fd, const struct stat &original)
+{
+    const bool kept = fchown(fd, original.st_uid, original.st_gid) == 0;
+    Q_UNUSED(kept);
+}
+
+void keepOwnerAt(int folderFd, const char *name, const struct stat &original)
+{
+    const bool kept
+        = fchownat(folderFd, name, original.st_uid, original.st_gid, AT_SYMLINK_NOFOLLOW) == 0;
+    Q_UNUSED(kept);
 }
 
 bool writeAll(int fd, const char *data, size_t size)
@@ -193,6 +332,9 @@ struct CopyGuard
     ino_t inode = 0; // 0 (never a real inode) when it could not be examined
     bool set = false; // the top item was created
     bool cancellable = false; // a move's copy, which stops when moves are cancelled
+    // A move's copy stays on the source's file system: an item on another one fails the copy.
+    bool confined = false;
+    dev_t sourceDevice = 0;
 };
 
 bool copyAt(
@@ -203,6 +345,10 @@ bool copyAt(
     };
     if (fstatat(fromParent, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
+    if (guard->confined && st.st_dev != guard->sourceDevice) {
+        errno = EXDEV;
+        return false;
+    }
     const mode_t mode = st.st_mode & 07777;
     const timespec times[2] = { st.st_atim, st.st_mtim };
 
@@ -240,6 +386,7 @@ bool copyAt(
         }
         remember(toParent, toName);
         bool ok = copyContents(in, out, guard->cancellable);
+        keepOwner(out, st); // before the mode: a change of owner clears set-user-ID
         ok = fchmod(out, mode) == 0 && ok;
         futimens(out, times);
         ok = closeReportingFailure(out) && ok;
@@ -264,6 +411,7 @@ bool copyAt(
         if (symlinkat(target.data(), toParent, toName) != 0)
             return false;
         remember(toParent, toName);
+        keepOwnerAt(toParent, toName, st);
         utimensat(toParent, toName, times, AT_SYMLINK_NOFOLLOW);
         return true;
     }
@@ -272,6 +420,7 @@ bool copyAt(
         if (mkfifoat(toParent, toName, mode) != 0)
             return false;
         remember(toParent, toName);
+        keepOwnerAt(toParent, toName, st);
         return true;
     }
 
@@ -303,6 +452,7 @@ bool copyAt(
                 continue;
             ok = copyAt(in, child.constData(), out, child.constData(), guard) && ok;
         }
+        keepOwner(out, st);
         ok = fchmod(out, mode) == 0 && ok;
         futimens(out, times);
     }
@@ -419,64 +569,122 @@ int renameNoReplace(int fromParent, const char *from, int toParent, const char *
     return renameat(fromParent, from, toParent, to);
 }
 
-// The move across devices: a checked copy under a temporary name in the destination's folder,
-// renamed into place while the destination is free; the source goes only after that.
-bool moveAcrossDevices(const QByteArray &source, const QByteArray &destination)
+// What identifies a process for as long as it runs: its id, and the time it started after boot
+// (a later process given the same id starts later). Read from /proc/<pid>/stat; nothing for a
+// process that is gone or has ended (a zombie waiting to be reaped).
+std::optional<quint64> processStartTime(qint64 pid)
 {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray stat = file.readAll();
+    // After the command in brackets (which may hold anything): state, then 18 fields up to the
+    // start time.
+    const qsizetype end = stat.lastIndexOf(')');
+    if (end < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(end + 1).simplified().split(' ');
+    if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X")
+        return std::nullopt;
+    bool ok = false;
+    const quint64 start = fields[19].toULongLong(&ok);
+    return ok ? std::optional<quint64>(start) : std::nullopt;
+}
+
+const QByteArray TemporaryPrefix = ".dovrel-move-";
+
+// The temporary name of a move's copy: the prefix, this process's id and start time, a counter
+// and a random part, so that the next tidy can tell the copy of a process that is gone.
+QByteArray temporaryName()
+{
+    static const quint64 started = processStartTime(getpid()).value_or(0);
+    static std::atomic<unsigned> counter { 0 };
+    return TemporaryPrefix + QByteArray::number(qint64(getpid())) + '-'
+        + QByteArray::number(started) + '-' + QByteArray::number(counter++) + '-'
+        + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+}
+
+// Whether a name is the temporary copy of a process that has ended.
+bool isLeftoverOfEndedProcess(const QByteArray &name)
+{
+    if (!name.startsWith(TemporaryPrefix))
+        return false;
+    const QList<QByteArray> parts = name.mid(TemporaryPrefix.size()).split('-');
+    if (parts.size() != 4)
+        return false;
+    bool pidOk = false, startOk = false;
+    const qint64 pid = parts[0].toLongLong(&pidOk);
+    const quint64 start = parts[1].toULongLong(&startOk);
+    if (!pidOk || !startOk || pid <= 0)
+        return false;
+    const std::optional<quint64> running = processStartTime(pid);
+    return !running || *running != start;
+}
+
+// The move across devices: the whole item checked first, then a checked copy under a temporary
+// name in the destination's folder, renamed into place while the destination is free; the source
+// goes only after that.
+FileManager::MoveResult moveAcrossDevices(const QByteArray &source, const QByteArray &destination)
+{
+    using Result = FileManager::MoveResult;
     const MoveInFlight inFlight;
     if (s_movesCancelled.load())
-        return false;
+        return Result::Failed;
+    OpenFolder from, to;
     struct stat item
     {
     }, existing {};
-    if (::lstat(source.constData(), &item) != 0 || ::lstat(destination.constData(), &existing) == 0)
-        return false;
-    const qsizetype slash = destination.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".")
-        : slash == 0                    ? QByteArray("/")
-                                        : destination.left(slash);
-    const QByteArray name = slash < 0 ? destination : destination.mid(slash + 1);
-    if (name.isEmpty() || name == "." || name == "..")
-        return false;
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        return false;
-    if (S_ISDIR(item.st_mode) && isWithin(folderFd, item)) {
-        ::close(folderFd);
-        return false; // into its own subtree
+    if (!from.open(source) || !to.open(destination)
+        || fstatat(from.fd, from.name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
+        || fstatat(to.fd, to.name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        return Result::Failed;
+    if (S_ISDIR(item.st_mode) && isWithin(to.fd, item))
+        return Result::Failed; // into its own subtree
+
+    // Nothing is copied of an item that could not be removed whole afterwards, nor of a volume
+    // mounted in it: the copy would take the volume's contents and the removal empty it.
+    switch (removabilityAt(from.fd, from.st, from.name.constData(), from.st.st_dev)) {
+    case Removability::HoldsMountPoint:
+        return Result::HoldsMountPoint;
+    case Removability::NotRemovable:
+        return Result::NotRemovable;
+    case Removability::Whole:
+        break;
     }
 
-    static std::atomic<unsigned> counter { 0 };
     QByteArray temporary;
     CopyGuard guard;
     guard.cancellable = true;
+    guard.confined = true;
+    guard.sourceDevice = item.st_dev;
     bool copied = false;
     for (int attempt = 0; attempt < 16 && !guard.set; ++attempt) {
-        temporary = ".dovrel-move-" + QByteArray::number(qint64(getpid())) + '-'
-            + QByteArray::number(counter++) + '-'
-            + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        copied = copyAt(AT_FDCWD, source.constData(), folderFd, temporary.constData(), &guard);
+        temporary = temporaryName();
+        copied = copyAt(from.fd, from.name.constData(), to.fd, temporary.constData(), &guard);
         if (!guard.set && errno != EEXIST)
             break;
     }
     bool moved
-        = copied && sameTree(AT_FDCWD, source.constData(), folderFd, temporary.constData(), guard);
+        = copied && sameTree(from.fd, from.name.constData(), to.fd, temporary.constData(), guard);
     if (moved) {
-        if (const FileManager::MoveSeam *seam = s_moveSeam.load(); seam && seam->afterCopy)
+        if (const FileManager::MoveSeam *seam = s_moveSeam.load(); seam && seam->afterCopy) {
+            QByteArray folder;
+            QByteArray name;
+            splitPath(destination, &folder, &name);
             seam->afterCopy(decodePath(folder + '/' + temporary));
+        }
         // Cancelled, the copy does not go into place; once in place, the move is finished.
         moved = !s_movesCancelled.load()
-            && renameNoReplace(folderFd, temporary.constData(), folderFd, name.constData()) == 0;
+            && renameNoReplace(to.fd, temporary.constData(), to.fd, to.name.constData()) == 0;
     }
     if (!moved) {
         if (guard.set)
-            removeAt(folderFd, temporary.constData());
-        ::close(folderFd);
-        return false;
+            removeAt(to.fd, temporary.constData(), to.st.st_dev);
+        return Result::Failed;
     }
-    ::close(folderFd);
-    // A source that cannot be removed completely reports failure; the copy in place stays.
-    return removeAt(AT_FDCWD, source.constData());
+    // What cannot be removed of the source after all leaves the copy in place, to be seen there.
+    return removeAt(from.fd, from.name.constData(), from.st.st_dev) ? Result::Moved
+                                                                    : Result::SourceRemains;
 }
 
 bool isExistingDirectory(const QByteArray &path)
@@ -620,25 +828,52 @@ bool FileManager::createDirectoryAtPath(const QString &path, bool withIntermedia
     return isExistingDirectory(target);
 }
 
-bool FileManager::moveItemAtPath(const QString &from, const QString &to) const
+FileManager::MoveResult FileManager::moveItem(const QString &from, const QString &to) const
 {
     QByteArray source, destination;
     if (!systemForm(from, &source) || !systemForm(to, &destination))
-        return false;
+        return MoveResult::Failed;
     const FileManager::MoveSeam *seam = s_moveSeam.load();
     if (seam && seam->forceCrossDevice)
         errno = EXDEV;
     else if (renameNoReplace(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData()) == 0)
-        return true;
+        return MoveResult::Moved;
     if (errno != EXDEV)
-        return false;
+        return MoveResult::Failed;
     return moveAcrossDevices(source, destination);
+}
+
+int FileManager::removeLeftoverMoveCopies(const QString &folder) const
+{
+    QByteArray bytes;
+    if (!systemForm(folder, &bytes))
+        return 0;
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    std::vector<QByteArray> names;
+    const int iterFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (iterFd >= 0)
+        readEntries(iterFd, &names);
+    int removed = 0;
+    for (const QByteArray &name : names) {
+        if (isLeftoverOfEndedProcess(name) && removeAt(fd, name.constData(), st.st_dev))
+            ++removed;
+    }
+    ::close(fd);
+    return removed;
 }
 
 bool FileManager::removeItemAtPath(const QString &path) const
 {
     QByteArray bytes;
-    return systemForm(path, &bytes) && removeAt(AT_FDCWD, bytes.constData());
+    return systemForm(path, &bytes) && removePath(bytes);
 }
 
 bool FileManager::copyItemAtPath(const QString &from, const QString &to) const

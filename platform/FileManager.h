@@ -64,13 +64,39 @@ public:
     // the order the file system gives them. ok=false and an empty list when it cannot be read.
     QStringList contentsOfDirectoryAtPath(const QString &path, bool *ok = nullptr) const;
     bool createDirectoryAtPath(const QString &path, bool withIntermediateDirectories) const;
-    // Moves the item whole and never replaces anything. rename(2) where it can; across devices
-    // the item is copied to a temporary name beside the destination and checked, renamed into
-    // place only while the destination is still free, and the source is removed only after that.
-    // A failed copy leaves the source whole and nothing at the destination. A folder is never
+
+    // How a move ended.
+    enum class MoveResult {
+        Moved, // the item stands at the destination and nothing of it at the source
+        Failed, // nothing moved: the source is whole and nothing was made at the destination
+        // Across devices, refused before anything was copied; the source stays whole:
+        HoldsMountPoint, // the item is, or holds, the mount point of another file system
+        NotRemovable, // some of it could not be removed (a folder this process may not write
+                      // to, an immutable or append-only flag), so it could not be moved whole
+        // Across devices, the copy is in place, but some of the source could not be removed.
+        SourceRemains,
+    };
+    // Moves the item whole and never replaces anything. rename(2) where it can. Across devices
+    // the whole item is first checked: it must not be or hold a mount point, and every part of
+    // it must be removable by this process. It is then copied to a temporary name beside the
+    // destination (links as links, owner and group kept where the process may set them, never
+    // entering another file system, never opening a special file), checked, renamed into place
+    // only while the destination is still free, and the source is removed only after that. A
+    // failed copy leaves the source whole and nothing at the destination. A folder is never
     // moved into its own subtree.
-    bool moveItemAtPath(const QString &from, const QString &to) const;
-    // Recursive; symbolic links are removed, never followed.
+    MoveResult moveItem(const QString &from, const QString &to) const;
+    bool moveItemAtPath(const QString &from, const QString &to) const
+    {
+        return moveItem(from, to) == MoveResult::Moved;
+    }
+    // Removes what moves across devices of ended processes left in the folder (their temporary
+    // copies, which a kill in mid-copy leaves hidden there); a copy whose process still runs
+    // stays. Returns how many were removed.
+    int removeLeftoverMoveCopies(const QString &folder) const;
+
+    // Recursive; symbolic links are removed, never followed, and no other file system is
+    // entered: a mount point below the item stays, with what is mounted there, and the removal
+    // reports failure.
     bool removeItemAtPath(const QString &path) const;
     // Recursive; symbolic links are copied as links. Never replaces an existing destination.
     bool copyItemAtPath(const QString &from, const QString &to) const;

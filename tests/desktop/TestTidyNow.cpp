@@ -1,12 +1,17 @@
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTest>
 
+#include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 #include "desktop/TidyNow.h"
 #include "platform/FileManager.h"
+#include "platform/Log.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TmpfsMount.h"
 
@@ -101,10 +106,12 @@ private Q_SLOTS:
         QFETCH(bool, workIsALink);
         if (workIsALink) {
             m_root->writeFile(QStringLiteral("Elsewhere/report.txt"), "report");
+            m_root->makeFolder(QStringLiteral("Elsewhere/Store"));
             QVERIFY(QFile::link(m_root->path() + QStringLiteral("/Elsewhere"),
                 m_desktop + QStringLiteral("/Work")));
         } else {
             onDesktop(QStringLiteral("Work/report.txt"), "report");
+            QVERIFY(QDir().mkpath(m_desktop + QStringLiteral("/Work/Store")));
         }
         onDesktop(QStringLiteral("notes.txt"));
         onDesktop(QStringLiteral("Archive.zip"));
@@ -131,11 +138,20 @@ private Q_SLOTS:
         QVERIFY(namesIn(storage).isEmpty());
     }
 
+    void aMissingLocationGetsNoStorageFolderAndNothingMoves()
+    {
+        onDesktop(QStringLiteral("stays.txt"));
+        const QString location = m_root->path() + QStringLiteral("/Volumes/Unplugged");
+        QVERIFY(moveDesktopEntries(m_desktop, storageFolderPath(location)).isEmpty());
+        QVERIFY(!FileManager::defaultManager().attributesOfItemAtPath(location));
+        QCOMPARE(namesIn(m_desktop), QSet<QString> { "stays.txt" });
+    }
+
     void twoPassesAtOnceMoveEachEntryOnce()
     {
         for (int i = 0; i < 300; ++i)
             onDesktop(QStringLiteral("file%1.txt").arg(i), QByteArray::number(i));
-        const QString storage = storageFolderPath(m_root->path() + QStringLiteral("/Stash"));
+        const QString storage = storageFolderPath(m_root->makeFolder(QStringLiteral("Stash")));
         QStringList first, second;
         std::thread a([&] { first = moveDesktopEntries(m_desktop, storage); });
         std::thread b([&] { second = moveDesktopEntries(m_desktop, storage); });
@@ -174,12 +190,121 @@ private Q_SLOTS:
         QCOMPARE(namesIn(storage), QSet<QString>({ "Project", "small.txt" }));
     }
 
+    void aVolumeMountedOnTheDesktopStaysWhole()
+    {
+        testsupport::TmpfsMount storageVolume(
+            m_root->path() + QStringLiteral("/Volumes/Stash"), "4m");
+        testsupport::TmpfsMount onDesktop(m_desktop + QStringLiteral("/USB stick"), "1m");
+        testsupport::TmpfsMount inFolder(m_desktop + QStringLiteral("/Work/Camera"), "1m");
+        if (!storageVolume.mounted() || !onDesktop.mounted() || !inFolder.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs here: %1").arg(storageVolume.error())));
+        this->onDesktop(QStringLiteral("USB stick/holiday.jpg"), "on the stick");
+        this->onDesktop(QStringLiteral("Work/Camera/IMG_0001.JPG"), "on the camera");
+        this->onDesktop(QStringLiteral("Work/plan.txt"), "plan");
+        this->onDesktop(QStringLiteral("notes.txt"), "notes");
+        const QString storage = storageFolderPath(storageVolume.folder());
+        platform::LogCapture log;
+
+        const QStringList moved = moveDesktopEntries(m_desktop, storage);
+
+        QCOMPARE(moved, QStringList { storage + "/notes.txt" });
+        QCOMPARE(namesIn(m_desktop), QSet<QString>({ "USB stick", "Work" }));
+        QCOMPARE(contentsOf(m_desktop + "/USB stick/holiday.jpg"), QByteArray("on the stick"));
+        QCOMPARE(contentsOf(m_desktop + "/Work/Camera/IMG_0001.JPG"), QByteArray("on the camera"));
+        QCOMPARE(contentsOf(m_desktop + "/Work/plan.txt"), QByteArray("plan"));
+        QCOMPARE(namesIn(storage), QSet<QString> { "notes.txt" }); // no copy of either
+        const QString lines = log.lines().join(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(m_desktop + "/USB stick is or holds a mounted volume")
+                && lines.contains(m_desktop + "/Work is or holds a mounted volume"),
+            qPrintable(lines));
+    }
+
+    void aFolderThatCannotBeRemovedWholeMovesWholeOrNotAtAll_data()
+    {
+        QTest::addColumn<bool>("resistsAfterTheCopy"); // else resists from the start
+        QTest::newRow("an immutable file inside") << false;
+        QTest::newRow("the removal fails after all") << true;
+    }
+
+    void aFolderThatCannotBeRemovedWholeMovesWholeOrNotAtAll()
+    {
+        QFETCH(bool, resistsAfterTheCopy);
+        onDesktop(QStringLiteral("Project/src/main.c"), "int main;");
+        onDesktop(QStringLiteral("Project/README"), "read me");
+        onDesktop(QStringLiteral("notes.txt"), "notes");
+        const QString storage = storageFolderPath(m_root->makeFolder(QStringLiteral("Stash")));
+        const QString held = m_desktop + QStringLiteral("/Project/src/main.c");
+        std::unique_ptr<testsupport::RemovalFlag> flag;
+        if (!resistsAfterTheCopy) {
+            flag = std::make_unique<testsupport::RemovalFlag>(held);
+            if (!flag->ok())
+                QSKIP("setting an immutable flag needs root and a file system with such flags");
+        }
+        FileManager::MoveSeam seam;
+        seam.forceCrossDevice = true;
+        // Taken away once the copy is whole: as root a flag, otherwise the folder's write right.
+        seam.afterCopy = [&](const QString &) {
+            if (!resistsAfterTheCopy || flag)
+                return;
+            flag = std::make_unique<testsupport::RemovalFlag>(held);
+            if (!flag->ok())
+                QFile::setPermissions(m_desktop + QStringLiteral("/Project/src"),
+                    QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        };
+        FileManager::setMoveSeamForTesting(&seam);
+        platform::LogCapture log;
+        const QStringList moved = moveDesktopEntries(m_desktop, storage);
+        FileManager::setMoveSeamForTesting(nullptr);
+        const bool flagged = flag && flag->ok();
+        flag.reset();
+        QFile::setPermissions(m_desktop + QStringLiteral("/Project/src"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        if (!resistsAfterTheCopy) {
+            // Not copied at all: the folder stays whole on the Desktop.
+            QCOMPARE(moved, QStringList { storage + "/notes.txt" });
+            QCOMPARE(namesIn(storage), QSet<QString> { "notes.txt" });
+            QCOMPARE(contentsOf(m_desktop + "/Project/README"), QByteArray("read me"));
+            QCOMPARE(contentsOf(held), QByteArray("int main;"));
+            QVERIFY(log.lines().join(QLatin1Char('\n')).contains("cannot be removed whole"));
+            return;
+        }
+        if (!flagged && geteuid() == 0)
+            QSKIP("root removes a file from a folder without write rights; no flag here");
+        // Copied whole and listed, so that nothing lies unseen in the storage folder; what
+        // resisted stays on the Desktop.
+        QCOMPARE(QSet<QString>(moved.begin(), moved.end()),
+            QSet<QString>({ storage + "/Project", storage + "/notes.txt" }));
+        QCOMPARE(contentsOf(storage + "/Project/src/main.c"), QByteArray("int main;"));
+        QCOMPARE(contentsOf(storage + "/Project/README"), QByteArray("read me"));
+        QCOMPARE(contentsOf(held), QByteArray("int main;"));
+        QVERIFY(log.lines().join(QLatin1Char('\n')).contains("could not be removed whole"));
+    }
+
+    void aCopyLeftByAKilledTidyGoesAtTheNextOne()
+    {
+        onDesktop(QStringLiteral("Project/src/main.c"), "int main;");
+        const QString storage = storageFolderPath(m_root->makeFolder(QStringLiteral("Stash")));
+        QVERIFY(FileManager::defaultManager().createDirectoryAtPath(storage, false));
+        // Killed in the middle of its move across devices: a hidden copy is left behind.
+        testsupport::runMoveHelper({ QStringLiteral("--cross-device"),
+            QStringLiteral("--after-copy"), QStringLiteral("kill"),
+            m_desktop + QStringLiteral("/Project"), storage + QStringLiteral("/Project") });
+        QCOMPARE(namesIn(storage).size(), 1);
+        QVERIFY(namesIn(storage).begin()->startsWith(QStringLiteral(".dovrel-move-")));
+
+        const QStringList moved = moveDesktopEntries(m_desktop, storage);
+        QCOMPARE(moved, QStringList { storage + "/Project" });
+        QCOMPARE(namesIn(storage), QSet<QString> { "Project" });
+        QCOMPARE(contentsOf(storage + "/Project/src/main.c"), QByteArray("int main;"));
+    }
+
     void movesAcrossDevicesThroughTheSeamKeepAnItemThatCannotBeCopied()
     {
         onDesktop(QStringLiteral("Plain/one.txt"), "one");
         onDesktop(QStringLiteral("WithSocket/keep.txt"), "keep");
         QVERIFY(testsupport::makeSocket(m_desktop + QStringLiteral("/WithSocket/agent.sock")));
-        const QString storage = storageFolderPath(m_root->path() + QStringLiteral("/Stash"));
+        const QString storage = storageFolderPath(m_root->makeFolder(QStringLiteral("Stash")));
         FileManager::MoveSeam seam;
         seam.forceCrossDevice = true;
         FileManager::setMoveSeamForTesting(&seam);
@@ -197,7 +322,7 @@ private Q_SLOTS:
     {
         onDesktop(QStringLiteral("Project/src/main.c"), "int main;");
         onDesktop(QStringLiteral("notes.txt"), "notes");
-        const QString storage = storageFolderPath(m_root->path() + QStringLiteral("/Stash"));
+        const QString storage = storageFolderPath(m_root->makeFolder(QStringLiteral("Stash")));
         FileManager::MoveSeam seam;
         seam.forceCrossDevice = true;
         // The quit comes while the first entry's copy is whole but not yet in place.

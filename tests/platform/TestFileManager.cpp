@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 
 #include "platform/FileManager.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TmpfsMount.h"
 #include "tests/support/Watchdog.h"
 
 using platform::FileManager;
@@ -91,6 +93,22 @@ mode_t modeOf(const QString &path)
     return st.st_mode & 07777;
 }
 
+struct stat statOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+bool chownItem(const QString &path, const QString &ids)
+{
+    const QStringList parts = ids.split(QLatin1Char(':'));
+    return parts.size() == 2
+        && lchown(QFile::encodeName(path).constData(), parts[0].toUInt(), parts[1].toUInt()) == 0;
+}
+
 mode_t modeOfItem(const QString &path)
 {
     struct stat st
@@ -131,6 +149,11 @@ private slots:
     void moveAcrossDevicesRenamesACheckedCopyIntoPlace();
     void moveAcrossDevicesLeavesSourceWholeWhenItCannotFinish_data();
     void moveAcrossDevicesLeavesSourceWholeWhenItCannotFinish();
+    void moveAcrossDevicesKeepsOwnerAndGroup();
+    void moveAcrossDevicesRefusesWhatCannotBeRemovedWhole_data();
+    void moveAcrossDevicesRefusesWhatCannotBeRemovedWhole();
+    void moveAcrossDevicesRefusesAMountPointAndRemovalLeavesIt();
+    void leftoverCopiesOfEndedProcessesAreRemoved();
     void removeDeletesTreeWithoutFollowingLinks();
     void removeOfMissingItemFails();
     void copyReproducesTreeWithLinksAndModes();
@@ -506,6 +529,174 @@ void TestFileManager::moveAcrossDevicesLeavesSourceWholeWhenItCannotFinish()
     } else {
         QCOMPARE(after, before); // no partial item, no temporary copy
     }
+}
+
+void TestFileManager::moveAcrossDevicesKeepsOwnerAndGroup()
+{
+    const QString nobody = testsupport::nobodyIds();
+    if (geteuid() != 0 || nobody.isEmpty())
+        QSKIP("giving an item to another user needs root");
+    m_root->writeFile(QStringLiteral("work/tree/a.txt"), "alpha");
+    m_root->writeFile(QStringLiteral("work/tree/sub/b.txt"), "beta");
+    QVERIFY(makeLink(QStringLiteral("a.txt"), m_base + "/tree/link"));
+    QVERIFY(chmod(QFile::encodeName(m_base + "/tree/a.txt").constData(), 02750) == 0);
+    for (const char *item : { "tree", "tree/a.txt", "tree/sub", "tree/sub/b.txt", "tree/link" })
+        QVERIFY(chownItem(m_base + '/' + QLatin1String(item), nobody));
+    QVERIFY(chmod(QFile::encodeName(m_base + "/tree/a.txt").constData(), 02750) == 0);
+    const QString folder = m_root->makeFolder(QStringLiteral("dest"));
+
+    FileManager::MoveSeam seam;
+    seam.forceCrossDevice = true;
+    FileManager::setMoveSeamForTesting(&seam);
+    const FileManager::MoveResult result = fm.moveItem(m_base + "/tree", folder + "/tree");
+    FileManager::setMoveSeamForTesting(nullptr);
+
+    QCOMPARE(result, FileManager::MoveResult::Moved);
+    const struct stat original = statOf(folder + "/tree");
+    QCOMPARE(QStringLiteral("%1:%2").arg(original.st_uid).arg(original.st_gid), nobody);
+    for (const char *item : { "tree/a.txt", "tree/sub", "tree/sub/b.txt", "tree/link" }) {
+        const struct stat copy = statOf(folder + '/' + QLatin1String(item));
+        QVERIFY2(copy.st_uid == original.st_uid && copy.st_gid == original.st_gid, item);
+    }
+    QCOMPARE(modeOf(folder + "/tree/a.txt"), mode_t(02750)); // the mode set after the owner
+}
+
+void TestFileManager::moveAcrossDevicesRefusesWhatCannotBeRemovedWhole_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("an immutable file inside") << "immutable";
+    QTest::newRow("an append-only file inside") << "append";
+    QTest::newRow("an immutable folder inside") << "immutable folder";
+    QTest::newRow("a folder inside its user may not write to") << "read-only folder";
+}
+
+void TestFileManager::moveAcrossDevicesRefusesWhatCannotBeRemovedWhole()
+{
+    QFETCH(QString, scenario);
+    // A base that another user may reach: the unprivileged case runs as "nobody" when the test
+    // runs as root, whose rights would let it remove anything.
+    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/dovrel-removable-XXXXXX"));
+    QVERIFY(base.isValid());
+    QVERIFY(chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+    const QString tree = base.path() + "/tree";
+    const QString folder = base.path() + "/dest";
+    QVERIFY(QDir().mkpath(tree + "/sub") && QDir().mkpath(folder));
+    for (const char *name : { "/a.txt", "/sub/b.txt" }) {
+        QFile file(tree + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    }
+    std::unique_ptr<testsupport::RemovalFlag> flag;
+    QString result;
+    if (scenario == QLatin1String("read-only folder")) {
+        QVERIFY(chmod(QFile::encodeName(tree + "/sub").constData(), 0555) == 0);
+        QStringList arguments { QStringLiteral("--cross-device"), tree, folder + "/tree" };
+        if (geteuid() == 0) {
+            const QString nobody = testsupport::nobodyIds();
+            if (nobody.isEmpty())
+                QSKIP("no unprivileged user to run the move as");
+            for (const QString &item :
+                { tree, tree + "/a.txt", tree + "/sub", tree + "/sub/b.txt", folder })
+                QVERIFY(chownItem(item, nobody));
+            arguments = QStringList { QStringLiteral("--as"), nobody } + arguments;
+        }
+        result = testsupport::runMoveHelper(arguments);
+        QVERIFY(chmod(QFile::encodeName(tree + "/sub").constData(), 0755) == 0);
+    } else {
+        const QString flagged
+            = scenario == QLatin1String("immutable folder") ? tree + "/sub" : tree + "/sub/b.txt";
+        flag = std::make_unique<testsupport::RemovalFlag>(flagged,
+            scenario == QLatin1String("append") ? testsupport::RemovalFlag::AppendOnly
+                                                : testsupport::RemovalFlag::Immutable);
+        if (!flag->ok())
+            QSKIP("setting an immutable or append-only flag needs root and a file system with "
+                  "such flags");
+        FileManager::MoveSeam seam;
+        seam.forceCrossDevice = true;
+        FileManager::setMoveSeamForTesting(&seam);
+        const FileManager::MoveResult moved = fm.moveItem(tree, folder + "/tree");
+        FileManager::setMoveSeamForTesting(nullptr);
+        result = moved == FileManager::MoveResult::NotRemovable ? QStringLiteral("NotRemovable")
+                                                                : QString::number(int(moved));
+    }
+
+    // Nothing was copied, and the source was not touched.
+    QCOMPARE(result, QStringLiteral("NotRemovable"));
+    QVERIFY(fm.contentsOfDirectoryAtPath(folder).isEmpty());
+    QCOMPARE(contentsOf(tree + "/a.txt"), QByteArray("x"));
+    QCOMPARE(contentsOf(tree + "/sub/b.txt"), QByteArray("x"));
+}
+
+void TestFileManager::moveAcrossDevicesRefusesAMountPointAndRemovalLeavesIt()
+{
+    m_root->writeFile(QStringLiteral("work/Outer/notes.txt"), "notes");
+    testsupport::TmpfsMount inner(m_base + QStringLiteral("/Outer/Volume"), "1m");
+    testsupport::TmpfsMount whole(m_base + QStringLiteral("/Volume"), "1m");
+    if (!inner.mounted() || !whole.mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs here: %1").arg(inner.error())));
+    m_root->writeFile(QStringLiteral("work/Outer/Volume/on the volume.txt"), "kept");
+    m_root->writeFile(QStringLiteral("work/Volume/on the volume.txt"), "kept");
+    const QString folder = m_root->makeFolder(QStringLiteral("dest"));
+
+    FileManager::MoveSeam seam;
+    seam.forceCrossDevice = true;
+    FileManager::setMoveSeamForTesting(&seam);
+    const auto outer = fm.moveItem(m_base + "/Outer", folder + "/Outer");
+    const auto volume = fm.moveItem(m_base + "/Volume", folder + "/Volume");
+    FileManager::setMoveSeamForTesting(nullptr);
+    QCOMPARE(outer, FileManager::MoveResult::HoldsMountPoint);
+    QCOMPARE(volume, FileManager::MoveResult::HoldsMountPoint);
+    QVERIFY(fm.contentsOfDirectoryAtPath(folder).isEmpty());
+    QCOMPARE(contentsOf(m_base + "/Outer/Volume/on the volume.txt"), QByteArray("kept"));
+    QCOMPARE(contentsOf(m_base + "/Volume/on the volume.txt"), QByteArray("kept"));
+
+    // A removal takes what is its own and leaves the mounted volume whole.
+    QVERIFY(!fm.removeItemAtPath(m_base + "/Outer"));
+    QVERIFY(!fm.attributesOfItemAtPath(m_base + "/Outer/notes.txt"));
+    QCOMPARE(contentsOf(m_base + "/Outer/Volume/on the volume.txt"), QByteArray("kept"));
+}
+
+void TestFileManager::leftoverCopiesOfEndedProcessesAreRemoved()
+{
+    m_root->writeFile(QStringLiteral("work/tree/a.txt"), "alpha");
+    m_root->writeFile(QStringLiteral("work/tree/sub/b.bin"), QByteArray(100000, 'b'));
+    const QString folder = m_root->makeFolder(QStringLiteral("dest"));
+    const QString keptByUs = folder + QStringLiteral("/.dovrel-move-unrelated");
+    QVERIFY(fm.createDirectoryAtPath(keptByUs, false));
+
+    // Killed with its copy whole but not in place: the copy stays behind, hidden, the source whole.
+    QCOMPARE(testsupport::runMoveHelper(
+                 { QStringLiteral("--cross-device"), QStringLiteral("--after-copy"),
+                     QStringLiteral("kill"), m_base + "/tree", folder + "/tree" }),
+        QString());
+    QStringList left = fm.contentsOfDirectoryAtPath(folder);
+    left.removeOne(QStringLiteral(".dovrel-move-unrelated"));
+    QCOMPARE(left.size(), 1);
+    QVERIFY(left.first().startsWith(QStringLiteral(".dovrel-move-")));
+    QCOMPARE(contentsOf(m_base + "/tree/a.txt"), QByteArray("alpha"));
+
+    // A copy whose process still runs stays, whatever else is cleared.
+    QProcess holder;
+    holder.start(testsupport::moveHelperPath(),
+        { QStringLiteral("--cross-device"), QStringLiteral("--after-copy"), QStringLiteral("hold"),
+            m_base + "/tree", folder + "/again" });
+    QVERIFY(holder.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine(), 30000);
+    const QString held
+        = QFileInfo(QString::fromLocal8Bit(holder.readLine().trimmed().mid(7))).fileName();
+    QVERIFY(held.startsWith(QStringLiteral(".dovrel-move-")));
+
+    QCOMPARE(fm.removeLeftoverMoveCopies(folder), 1);
+    QStringList now = fm.contentsOfDirectoryAtPath(folder);
+    now.sort();
+    QStringList expected { held, QStringLiteral(".dovrel-move-unrelated") };
+    expected.sort();
+    QCOMPARE(now, expected);
+
+    holder.kill(); // ended as a kill -9 would end it
+    QVERIFY(holder.waitForFinished());
+    QCOMPARE(fm.removeLeftoverMoveCopies(folder), 1);
+    QCOMPARE(fm.contentsOfDirectoryAtPath(folder), QStringList { ".dovrel-move-unrelated" });
+    QCOMPARE(contentsOf(m_base + "/tree/sub/b.bin").size(), 100000);
 }
 
 void TestFileManager::removeDeletesTreeWithoutFollowingLinks()

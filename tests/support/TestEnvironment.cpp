@@ -4,11 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -154,6 +159,61 @@ bool writeCachedThumbnail(
         image.setText(QStringLiteral("Thumb::URI"), uri);
     image.setText(QStringLiteral("Thumb::MTime"), QString::number(mtime));
     return image.save(cacheFile, "PNG");
+}
+
+namespace {
+
+// Adds or takes away flags of an item (a file or a folder, never a link or a special file).
+bool changeFlags(const QString &path, int add, int take)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = (flags | add) & ~take;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+RemovalFlag::RemovalFlag(const QString &path, Kind kind)
+    : m_path(path)
+    , m_flag(kind == Immutable ? FS_IMMUTABLE_FL : FS_APPEND_FL)
+{
+    m_set = changeFlags(m_path, m_flag, 0);
+}
+
+RemovalFlag::~RemovalFlag()
+{
+    if (m_set)
+        changeFlags(m_path, 0, m_flag);
+}
+
+QString nobodyIds()
+{
+    const passwd *entry = getpwnam("nobody");
+    return entry ? QStringLiteral("%1:%2").arg(entry->pw_uid).arg(entry->pw_gid) : QString();
+}
+
+QString moveHelperPath()
+{
+    return buildDir() + QStringLiteral("/tests/movehelper");
+}
+
+QString runMoveHelper(const QStringList &arguments, int timeoutMs)
+{
+    QProcess helper;
+    helper.start(moveHelperPath(), arguments);
+    helper.closeWriteChannel();
+    if (!helper.waitForFinished(timeoutMs)) {
+        helper.kill();
+        helper.waitForFinished();
+    }
+    return QString::fromLocal8Bit(helper.readAllStandardOutput()).trimmed();
 }
 
 QString buildDir()

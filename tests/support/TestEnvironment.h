@@ -52,6 +52,33 @@ bool writeCachedThumbnail(
 // format has one, and no reader here gives a value for it.
 QByteArray binaryListWithANull(const QVariantMap &settings, const QString &nullKey);
 
+// An immutable or append-only flag (chattr +i, +a) on an item while it lives: an item that no one,
+// not even root, may remove. ok() is false where the flag cannot be set (not root, or a file
+// system without such flags).
+class RemovalFlag
+{
+public:
+    enum Kind { Immutable, AppendOnly };
+    RemovalFlag(const QString &path, Kind kind = Immutable);
+    ~RemovalFlag();
+    RemovalFlag(const RemovalFlag &) = delete;
+    RemovalFlag &operator=(const RemovalFlag &) = delete;
+    bool ok() const { return m_set; }
+
+private:
+    QString m_path;
+    int m_flag = 0;
+    bool m_set = false;
+};
+
+// The unprivileged user "nobody" as "uid:gid", empty where there is none.
+QString nobodyIds();
+
+// Runs tests/support/movehelper with these arguments (a move made by another process) and gives
+// what it printed; a helper that runs longer than the time-out is killed.
+QString runMoveHelper(const QStringList &arguments, int timeoutMs = 60000);
+QString moveHelperPath();
+
 QString buildDir(); // the build folder, for build/screens and the like
 QString screensDir(); // build/screens, created on demand
 
