@@ -206,6 +206,8 @@ public:
     qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;
     std::shared_ptr<platform::TableCellView> tableView_viewForTableColumn_row(
         platform::TableView *tableView, const QString &column, qsizetype row) override;
+    // The record a row of the trash table or the confirm table shows.
+    QVariant tableView_itemForRow(platform::TableView *tableView, qsizetype row) override;
 
     // ---- cookie record and list
     void ScanFinishOnMainThread();
@@ -462,7 +464,9 @@ private:
     // the status menu in its menu bar, takes its place.
     void showMainWindowInPlaceOfStatusItem();
     std::shared_ptr<QDTrashFileNode> shownRecordAt(qsizetype row) const;
-    std::shared_ptr<QDTrashFileNode> clickedRecord() const; // the row under the row menu
+    // The record the row menu was opened on, while the shown list still holds it.
+    std::shared_ptr<QDTrashFileNode> clickedRecord() const;
+    bool isShownRecord(const std::shared_ptr<QDTrashFileNode> &record) const;
     void openFolderRecord(const std::shared_ptr<QDTrashFileNode> &record);
     void showList(std::shared_ptr<QDTrashFileNodeList> list);
     // The records an item action works on.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,7 @@ public:
     qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;
     std::shared_ptr<platform::TableCellView> tableView_viewForTableColumn_row(
         platform::TableView *tableView, const QString &column, qsizetype row) override;
+    QVariant tableView_itemForRow(platform::TableView *tableView, qsizetype row) override;
     void reArrange_sourceNum_destNum(const JXFileNodeList &list, qint64 sourceNum, qint64 destNum);
     bool tableView_writeRowsWithIndexes_toPasteboard(platform::TableView *tableView,
         const QList<qsizetype> &rowIndexes, QMimeData *pasteboard) override;
@@ -162,7 +164,15 @@ private:
     void connectDesktopList(const platform::InterfaceFile &file);
     void showDesktopList(const std::shared_ptr<JXFileNodeList> &list);
     std::shared_ptr<JXFileNode> recordAtRow(qsizetype row) const;
+    // The record of the row the menu was opened on, and of the selected row, as the table took
+    // them then; nothing once the record has left the list.
+    std::shared_ptr<JXFileNode> menuRecord() const;
+    std::shared_ptr<JXFileNode> selectedRecord() const;
+    bool isListed(const std::shared_ptr<JXFileNode> &record) const;
     void dropRecord(const std::shared_ptr<JXFileNode> &record);
+    // Restore and Delete: `act` runs on a worker; back on the main thread the record's row goes
+    // when it succeeded or the item is gone, and stays otherwise.
+    void actOnRecordInBackground(std::shared_ptr<JXFileNode> record, std::function<bool()> act);
 
     DesktopSearchTickets m_searchTickets;
 };

@@ -100,10 +100,20 @@ void PPopoverWindowConterller::viewDidLoad()
     const std::optional<QStringList> locations = storedList(fileLocationKey);
     {
         std::lock_guard lock(listsLock);
-        if (formats)
+        auto newKeys = [this](qsizetype count) {
+            QList<quint64> keys;
+            for (qsizetype i = 0; i < count; ++i)
+                keys.append(m_nextKey++);
+            return keys;
+        };
+        if (formats) {
             fileFormatDataArray = *formats;
-        if (locations)
+            m_fileFormatKeys = newKeys(formats->size());
+        }
+        if (locations) {
             locationDataArray = *locations;
+            m_locationKeys = newKeys(locations->size());
+        }
     }
     for (platform::TableView *table : { theFileFormatTableView, theFileLocationTableView }) {
         if (table)
@@ -173,7 +183,7 @@ void PPopoverWindowConterller::AddValueAction(QObject *sender)
 {
     Q_UNUSED(sender);
     // The text goes in exactly as typed: an empty entry or one already there is an entry too.
-    appendEntry(fileFormatDataArray, valuelab ? valuelab->text() : QString(),
+    appendEntry(fileFormatDataArray, m_fileFormatKeys, valuelab ? valuelab->text() : QString(),
         theFileFormatTableView, fileFormatKey);
     platform::orderOut(addValueWindow);
 }
@@ -204,28 +214,32 @@ void PPopoverWindowConterller::openPanelDidEnd5_returnCode5_contextInfo5(
         return;
     const QString chosenPath = panel->path();
     platform::log(QStringLiteral("path====%1").arg(chosenPath));
-    appendEntry(locationDataArray, chosenPath, theFileLocationTableView, fileLocationKey);
+    appendEntry(
+        locationDataArray, m_locationKeys, chosenPath, theFileLocationTableView, fileLocationKey);
 }
 
 void PPopoverWindowConterller::SubFileFormatAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    removeSelectedEntry(fileFormatDataArray, theFileFormatTableView, fileFormatKey);
+    removeSelectedEntry(
+        fileFormatDataArray, m_fileFormatKeys, theFileFormatTableView, fileFormatKey);
 }
 
 void PPopoverWindowConterller::SubFilLocationAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    removeSelectedEntry(locationDataArray, theFileLocationTableView, fileLocationKey);
+    removeSelectedEntry(
+        locationDataArray, m_locationKeys, theFileLocationTableView, fileLocationKey);
 }
 
-void PPopoverWindowConterller::appendEntry(
-    QStringList &list, const QString &entry, platform::TableView *table, const QString &key)
+void PPopoverWindowConterller::appendEntry(QStringList &list, QList<quint64> &keys,
+    const QString &entry, platform::TableView *table, const QString &key)
 {
     QStringList stored;
     {
         std::lock_guard lock(listsLock);
         list.append(entry);
+        keys.append(m_nextKey++);
         stored = list;
     }
     if (table)
@@ -234,14 +248,18 @@ void PPopoverWindowConterller::appendEntry(
 }
 
 void PPopoverWindowConterller::removeSelectedEntry(
-    QStringList &list, platform::TableView *table, const QString &key)
+    QStringList &list, QList<quint64> &keys, platform::TableView *table, const QString &key)
 {
-    const qsizetype row = table ? table->selectedRow() : -1;
+    // The entry the selected row showed when it was selected, wherever it stands now.
+    const QVariant selected = table ? table->selectedItem() : QVariant();
     QStringList stored;
     {
         std::lock_guard lock(listsLock);
-        if (row >= 0 && row < list.size())
+        const qsizetype row = selected.isValid() ? keys.indexOf(selected.toULongLong()) : -1;
+        if (row >= 0 && row < list.size()) {
             list.removeAt(row);
+            keys.removeAt(row);
+        }
         stored = list;
     }
     storeList(stored, key);
@@ -294,6 +312,18 @@ std::shared_ptr<platform::TableCellView> PPopoverWindowConterller::tableView_vie
     if (value.isValid())
         cell->text = value.toString();
     return cell;
+}
+
+QVariant PPopoverWindowConterller::tableView_itemForRow(
+    platform::TableView *tableView, qsizetype row)
+{
+    std::lock_guard lock(listsLock);
+    const QList<quint64> *keys = tableView == theFileFormatTableView ? &m_fileFormatKeys
+        : tableView == theFileLocationTableView                      ? &m_locationKeys
+                                                                     : nullptr;
+    if (!tableView || !keys || row < 0 || row >= keys->size())
+        return {};
+    return QVariant::fromValue(keys->at(row));
 }
 
 void PPopoverWindowConterller::tableViewSelectionDidChange(QObject *notification)

@@ -58,6 +58,9 @@ public:
         platform::TableView *tableView, const QString &column, qsizetype row);
     std::shared_ptr<platform::TableCellView> tableView_viewForTableColumn_row(
         platform::TableView *tableView, const QString &column, qsizetype row) override;
+    // The key of the entry a row shows: Remove takes away the entry that was selected, or nothing
+    // when the list no longer holds it.
+    QVariant tableView_itemForRow(platform::TableView *tableView, qsizetype row) override;
     void tableViewSelectionDidChange(QObject *notification);
 
     void WKRejectButtonMouseEnteredHandle(const platform::Notification &notification);
@@ -86,13 +89,18 @@ public:
 
 private:
     // Appends an entry to one list, then reloads and stores it.
-    void appendEntry(
-        QStringList &list, const QString &entry, platform::TableView *table, const QString &key);
+    void appendEntry(QStringList &list, QList<quint64> &keys, const QString &entry,
+        platform::TableView *table, const QString &key);
     // Removes the selected row's entry of one list, then stores and reloads it.
-    void removeSelectedEntry(QStringList &list, platform::TableView *table, const QString &key);
+    void removeSelectedEntry(
+        QStringList &list, QList<quint64> &keys, platform::TableView *table, const QString &key);
     void storeList(const QStringList &list, const QString &key);
 
     mutable std::mutex listsLock;
     QStringList fileFormatDataArray; // guarded by listsLock
     QStringList locationDataArray; // guarded by listsLock
+    // One key for each entry, which no other entry ever gets (equal entries are still two).
+    QList<quint64> m_fileFormatKeys;
+    QList<quint64> m_locationKeys;
+    quint64 m_nextKey = 1;
 };

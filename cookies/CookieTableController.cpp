@@ -83,3 +83,10 @@ std::shared_ptr<platform::TableCellView> CookieTableController::tableView_viewFo
     cell->text = cellText(*record, *shown);
     return cell;
 }
+
+QVariant CookieTableController::tableView_itemForRow(platform::TableView *tableView, qsizetype row)
+{
+    Q_UNUSED(tableView);
+    const std::shared_ptr<WKCookFileNode> record = objectAt(row);
+    return record ? QVariant::fromValue(record) : QVariant();
+}

@@ -42,6 +42,8 @@ public:
     qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;
     std::shared_ptr<platform::TableCellView> tableView_viewForTableColumn_row(
         platform::TableView *tableView, const QString &column, qsizetype row) override;
+    // The record a row shows.
+    QVariant tableView_itemForRow(platform::TableView *tableView, qsizetype row) override;
 
 private:
     WKCookFileNodeList m_content;

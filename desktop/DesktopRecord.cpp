@@ -1,14 +1,16 @@
 #include "desktop/DesktopRecord.h"
 
-#include <QThreadPool>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 
-#include <atomic>
-#include <future>
+#include <algorithm>
 
 #include "app/DateText.h"
 #include "app/SizeText.h"
 #include "desktop/ExtensionTables.h"
 #include "platform/FileManager.h"
+#include "platform/PictureCache.h"
 #include "platform/Thumbnail.h"
 
 namespace {
@@ -43,27 +45,20 @@ platform::SizedImage workspaceIcon(const QString &path)
     return { platform::fileIconImage(path, 64), QSizeF(64, 64) };
 }
 
-// One picture's icon, decoded once: by the thread pool, or by whoever asks for it before the pool
-// has come to it. So a row asks for no longer than its own picture takes, however many pictures
-// wait in the pool's queue before it.
-struct PictureIcon
+// The pictures' own icons, decoded at the size they are shown, on workers that live as long as
+// the application: several, so that a folder of camera pictures has its icons made side by side.
+platform::PictureCache &pictureIcons()
 {
-    explicit PictureIcon(const QString &picturePath)
-        : path(picturePath)
-    { }
-
-    void decode()
-    {
-        if (!claimed.test_and_set())
-            decoded.set_value(platform::readPicture(path, pictureIconSize));
-    }
-
-    const QString path;
-    std::atomic_flag claimed; // clear
-    std::promise<std::optional<platform::SizedImage>> decoded;
-    const std::shared_future<std::optional<platform::SizedImage>> icon
-        = decoded.get_future().share();
-};
+    static QPointer<platform::PictureCache> cache;
+    if (!cache)
+        cache = new platform::PictureCache(
+            [](const QString &path, int) {
+                return platform::readPicture(path, pictureIconSize)
+                    .value_or(platform::SizedImage {});
+            },
+            std::clamp(QThread::idealThreadCount() / 2, 2, 8), QCoreApplication::instance());
+    return *cache;
+}
 
 } // namespace
 
@@ -115,23 +110,16 @@ std::shared_ptr<JXFileNode> buildDesktopRecord(const QString &path)
     const QString kind = kindOf(path, isFolder);
     record->setFileKindType(kind);
 
+    record->setFileIconMaker([path] { return workspaceIcon(path); });
     if (kind == DesktopKind::Pictures) {
-        // Decoded on the thread pool from now on, so that a folder of camera pictures has its
-        // icons made side by side. The pool skips a record that has gone, or whose icon was
-        // already made when it was first asked for.
-        auto picture = std::make_shared<PictureIcon>(path);
-        QThreadPool::globalInstance()->start([pending = std::weak_ptr<PictureIcon>(picture)] {
-            if (const std::shared_ptr<PictureIcon> icon = pending.lock())
-                icon->decode();
+        // Decoded once it is first asked for, by a row or a cell that shows it: opening a folder
+        // of pictures decodes none that nothing shows.
+        record->setPictureIconSource([path](const std::function<void()> &changed) {
+            platform::PictureCache::Ready ready;
+            if (changed)
+                ready = [changed](const platform::SizedImage &) { changed(); };
+            return pictureIcons().picture(path, 0, std::move(ready));
         });
-        record->setFileIconMaker([picture] {
-            picture->decode();
-            if (const std::optional<platform::SizedImage> &image = picture->icon.get())
-                return *image;
-            return workspaceIcon(picture->path);
-        });
-    } else {
-        record->setFileIconMaker([path] { return workspaceIcon(path); });
     }
     return record;
 }

@@ -31,6 +31,6 @@ QSizeF pictureIconSize(const QSizeF &picture);
 // Builds and classifies the record of the item at path, as the storage-folder scan and the image
 // browser do. A record is made whatever lies there: without readable attributes it keeps no size
 // text, no dates and size 0. The icon (the workspace's icon at 64 by 64 points, or a picture
-// itself at pictureIconSize) is made when first asked for; a picture's is decoded on the thread
-// pool meanwhile. Main thread.
+// itself at pictureIconSize) is made when first asked for; a picture's is decoded on a worker
+// from then on, the workspace's icon standing in until it has come. Main thread.
 std::shared_ptr<JXFileNode> buildDesktopRecord(const QString &path);

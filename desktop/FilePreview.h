@@ -16,3 +16,9 @@ QSizeF previewPictureSize(const QSizeF &picture);
 // an empty path, or when not even an icon can be had. Main thread only.
 std::optional<platform::SizedImage> imageWithPreviewOfFileAtPath_ofSize_asIcon(
     const QString &path, const QSizeF &size, bool asIcon);
+
+// Its two halves: the thumbnail alone (nothing without one; any thread), and the file's icon at
+// 270 by 270 points that stands in for it (main thread).
+std::optional<platform::SizedImage> previewThumbnail(
+    const QString &path, const QSizeF &size, bool asIcon);
+std::optional<platform::SizedImage> previewIcon(const QString &path);

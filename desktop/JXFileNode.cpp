@@ -1,7 +1,17 @@
 #include "desktop/JXFileNode.h"
 
-platform::SizedImage JXFileNode::fileIcon() const
+platform::SizedImage JXFileNode::fileIcon(const std::function<void()> &changed) const
 {
+    if (m_pictureIconSource) {
+        const std::optional<platform::SizedImage> picture = m_pictureIconSource(changed);
+        if (picture) {
+            m_pictureIconSource = nullptr;
+            if (!picture->isNull()) {
+                m_fileIconMaker = nullptr;
+                m_fileIcon = *picture;
+            }
+        }
+    }
     if (m_fileIconMaker) {
         m_fileIcon = m_fileIconMaker();
         m_fileIconMaker = nullptr;
@@ -12,6 +22,7 @@ platform::SizedImage JXFileNode::fileIcon() const
 void JXFileNode::setFileIcon(const platform::SizedImage &value)
 {
     m_fileIconMaker = nullptr;
+    m_pictureIconSource = nullptr;
     m_fileIcon = value;
 }
 
@@ -19,6 +30,11 @@ void JXFileNode::setFileIconMaker(std::function<platform::SizedImage()> maker)
 {
     m_fileIconMaker = std::move(maker);
     m_fileIcon = {};
+}
+
+void JXFileNode::setPictureIconSource(PictureIconSource source)
+{
+    m_pictureIconSource = std::move(source);
 }
 
 bool CompareFileModifyDate(

@@ -19,6 +19,8 @@ using JXFileNodeList = std::vector<std::shared_ptr<JXFileNode>>;
 //
 // The icon is made when it is first asked for (the builder leaves a maker): a tidy of thousands
 // of items records them without decoding a picture or drawing an icon for rows nobody looks at.
+// A picture's own icon is decoded on a worker from the first ask on; the workspace icon stands in
+// until it has come.
 class JXFileNode
 {
 public:
@@ -38,14 +40,21 @@ public:
     void setFileKindType(const QString &value) { m_fileKindType = value; }
     quint64 filesizenumber() const { return m_filesizenumber; }
     void setFilesizenumber(quint64 value) { m_filesizenumber = value; }
-    // Main thread only.
-    platform::SizedImage fileIcon() const;
+    // Main thread only. The icon to draw now; while a picture's own icon is still being decoded,
+    // the stand-in, and `changed` runs on the main thread once the picture has come.
+    platform::SizedImage fileIcon(const std::function<void()> &changed = {}) const;
     void setFileIcon(const platform::SizedImage &value);
     const QDateTime &thefileModifyDate() const { return m_thefileModifyDate; }
     void setThefileModifyDate(const QDateTime &value) { m_thefileModifyDate = value; }
 
     // The icon made on first ask, in place of one set now.
     void setFileIconMaker(std::function<platform::SizedImage()> maker);
+    // Where a picture's own icon comes from: asked with a call for when it comes, it answers the
+    // icon once made (a null one: the file gives none, and the maker's icon stays), else nothing.
+    using PictureIconSource
+        = std::function<std::optional<platform::SizedImage>(const std::function<void()> &changed)>;
+    void setPictureIconSource(PictureIconSource source);
+    bool isFileIconPending() const { return bool(m_pictureIconSource); }
 
 private:
     QString m_fileName;
@@ -58,6 +67,7 @@ private:
     QString m_fileKindType;
     mutable platform::SizedImage m_fileIcon;
     mutable std::function<platform::SizedImage()> m_fileIconMaker;
+    mutable PictureIconSource m_pictureIconSource;
 };
 
 // CompareFileModifyDate: true when a sorts before b, newest modification first. Records without

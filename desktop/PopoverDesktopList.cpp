@@ -192,8 +192,23 @@ std::shared_ptr<platform::TableCellView> PPopoverviewConterller::tableView_viewF
     if (!record)
         return nullptr;
     cell->text = record->fileName();
-    cell->image = rowIcon(record->fileIcon(), tableView->iconSize());
+    // A picture's own icon comes from a worker; the row shows the workspace icon until then.
+    const QSize square = tableView->iconSize();
+    cell->image
+        = rowIcon(record->fileIcon([setImage = tableView->cellImageSetter(cell),
+                                       weakRecord = std::weak_ptr<JXFileNode>(record), square] {
+              if (const auto shown = weakRecord.lock())
+                  setImage(rowIcon(shown->fileIcon(), square));
+          }),
+            square);
     return cell;
+}
+
+QVariant PPopoverviewConterller::tableView_itemForRow(platform::TableView *tableView, qsizetype row)
+{
+    Q_UNUSED(tableView);
+    const std::shared_ptr<JXFileNode> record = recordAtRow(row);
+    return record ? QVariant::fromValue(record) : QVariant();
 }
 
 void PPopoverviewConterller::reArrange_sourceNum_destNum(
@@ -337,8 +352,9 @@ void PPopoverviewConterller::ClickTidyNowAct(QObject *sender)
     AppDelegate *delegate = app();
     if (!delegate)
         return;
-    if (delegate->StorelocationPath().isEmpty()) {
-        // Nowhere to tidy into yet: ask for the place instead of tidying nothing in silence.
+    if (!isExistingFolder(delegate->StorelocationPath())) {
+        // Nowhere to tidy into yet, or a location that is missing (a volume's path while it is
+        // unplugged): ask for the place instead of tidying nothing in silence.
         delegate->ClickShowPereferenceWindow(nullptr);
         delegate->ChangeStorePathAction(nullptr);
         return;
@@ -394,10 +410,37 @@ std::shared_ptr<JXFileNode> PPopoverviewConterller::recordAtRow(qsizetype row) c
     return tableArray->at(size_t(row));
 }
 
+std::shared_ptr<JXFileNode> PPopoverviewConterller::menuRecord() const
+{
+    if (!theTableView)
+        return nullptr;
+    auto record = theTableView->clickedItem().value<std::shared_ptr<JXFileNode>>();
+    return isListed(record) ? record : nullptr;
+}
+
+std::shared_ptr<JXFileNode> PPopoverviewConterller::selectedRecord() const
+{
+    if (!theTableView)
+        return nullptr;
+    auto record = theTableView->selectedItem().value<std::shared_ptr<JXFileNode>>();
+    return isListed(record) ? record : nullptr;
+}
+
+bool PPopoverviewConterller::isListed(const std::shared_ptr<JXFileNode> &record) const
+{
+    if (!record)
+        return false;
+    for (const auto &list : { tableArray, backupArray }) {
+        if (std::find(list->begin(), list->end(), record) != list->end())
+            return true;
+    }
+    return false;
+}
+
 void PPopoverviewConterller::CopyAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    const auto record = theTableView ? recordAtRow(theTableView->selectedRow()) : nullptr;
+    const auto record = selectedRecord();
     if (!record)
         return;
     platform::Pasteboard &pasteboard = platform::Pasteboard::general();
@@ -444,7 +487,7 @@ void PPopoverviewConterller::initFilterViewThreadHandle()
 void PPopoverviewConterller::doubleclickAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (const auto record = theTableView ? recordAtRow(theTableView->selectedRow()) : nullptr)
+    if (const auto record = selectedRecord())
         platform::Workspace::shared().openFile(record->fullFilePath());
 }
 
@@ -453,7 +496,7 @@ void PPopoverviewConterller::tableViewSelectionDidChange(const platform::Notific
     Q_UNUSED(notification);
     AppDelegate *delegate = app();
     const qsizetype row = theTableView ? theTableView->selectedRow() : -1;
-    const auto record = recordAtRow(row);
+    const auto record = selectedRecord();
     if (!record || !delegate)
         return;
     const QRect rowRect = theTableView->visualRect(theTableView->model()->index(int(row), 0));
@@ -463,7 +506,7 @@ void PPopoverviewConterller::tableViewSelectionDidChange(const platform::Notific
 void PPopoverviewConterller::ClickShowInFinderAct(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (const auto record = theTableView ? recordAtRow(theTableView->clickedRow()) : nullptr) {
+    if (const auto record = menuRecord()) {
         const QString path = record->fullFilePath();
         platform::Workspace::shared().selectFile(path, QFileInfo(path).path());
     }
@@ -472,14 +515,14 @@ void PPopoverviewConterller::ClickShowInFinderAct(QObject *sender)
 void PPopoverviewConterller::ClickOpenFileAct(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (const auto record = theTableView ? recordAtRow(theTableView->clickedRow()) : nullptr)
+    if (const auto record = menuRecord())
         platform::Workspace::shared().openFile(record->fullFilePath());
 }
 
 void PPopoverviewConterller::ClickCopyFileAct(QObject *sender)
 {
     Q_UNUSED(sender);
-    const auto record = theTableView ? recordAtRow(theTableView->clickedRow()) : nullptr;
+    const auto record = menuRecord();
     if (!record)
         return;
     platform::Pasteboard &pasteboard = platform::Pasteboard::general();
@@ -504,29 +547,45 @@ void PPopoverviewConterller::dropRecord(const std::shared_ptr<JXFileNode> &recor
     m_searchTickets.shownListChanged();
 }
 
+void PPopoverviewConterller::actOnRecordInBackground(
+    std::shared_ptr<JXFileNode> record, std::function<bool()> act)
+{
+    cancelMovesAtQuit();
+    platform::detachNewThread([this, record = std::move(record), act = std::move(act)]() mutable {
+        const bool done = act();
+        platform::performOnMainThreadAndWait([this, &record, done] {
+            // The row goes only with the item: a restore onto a taken name keeps both.
+            if (done || isGone(record->fullFilePath())) {
+                dropRecord(record);
+                if (theTableView)
+                    theTableView->reloadData();
+            }
+            record.reset(); // the last reference may go here, never on the worker
+        });
+    });
+}
+
 void PPopoverviewConterller::ClickRestoreFileAct(QObject *sender)
 {
     Q_UNUSED(sender);
-    const auto record = theTableView ? recordAtRow(theTableView->clickedRow()) : nullptr;
+    auto record = menuRecord();
     if (!record)
         return;
     const QString path = record->fullFilePath();
     const QString destination
         = QStringLiteral("%1/%2").arg(desktopFolderPath(), path.mid(path.lastIndexOf('/') + 1));
-    // The row goes only with the item: a restore onto a taken name keeps both.
-    if (platform::FileManager::defaultManager().moveItemAtPath(path, destination) || isGone(path))
-        dropRecord(record);
-    theTableView->reloadData();
+    actOnRecordInBackground(std::move(record), [path, destination] {
+        return platform::FileManager::defaultManager().moveItemAtPath(path, destination);
+    });
 }
 
 void PPopoverviewConterller::ClickDeleteFileAct(QObject *sender)
 {
     Q_UNUSED(sender);
-    const auto record = theTableView ? recordAtRow(theTableView->clickedRow()) : nullptr;
+    auto record = menuRecord();
     if (!record)
         return;
     const QString path = record->fullFilePath();
-    if (platform::FileManager::defaultManager().removeItemAtPath(path) || isGone(path))
-        dropRecord(record);
-    theTableView->reloadData();
+    actOnRecordInBackground(std::move(record),
+        [path] { return platform::FileManager::defaultManager().removeItemAtPath(path); });
 }

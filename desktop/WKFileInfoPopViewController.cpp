@@ -10,10 +10,27 @@
 #include "desktop/FilePreview.h"
 #include "desktop/JXFileNode.h"
 #include "platform/ImageView.h"
+#include "platform/PictureCache.h"
 #include "platform/Workspace.h"
+
+namespace {
+
+// What the worker makes for a preview: a picture decoded at its preview size, or another file's
+// thumbnail.
+enum PreviewKind { PicturePreview, ThumbnailPreview };
+
+platform::SizedImage makePreview(const QString &path, int kind)
+{
+    if (kind == PicturePreview)
+        return platform::readPicture(path, previewPictureSize).value_or(platform::SizedImage {});
+    return previewThumbnail(path, QSizeF(430, 305), false).value_or(platform::SizedImage {});
+}
+
+} // namespace
 
 WKFileInfoPopViewController::WKFileInfoPopViewController()
     : platform::ViewController(QStringLiteral("FileView"))
+    , m_previews(new platform::PictureCache(makePreview, 2, this))
 { }
 
 void WKFileInfoPopViewController::connectOutlets(const platform::InterfaceFile &file)
@@ -67,7 +84,14 @@ void WKFileInfoPopViewController::InitViewWithFileNode(const std::shared_ptr<JXF
     if (fileNamelab)
         fileNamelab->setText(node->fileName());
     if (fileImageView)
-        fileImageView->setImage(node->fileIcon().image);
+        fileImageView->setImage(
+            node->fileIcon([self = QPointer<WKFileInfoPopViewController>(this),
+                               weakNode = std::weak_ptr(node)] {
+                    const auto shown = weakNode.lock();
+                    if (self && shown && self->m_shownNode == shown && self->fileImageView)
+                        self->fileImageView->setImage(shown->fileIcon().image);
+                })
+                .image);
     if (fileSizelab)
         fileSizelab->setText(
             QStringLiteral("%1 bytes (%2)")
@@ -86,17 +110,39 @@ void WKFileInfoPopViewController::InitViewWithFileNode(const std::shared_ptr<JXF
             hidden->hide();
     }
 
-    // The picture itself for a picture, decoded at the size it is shown; a preview otherwise. When
-    // none can be made the former one stays.
+    // The picture itself for a picture, decoded at the size it is shown; a preview otherwise. Both
+    // are made on a worker, the file's icon standing in meanwhile. When none can be made the
+    // former one stays.
+    m_shownNode = node;
+    const QString path = node->fullFilePath();
+    const int kind
+        = node->fileKindType() == DesktopKind::Pictures ? PicturePreview : ThumbnailPreview;
+    const auto made = m_previews->picture(path, kind,
+        [self = QPointer<WKFileInfoPopViewController>(this), weakNode = std::weak_ptr(node)](
+            const platform::SizedImage &picture) {
+            if (const auto shown = weakNode.lock(); self && shown)
+                self->showPreview(shown, picture);
+        });
+    m_previewPending = !made;
+    if (made)
+        showPreview(node, *made);
+    else if (previewImageView)
+        previewImageView->setImage(platform::fileIconImage(path, 270));
+}
+
+void WKFileInfoPopViewController::showPreview(
+    const std::shared_ptr<JXFileNode> &node, const platform::SizedImage &made)
+{
+    if (m_shownNode != node)
+        return; // another record is shown since
+    m_previewPending = false;
     std::optional<platform::SizedImage> picture;
-    if (node->fileKindType() == DesktopKind::Pictures)
-        picture = platform::readPicture(node->fullFilePath(), previewPictureSize);
-    else
-        picture = imageWithPreviewOfFileAtPath_ofSize_asIcon(
-            node->fullFilePath(), QSizeF(430, 305), false);
-    if (!picture)
-        return;
-    m_previewPicture = std::move(*picture);
+    if (!made.isNull())
+        picture = made;
+    else if (node->fileKindType() != DesktopKind::Pictures)
+        picture = previewIcon(node->fullFilePath());
+    if (picture)
+        m_previewPicture = std::move(*picture);
     if (previewImageView)
         previewImageView->setImage(m_previewPicture.image);
 }

@@ -13,7 +13,8 @@ class QTextEdit;
 
 namespace platform {
 class ImageView;
-}
+class PictureCache;
+} // namespace platform
 
 // The file-info popover's content (interface file "FileView"): one desktop record's name, icon,
 // size, dates and path, and a preview picture. The PDF, text and video previews stay hidden.
@@ -27,8 +28,11 @@ public:
     void viewDidLoad() override;
     void InitViewWithFileNode(const std::shared_ptr<JXFileNode> &node);
 
-    // The preview picture last shown, with the size it is shown at.
+    // The preview picture last shown, with the size it is shown at. A picture's preview is made
+    // on a worker (the file's icon shows meanwhile); previewIsPending tells whether it is still
+    // on its way.
     const platform::SizedImage &previewPicture() const { return m_previewPicture; }
+    bool previewIsPending() const { return m_previewPending; }
 
 public Q_SLOTS:
     void ActShowInFinder(QObject *sender);
@@ -47,5 +51,11 @@ public:
     QWidget *previewVideoView = nullptr; // stands for the platform's player view
 
 private:
+    // Shows the preview made for the node, when the node is still the one shown.
+    void showPreview(const std::shared_ptr<JXFileNode> &node, const platform::SizedImage &made);
+
+    platform::PictureCache *m_previews; // a child: goes with the controller
+    std::shared_ptr<JXFileNode> m_shownNode; // the record the view shows
     platform::SizedImage m_previewPicture;
+    bool m_previewPending = false;
 };

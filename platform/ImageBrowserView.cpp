@@ -1,12 +1,11 @@
 #include "platform/ImageBrowserView.h"
 
-#include <sys/stat.h>
-
 #include <QAbstractListModel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 
-#include "platform/PathCodec.h"
+#include "platform/PictureCache.h"
 #include "platform/Thumbnail.h"
 
 namespace platform {
@@ -38,7 +37,7 @@ public:
         case Qt::ToolTipRole:
             return m_view->m_titled || role == Qt::ToolTipRole ? item->imageTitle() : QString();
         case Qt::DecorationRole:
-            return QPixmap::fromImage(picture(*item));
+            return QPixmap::fromImage(picture(index.row(), *item));
         default:
             return {};
         }
@@ -56,27 +55,31 @@ public:
         return item;
     }
 
-    // The cell's picture, centred on a canvas of the cell's size.
-    QImage picture(const ImageBrowserItem &item) const
+    // The cell's picture, centred on a canvas of the cell's size. A path's thumbnail is made on
+    // a worker once the cell is first drawn, at the cell's size, and kept while the file is the
+    // one it was made from; the file's icon stands in until it has come.
+    QImage picture(int row, const ImageBrowserItem &item) const
     {
-        const QString uid = item.imageUID();
-        const bool fromPath = item.imageRepresentationType() == ImageBrowserPathRepresentationType;
-        const QString path = fromPath ? item.imageRepresentation().toString() : QString();
-        // A path's picture is kept while the file is the one it was made from: another file that
-        // comes to the same path later (a name used again) gets its own.
-        const FileStamp stamp = fromPath ? stampOf(path) : FileStamp {};
-        auto cached = m_pictures.constFind(uid);
-        if (cached != m_pictures.constEnd() && cached->stamp == stamp)
-            return cached->picture;
         const QSize cell = m_view->m_cellSize;
         QImage image;
-        if (fromPath) {
-            image = thumbnailImage(path, QSizeF(cell), true);
-            if (image.isNull())
-                image = fileIconImage(path, std::min(cell.width(), cell.height()));
+        if (item.imageRepresentationType() == ImageBrowserPathRepresentationType) {
+            const QString path = item.imageRepresentation().toString();
+            const auto made = m_view->m_thumbnails->picture(path, packedSize(cell),
+                [model = QPointer<const Model>(this), row, uid = item.imageUID()](
+                    const SizedImage &) {
+                    if (model)
+                        model->pictureCame(row, uid);
+                });
+            image = made && !made->isNull()
+                ? made->image
+                : fileIconImage(path, std::min(cell.width(), cell.height()));
         } else {
             image = item.imageRepresentation().value<QImage>();
         }
+        // Drawn once for each picture: a cell is asked for at every paint.
+        const QPair<qint64, QSize> key(image.cacheKey(), cell);
+        if (const auto drawn = m_canvases.constFind(key); drawn != m_canvases.constEnd())
+            return *drawn;
         QImage canvas(cell, QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::transparent);
         if (!image.isNull()) {
@@ -88,17 +91,29 @@ public:
                                   drawn),
                 image);
         }
-        m_pictures.insert(uid, { canvas, stamp });
+        if (m_canvases.size() > 4096)
+            m_canvases.clear();
+        m_canvases.insert(key, canvas);
         return canvas;
     }
 
-    void reload(bool keepPictures)
+    // A thumbnail has come: the cell that asked for it is drawn again, while it shows that item.
+    void pictureCame(int row, const QString &uid) const
+    {
+        const auto shown = m_items.constFind(row);
+        if (shown == m_items.constEnd() || !*shown || (*shown)->imageUID() != uid)
+            return;
+        const QModelIndex cell = index(row);
+        Q_EMIT const_cast<Model *>(this)->dataChanged(cell, cell, { Qt::DecorationRole });
+    }
+
+    static int packedSize(const QSize &size) { return (size.width() << 16) | size.height(); }
+
+    void reload()
     {
         beginResetModel();
         m_count.reset();
         m_items.clear();
-        if (!keepPictures)
-            m_pictures.clear();
         endResetModel();
     }
 
@@ -108,40 +123,21 @@ private:
     ImageBrowserView *m_view;
     mutable std::optional<quint64> m_count;
     mutable QHash<int, std::shared_ptr<ImageBrowserItem>> m_items;
-    struct FileStamp
-    {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = -1;
-        qint64 modified = 0; // nanoseconds
-        qint64 changed = 0;
-        bool operator==(const FileStamp &) const = default;
-    };
-    struct CachedPicture
-    {
-        QImage picture;
-        FileStamp stamp;
-    };
-
-    // What the item at path is now (the target of a link), without opening it.
-    static FileStamp stampOf(const QString &path)
-    {
-        struct stat st
-        {
-        };
-        if (!isSystemPath(path) || ::stat(encodePath(path).constData(), &st) != 0)
-            return {};
-        return { st.st_dev, st.st_ino, st.st_size,
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec };
-    }
-
-    mutable QHash<QString, CachedPicture> m_pictures;
+    mutable QHash<QPair<qint64, QSize>, QImage> m_canvases; // (the picture's cacheKey, cell)
 };
 
 ImageBrowserView::ImageBrowserView(QWidget *parent)
     : QListView(parent)
     , m_model(new Model(this))
+    // Two workers: a cell's thumbnail decodes at the cell's size in a few milliseconds.
+    , m_thumbnails(new PictureCache(
+          [](const QString &path, int packed) {
+              QImage image
+                  = thumbnailImage(path, QSizeF((packed >> 16) & 0xFFFF, packed & 0xFFFF), true);
+              const QSizeF size(image.size());
+              return SizedImage { std::move(image), size };
+          },
+          2, this))
 {
     setModel(m_model);
     setViewMode(QListView::IconMode);
@@ -169,7 +165,7 @@ void ImageBrowserView::setCellsStyleMask(int mask)
 {
     m_titled = mask & CellsStyleTitled;
     layOut();
-    m_model->reload(true);
+    m_model->reload();
 }
 
 void ImageBrowserView::setAllowsMultipleSelection(bool allows)
@@ -182,7 +178,7 @@ void ImageBrowserView::setCellSize(const QSize &size)
 {
     m_cellSize = size;
     layOut();
-    m_model->reload(false);
+    m_model->reload();
 }
 
 void ImageBrowserView::setIntercellSpacing(const QSize &spacing)
@@ -201,7 +197,7 @@ void ImageBrowserView::layOut()
 
 void ImageBrowserView::reloadData()
 {
-    m_model->reload(true);
+    m_model->reload();
 }
 
 void ImageBrowserView::setNeedsDisplay(bool flag)
@@ -223,7 +219,17 @@ QStringList ImageBrowserView::cellTitles() const
 QImage ImageBrowserView::cellImage(quint64 index) const
 {
     const auto item = m_model->itemAt(int(index));
-    return item ? m_model->picture(*item) : QImage();
+    return item ? m_model->picture(int(index), *item) : QImage();
+}
+
+bool ImageBrowserView::picturesAreIdle() const
+{
+    return m_thumbnails->isIdle();
+}
+
+int ImageBrowserView::picturesStarted() const
+{
+    return m_thumbnails->picturesStarted();
 }
 
 void ImageBrowserView::simulateDoubleClick(quint64 index)

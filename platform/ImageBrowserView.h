@@ -13,6 +13,7 @@
 namespace platform {
 
 class ImageBrowserView;
+class PictureCache;
 
 // The representation type of an item whose cell picture the browser makes from a file path.
 inline const QString ImageBrowserPathRepresentationType
@@ -52,8 +53,9 @@ public:
 
 // The image browser: a grid of cells, a picture each with its title below, over a QListView in
 // icon mode. Items come from the data source, asked again on each reload. A cell's picture for a
-// path item is made by the browser: the file's thumbnail decoded at the cell's size, else its
-// icon; it is made when the cell is first drawn and kept by the item's identifier.
+// path item is made by the browser: the file's thumbnail decoded at the cell's size on a worker,
+// else its icon; it is started when the cell is first drawn (cells never shown decode nothing),
+// shows the icon until it has come, and is kept while the file stays the one it was made from.
 class ImageBrowserView : public QListView
 {
     Q_OBJECT
@@ -79,6 +81,9 @@ public:
     // What the cells show now, for tests and screens: each item's title.
     QStringList cellTitles() const;
     QImage cellImage(quint64 index) const;
+    // Whether no cell's picture is still being made, and how many have been started.
+    bool picturesAreIdle() const;
+    int picturesStarted() const;
     // The same path as a real double click.
     void simulateDoubleClick(quint64 index);
 
@@ -87,6 +92,7 @@ private:
     void layOut();
 
     Model *m_model;
+    PictureCache *m_thumbnails; // a child: goes with the view
     ImageBrowserDelegate *m_delegate = nullptr;
     QSize m_cellSize { 85, 85 };
     QSize m_spacing { 30, 30 };

@@ -5,6 +5,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -151,8 +152,10 @@ TableView::TableView(QWidget *parent)
     setShowGrid(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideMiddle);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &TableView::selectionDidChange);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        m_clickedRow = index.row();
+        rememberClickedRow(index.row());
         if (m_target && !m_doubleAction.isEmpty())
             sendAction(m_target, m_doubleAction, this);
         else if (const auto cell = m_model->cellAt(index.row(), index.column()))
@@ -212,7 +215,8 @@ void TableView::reloadData()
 {
     if (m_model->identifiers.isEmpty())
         columnIdentifiers();
-    m_model->reload();
+    m_model->reload(); // clears the selection without a signal
+    m_selectedItems.clear();
 }
 
 void TableView::deselectAll(QObject *sender)
@@ -251,6 +255,66 @@ QList<qsizetype> TableView::selectedRowIndexes() const
     return rows;
 }
 
+QVariant TableView::selectedItem() const
+{
+    const qsizetype row = selectedRow();
+    return row < 0 ? QVariant() : m_selectedItems.value(row);
+}
+
+QVariant TableView::ClickedRows::itemAt(qsizetype index) const
+{
+    if (index < 0)
+        return {};
+    if (index == row)
+        return item;
+    const qsizetype at = selectedRows.indexOf(index);
+    return at < 0 ? QVariant() : selectedItems.value(at);
+}
+
+QVariant TableView::itemForRow(qsizetype row) const
+{
+    if (!m_dataSource || row < 0 || row >= m_model->rowCount({}))
+        return {};
+    return m_dataSource->tableView_itemForRow(const_cast<TableView *>(this), row);
+}
+
+void TableView::rememberClickedRow(qsizetype row)
+{
+    m_clicked = {};
+    m_clicked.rowCount = m_model->rowCount({});
+    m_clicked.row = row >= 0 && row < m_clicked.rowCount ? row : -1;
+    m_clicked.item = itemForRow(m_clicked.row);
+    for (const qsizetype selected : selectedRowIndexes()) {
+        m_clicked.selectedRows.append(selected);
+        m_clicked.selectedItems.append(m_selectedItems.contains(selected)
+                ? m_selectedItems.value(selected)
+                : itemForRow(selected));
+    }
+}
+
+void TableView::selectionDidChange(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    for (const QModelIndex &index : deselected.indexes())
+        m_selectedItems.remove(index.row());
+    for (const QModelIndex &index : selected.indexes()) {
+        if (!m_selectedItems.contains(index.row()))
+            m_selectedItems.insert(index.row(), itemForRow(index.row()));
+    }
+}
+
+std::function<void(const QImage &)> TableView::cellImageSetter(
+    const std::shared_ptr<TableCellView> &cell)
+{
+    return [weakCell = std::weak_ptr<TableCellView>(cell), table = QPointer<TableView>(this)](
+               const QImage &image) {
+        const auto shown = weakCell.lock();
+        if (!shown || !table)
+            return; // reloaded meanwhile: the new cells ask again
+        shown->image = image;
+        table->viewport()->update();
+    };
+}
+
 void TableView::selectRow(qsizetype row, bool extend)
 {
     if (!extend)
@@ -276,14 +340,14 @@ void TableView::setHeaderViewHidden(bool hidden)
 void TableView::simulateDoubleClick(qsizetype row)
 {
     selectRow(row);
-    m_clickedRow = row;
+    rememberClickedRow(row);
     if (m_target && !m_doubleAction.isEmpty())
         sendAction(m_target, m_doubleAction, this);
 }
 
 void TableView::simulateRowMenu(qsizetype row)
 {
-    m_clickedRow = row;
+    rememberClickedRow(row);
 }
 
 void TableView::simulateCheckBoxClick(qsizetype row, int column)
@@ -299,8 +363,8 @@ QVariant TableView::cellData(qsizetype row, int column, int role) const
 void TableView::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    m_clickedRow = index.isValid() ? index.row() : -1;
-    QTableView::mousePressEvent(event);
+    QTableView::mousePressEvent(event); // the selection first, as the click leaves it
+    rememberClickedRow(index.isValid() ? index.row() : -1);
 }
 
 void TableView::setDragDelegate(TableViewDragDelegate *delegate)
@@ -415,8 +479,9 @@ bool TableView::simulateDrag(
 void TableView::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());
-    m_clickedRow = index.isValid() ? index.row() : -1;
-    if (m_rowMenu && m_clickedRow >= 0)
+    // The menu's actions act on what it was opened on, however long it stays open.
+    rememberClickedRow(index.isValid() ? index.row() : -1);
+    if (m_rowMenu && m_clicked.row >= 0)
         m_rowMenu->popup(event->globalPos());
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include <QMenu>
 
+class QItemSelection;
 class QMimeData;
 
 namespace platform {
@@ -50,6 +52,15 @@ public:
     virtual std::shared_ptr<TableCellView> tableView_viewForTableColumn_row(
         TableView *tableView, const QString &column, qsizetype row)
         = 0;
+    // The item a row shows, as the data source knows it: the record itself, or a key. A click, a
+    // double click, a selection and the row menu take it with the row, so that what is chosen then
+    // acts on that item, not on whatever stands at the row later. Nothing by default.
+    virtual QVariant tableView_itemForRow(TableView *tableView, qsizetype row)
+    {
+        Q_UNUSED(tableView);
+        Q_UNUSED(row);
+        return {};
+    }
 };
 
 // Told about each cell before the table shows it, to change its look.
@@ -114,12 +125,32 @@ public:
 
     qsizetype selectedRow() const; // -1 without a selection
     QList<qsizetype> selectedRowIndexes() const;
-    qsizetype clickedRow() const
-    {
-        return m_clickedRow;
-    } // the row last clicked, double-clicked or
-      // under the row menu; -1 outside rows
+    // The item of the selected row, taken from the data source when the row was selected; nothing
+    // without a selection.
+    QVariant selectedItem() const;
     void selectRow(qsizetype row, bool extend = false);
+
+    // What the last click, double click or row menu found, taken at that moment: the row under the
+    // pointer (-1 outside the rows) with its item, and the rows selected then with theirs. It stays
+    // until the next click, whatever happens to the list meanwhile.
+    struct ClickedRows
+    {
+        qsizetype row = -1;
+        QVariant item;
+        QList<qsizetype> selectedRows; // in row order
+        QVariantList selectedItems; // one for each selected row
+        qsizetype rowCount = 0; // the rows the table showed
+
+        // The item taken for the clicked row or a selected one; nothing for any other row.
+        QVariant itemAt(qsizetype index) const;
+    };
+    const ClickedRows &clickedRows() const { return m_clicked; }
+    qsizetype clickedRow() const { return m_clicked.row; }
+    QVariant clickedItem() const { return m_clicked.item; }
+
+    // A call that gives the cell a new image later (its item's picture, come from a worker) while
+    // the cell is still one the table shows, and redraws the table. Main thread.
+    std::function<void(const QImage &)> cellImageSetter(const std::shared_ptr<TableCellView> &cell);
 
     void setTarget(QObject *target) { m_target = target; }
     void setDoubleAction(const QString &message) { m_doubleAction = message; }
@@ -132,7 +163,8 @@ public:
     void setDragDelegate(TableViewDragDelegate *delegate);
     void registerForDraggedTypes(const QStringList &types) { m_draggedTypes = types; }
 
-    // Test helpers, the same paths as a real click.
+    // Test helpers, the same paths as a real click: the row menu opens on the row (with the rows
+    // selected now) without showing.
     void simulateDoubleClick(qsizetype row);
     void simulateRowMenu(qsizetype row);
     // Drags the rows and drops them at row; false when the delegate refuses either.
@@ -159,10 +191,15 @@ private:
     QPointer<QObject> m_target;
     QString m_doubleAction;
     QPointer<QMenu> m_rowMenu;
-    qsizetype m_clickedRow = -1;
+    ClickedRows m_clicked;
+    QHash<qsizetype, QVariant> m_selectedItems; // the item of each selected row, taken then
     TableViewDragDelegate *m_dragDelegate = nullptr;
     QStringList m_draggedTypes;
 
+    QVariant itemForRow(qsizetype row) const;
+    // Takes the row under the pointer, the selected rows and their items.
+    void rememberClickedRow(qsizetype row);
+    void selectionDidChange(const QItemSelection &selected, const QItemSelection &deselected);
     bool carriesDraggedType(const QMimeData *data) const;
     // The drop row and operation for a point in the viewport.
     std::pair<qsizetype, TableViewDropOperation> dropTarget(const QPoint &point) const;

@@ -5,11 +5,9 @@
 #include <QObject>
 #include <QString>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+
+#include "platform/PictureCache.h"
 
 namespace platform {
 class TableView;
@@ -19,7 +17,7 @@ class TableView;
 // it is drawn at (QImageReader::setScaledSize) on a worker thread, once per path, modification
 // time and size; until then, and for everything else, it shows the workspace's icon of its kind.
 // Only regular files are ever opened (a FIFO or a terminal would block), and nothing is read on
-// the main thread but the item's attributes.
+// the main thread but the item's attributes (the pictures come from a platform::PictureCache).
 //
 // One cache belongs to each table, as a child object of it (of(table)), and goes with it: its
 // destructor drops the decodes still queued and waits for the running ones. Main thread only.
@@ -42,58 +40,14 @@ public:
     QImage icon(const QString &path, qreal longerSide, Ready ready = {});
 
     // For tests: whether no decode is queued or running, and how many have been started.
-    bool isIdle() const { return m_pending == 0; }
-    int decodesStarted() const { return m_decodesStarted; }
+    bool isIdle() const { return m_pictures->isIdle(); }
+    int decodesStarted() const { return m_pictures->picturesStarted(); }
 
 private:
-    struct Key
-    {
-        QString path;
-        int longerSide = 0;
-        bool operator==(const Key &other) const = default;
-    };
-    friend size_t qHash(const Key &key, size_t seed)
-    {
-        return qHashMulti(seed, key.path, key.longerSide);
-    }
-
-    struct Entry
-    {
-        qint64 modified = 0; // st_mtim in nanoseconds
-        qint64 size = -1;
-        bool decoded = false;
-        QImage picture; // null: no picture (or not decoded yet)
-        std::vector<Ready> waiting;
-    };
-
-    // A decode to do, or done (picture set) on its way back to the main thread.
-    struct Job
-    {
-        Key key;
-        qint64 modified = 0;
-        qint64 size = 0;
-        QImage picture;
-    };
-
     QImage kindIcon(const QString &path, int longerSide);
-    void enqueue(Job job);
-    void work();
-    void takeResults();
 
-    QHash<Key, Entry> m_entries;
+    platform::PictureCache *m_pictures; // a child: goes with this cache
     QHash<QPair<qint64, int>, QImage> m_kindIcons; // (QIcon::cacheKey, longer side)
-    int m_pending = 0;
-    int m_decodesStarted = 0;
-
-    // The workers take the newest job first (the rows on screen were asked for last) and hand
-    // their results back in batches: a scroll through a large Trash asks for thousands.
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::vector<Job> m_jobs;
-    std::vector<Job> m_results;
-    bool m_resultsPosted = false;
-    bool m_stopping = false;
-    std::vector<std::thread> m_workers;
 };
 
 // The picture of a regular file decoded at its drawn size (longer side `longerSide`, aspect kept),

@@ -232,10 +232,18 @@ QDTrashFileNodeList AppDelegate::chosenTrashRecords() const
     QDTrashFileNodeList chosen;
     if (!theTableView || !ViewArrayController)
         return chosen;
-    const QList<qsizetype> rows = chosenRecordRows(theTableView->clickedRow(),
-        theTableView->selectedRowIndexes(), ViewArrayController->count());
-    for (const qsizetype row : rows)
-        chosen.push_back(ViewArrayController->objectAt(row));
+    // The rows as the menu found them, each with the record it showed then: a list handed over
+    // since never turns the action onto other items. With the clicked record gone from the list
+    // nothing is done; a selected record gone from it is left out.
+    const platform::TableView::ClickedRows &clicked = theTableView->clickedRows();
+    if (!clickedRecord())
+        return chosen;
+    for (const qsizetype row :
+        chosenRecordRows(clicked.row, clicked.selectedRows, clicked.rowCount)) {
+        const auto record = clicked.itemAt(row).value<std::shared_ptr<QDTrashFileNode>>();
+        if (isShownRecord(record))
+            chosen.push_back(record);
+    }
     return chosen;
 }
 

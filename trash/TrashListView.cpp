@@ -2,7 +2,8 @@
 
 #include <QAbstractButton>
 #include <QIcon>
-#include <QPointer>
+
+#include <algorithm>
 
 #include "app/AppDelegate.h"
 #include "app/DateText.h"
@@ -34,17 +35,7 @@ namespace {
 QImage cellIcon(platform::TableView *table, const std::shared_ptr<platform::TableCellView> &cell,
     const QString &path, qreal longerSide)
 {
-    std::weak_ptr<platform::TableCellView> weakCell = cell;
-    QPointer<platform::TableView> weakTable = table;
-    return TrashIconCache::of(table)->icon(
-        path, longerSide, [weakCell, weakTable](const QImage &picture) {
-            const auto shown = weakCell.lock();
-            if (!shown || !weakTable)
-                return; // the table was reloaded meanwhile: its new cells take the picture from the
-                        // cache
-            shown->image = picture;
-            weakTable->viewport()->update();
-        });
+    return TrashIconCache::of(table)->icon(path, longerSide, table->cellImageSetter(cell));
 }
 
 } // namespace
@@ -124,9 +115,27 @@ std::shared_ptr<platform::TableCellView> AppDelegate::tableView_viewForTableColu
     return nullptr;
 }
 
+QVariant AppDelegate::tableView_itemForRow(platform::TableView *tableView, qsizetype row)
+{
+    std::shared_ptr<QDTrashFileNode> record;
+    if (tableView && tableView == theTableView)
+        record = shownRecordAt(row);
+    else if (tableView && tableView == protectTableView && protectTabController)
+        record = protectTabController->objectAt(row);
+    return record ? QVariant::fromValue(record) : QVariant();
+}
+
 std::shared_ptr<QDTrashFileNode> AppDelegate::shownRecordAt(qsizetype row) const
 {
     return ViewArrayController ? ViewArrayController->objectAt(row) : nullptr;
+}
+
+bool AppDelegate::isShownRecord(const std::shared_ptr<QDTrashFileNode> &record) const
+{
+    if (!record || !ViewArrayController || !ViewArrayController->content())
+        return false;
+    const QDTrashFileNodeList &shown = *ViewArrayController->content();
+    return std::find(shown.begin(), shown.end(), record) != shown.end();
 }
 
 void AppDelegate::doubleclickAction(QObject *sender)
@@ -134,14 +143,17 @@ void AppDelegate::doubleclickAction(QObject *sender)
     Q_UNUSED(sender);
     if (!theTableView)
         return;
-    const auto record = shownRecordAt(theTableView->selectedRow());
-    if (record && !record->bFile())
+    const auto record = theTableView->selectedItem().value<std::shared_ptr<QDTrashFileNode>>();
+    if (isShownRecord(record) && !record->bFile())
         openFolderRecord(record);
 }
 
 std::shared_ptr<QDTrashFileNode> AppDelegate::clickedRecord() const
 {
-    return theTableView ? shownRecordAt(theTableView->clickedRow()) : nullptr;
+    if (!theTableView)
+        return nullptr;
+    auto record = theTableView->clickedItem().value<std::shared_ptr<QDTrashFileNode>>();
+    return isShownRecord(record) ? record : nullptr;
 }
 
 void AppDelegate::OpenMenuAction(QObject *sender)

@@ -7,6 +7,9 @@
 #include <QMimeData>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include "platform/OpenPanel.h"
 #include "platform/PathCodec.h"
 #include "platform/Pasteboard.h"
+#include "platform/TableView.h"
 #include "platform/Window.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/PictureFiles.h"
@@ -103,7 +107,7 @@ private Q_SLOTS:
         m_list = m_app->thePopViewController;
         QVERIFY(m_list && m_list->theTableView && m_list->tidyBtn && m_list->thesearchField);
         m_desktop = desktopFolderPath();
-        m_storage = storageFolderPath(m_root->path() + QStringLiteral("/Stash"));
+        m_storage = storageFolderPath(m_root->makeFolder(QStringLiteral("Stash")));
         m_app->setStorelocationPath(m_root->path() + QStringLiteral("/Stash"));
     }
     void cleanup()
@@ -175,9 +179,18 @@ private Q_SLOTS:
         QCOMPARE(shown().size(), 3);
     }
 
+    void tidyWithoutAStorageLocationAsksForOneAndMovesNothing_data()
+    {
+        QTest::addColumn<QString>("location"); // under the root
+        QTest::newRow("none chosen") << QString();
+        QTest::newRow("an unplugged volume's path") << "/Volumes/Backup";
+    }
+
     void tidyWithoutAStorageLocationAsksForOneAndMovesNothing()
     {
-        m_app->setStorelocationPath(QString());
+        QFETCH(QString, location);
+        const QString missing = location.isEmpty() ? QString() : m_root->path() + location;
+        m_app->setStorelocationPath(missing);
         onDesktop(QStringLiteral("stays.txt"));
         QVERIFY(!platform::isVisible(m_app->perfereceWindow));
         const QString chosen = m_root->makeFolder(QStringLiteral("Chosen"));
@@ -194,6 +207,8 @@ private Q_SLOTS:
         QCOMPARE(panels.first().sheetWindow, QStringLiteral("perfereceWindow"));
         QVERIFY(exists(m_desktop + "/stays.txt"));
         QVERIFY(m_app->getDesktopAllArray()->empty());
+        if (!missing.isEmpty())
+            QVERIFY(!exists(missing)); // nothing made where the volume will mount
         QCOMPARE(m_app->StorelocationPath(), chosen);
         QCOMPARE(platform::Defaults::standard().stringForKey("PelloryPath"), chosen);
     }
@@ -362,11 +377,13 @@ private Q_SLOTS:
 
         table->simulateRowMenu(rowOf(QStringLiteral("back.txt")));
         m_list->ClickRestoreFileAct(nullptr);
+        QVERIFY(AppHarness::waitForWorkers());
         QCOMPARE(contentsOf(m_desktop + "/back.txt"), QByteArray("x"));
         QVERIFY(!exists(m_storage + "/back.txt"));
 
         table->simulateRowMenu(rowOf(QStringLiteral("taken.txt")));
         m_list->ClickRestoreFileAct(nullptr);
+        QVERIFY(AppHarness::waitForWorkers());
         QCOMPARE(contentsOf(m_desktop + "/taken.txt"), QByteArray("new on the desktop"));
         QCOMPARE(contentsOf(m_storage + "/taken.txt"), QByteArray("x"));
         QCOMPARE(shown(), QStringList({ "taken.txt", "gone.txt" })); // its row stays
@@ -375,12 +392,14 @@ private Q_SLOTS:
         QVERIFY(FileManager::defaultManager().removeItemAtPath(m_storage + "/gone.txt"));
         table->simulateRowMenu(rowOf(QStringLiteral("gone.txt")));
         m_list->ClickDeleteFileAct(nullptr);
+        QVERIFY(AppHarness::waitForWorkers());
         QCOMPARE(shown(), QStringList { "taken.txt" });
 
         search(QString()); // the dropped rows do not come back
         QCOMPARE(shown(), QStringList({ "Folder", "taken.txt" }));
         table->simulateRowMenu(rowOf(QStringLiteral("Folder")));
         m_list->ClickDeleteFileAct(nullptr); // at once, with all it holds
+        QVERIFY(AppHarness::waitForWorkers());
         QVERIFY(!exists(m_storage + "/Folder"));
         QCOMPARE(shown(), QStringList { "taken.txt" });
         QCOMPARE(
@@ -392,7 +411,101 @@ private Q_SLOTS:
         table->simulateRowMenu(-1); // outside any row
         m_list->ClickDeleteFileAct(nullptr);
         m_list->ClickRestoreFileAct(nullptr);
+        QCOMPARE(platform::runningDetachedThreads(), 0); // nothing to act on
         QVERIFY(exists(m_storage + "/taken.txt"));
+    }
+
+    void rowActionsActOnTheRowsItemAfterTheListChanged_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Delete") << "delete";
+        QTest::newRow("Restore") << "restore";
+        QTest::newRow("Copy") << "copy";
+    }
+
+    void rowActionsActOnTheRowsItemAfterTheListChanged()
+    {
+        QFETCH(QString, action);
+        showRecords({ "older.txt", "chosen.txt", "oldest.txt" });
+        platform::TableView *table = m_list->theTableView;
+        table->simulateRowMenu(rowOf(QStringLiteral("chosen.txt"))); // row 1
+        // While the menu is open a tidy pass ends: a newer item comes first, and row 1 is now
+        // older.txt.
+        onDesktop(QStringLiteral("newest.txt"), "x", 1800000000);
+        tidy();
+        QCOMPARE(shown(), QStringList({ "newest.txt", "older.txt", "chosen.txt", "oldest.txt" }));
+
+        if (action == QLatin1String("delete"))
+            m_list->ClickDeleteFileAct(nullptr);
+        else if (action == QLatin1String("restore"))
+            m_list->ClickRestoreFileAct(nullptr);
+        else
+            m_list->ClickCopyFileAct(nullptr);
+        QVERIFY(AppHarness::waitForWorkers());
+
+        if (action == QLatin1String("copy")) {
+            const QList<QUrl> urls = platform::Pasteboard::general().fileURLs();
+            QCOMPARE(urls.size(), 1);
+            QCOMPARE(urls.first().toLocalFile(), m_storage + "/chosen.txt");
+            return;
+        }
+        QVERIFY(!exists(m_storage + "/chosen.txt"));
+        QCOMPARE(exists(m_desktop + "/chosen.txt"), action == QLatin1String("restore"));
+        QCOMPARE(shown(), QStringList({ "newest.txt", "older.txt", "oldest.txt" }));
+        for (const char *name : { "newest.txt", "older.txt", "oldest.txt" })
+            QVERIFY(exists(m_storage + '/' + QLatin1String(name)));
+    }
+
+    void rowActionsDoNothingOnceTheRecordLeftTheList()
+    {
+        showRecords({ "one.txt", "two.txt" });
+        platform::TableView *table = m_list->theTableView;
+        table->simulateRowMenu(rowOf(QStringLiteral("two.txt")));
+        table->selectRow(rowOf(QStringLiteral("two.txt")));
+        // A refresh makes new records of the same items: the menu's record is gone from the list.
+        press(m_list->refreshBtn);
+        QCOMPARE(shown().size(), 2);
+        platform::Pasteboard &pasteboard = platform::Pasteboard::general();
+        pasteboard.writeString(QStringLiteral("before"));
+        m_list->ClickDeleteFileAct(nullptr);
+        m_list->ClickRestoreFileAct(nullptr);
+        m_list->CopyAction(nullptr);
+        QVERIFY(AppHarness::waitForWorkers());
+        QVERIFY(exists(m_storage + "/one.txt") && exists(m_storage + "/two.txt"));
+        QCOMPARE(shown().size(), 2);
+        QCOMPARE(pasteboard.string(), QStringLiteral("before"));
+    }
+
+    void restoreRunsOnAWorkerAndTheRowStaysUntilTheItemMoved()
+    {
+        showRecords({ "big.bin" });
+        m_list->theTableView->simulateRowMenu(0);
+        platform::FileManager::MoveSeam seam;
+        seam.forceCrossDevice = true;
+        std::atomic<bool> release { false };
+        std::atomic<bool> copying { false };
+        seam.afterCopy = [&](const QString &) {
+            copying = true;
+            while (!release)
+                std::this_thread::yield();
+        };
+        FileManager::setMoveSeamForTesting(&seam);
+        m_list->ClickRestoreFileAct(nullptr);
+        // Back at once; while the worker copies, the row stays and the list still answers.
+        QTRY_VERIFY(copying);
+        QCOMPARE(shown(), QStringList { "big.bin" });
+        m_list->thesearchField->setText(QStringLiteral("nothing like it"));
+        m_list->controlTextDidChange({ QStringLiteral("changed"), m_list->thesearchField, {} });
+        QTRY_VERIFY(shown().isEmpty());
+        m_list->thesearchField->clear();
+        m_list->controlTextDidChange({ QStringLiteral("changed"), m_list->thesearchField, {} });
+        QCOMPARE(shown(), QStringList { "big.bin" });
+        release = true;
+        QVERIFY(AppHarness::waitForWorkers());
+        FileManager::setMoveSeamForTesting(nullptr);
+        QVERIFY(shown().isEmpty());
+        QVERIFY(exists(m_desktop + "/big.bin"));
+        QVERIFY(!exists(m_storage + "/big.bin"));
     }
 
     void copyOpenAndRevealActOnTheirRow()
@@ -446,6 +559,7 @@ private Q_SLOTS:
         const QByteArray list = QGuiApplication::clipboard()->mimeData()->data("text/uri-list");
         QVERIFY2(list.contains("caf%E9%20%FF.txt"), list.constData());
         m_list->ClickRestoreFileAct(nullptr);
+        QVERIFY(AppHarness::waitForWorkers());
         QVERIFY(exists(path));
     }
 

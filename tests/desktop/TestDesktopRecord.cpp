@@ -207,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(orientation ? testsupport::writeOrientedJpeg(path, w, h, orientation)
                             : testsupport::writePicture(path, w, h, format.constData()));
         QCOMPARE(pictureIconSize(QSizeF(orientation ? h : w, orientation ? w : h)), shown);
-        const platform::SizedImage icon = buildDesktopRecord(path)->fileIcon();
+        const platform::SizedImage icon = testsupport::madeFileIcon(*buildDesktopRecord(path));
         QCOMPARE(icon.size, shown);
         // Decoded at the size it is shown, not whole.
         QCOMPARE(icon.image.size(), shown.toSize());
@@ -218,7 +218,7 @@ private Q_SLOTS:
         const QString broken = m_root->writeFile(QStringLiteral("broken.png"), "not a picture");
         const auto brokenRecord = buildDesktopRecord(broken);
         QCOMPARE(brokenRecord->fileKindType(), QStringLiteral("Pictures"));
-        QCOMPARE(brokenRecord->fileIcon().size, QSizeF(64, 64));
+        QCOMPARE(testsupport::madeFileIcon(*brokenRecord).size, QSizeF(64, 64));
         QCOMPARE(brokenRecord->fileSize(), QStringLiteral("13.00bytes"));
 
         const auto missing = buildDesktopRecord(place(QStringLiteral("gone.zip")));

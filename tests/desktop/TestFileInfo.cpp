@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -41,7 +42,12 @@ class TestFileInfo : public QObject
     platform::Workspace::Recorder m_recorder;
     QByteArray m_previousCache;
 
-    void show(const QString &path) { m_info->InitViewWithFileNode(buildDesktopRecord(path)); }
+    // Shows the record and waits until its preview has come from the worker.
+    void show(const QString &path)
+    {
+        m_info->InitViewWithFileNode(buildDesktopRecord(path));
+        QTRY_VERIFY(!m_info->previewIsPending());
+    }
     QString file(const QString &name, const QByteArray &bytes = "x")
     {
         return m_root->writeFile(name, bytes);
@@ -99,13 +105,14 @@ private Q_SLOTS:
         QVERIFY(testsupport::writePicture(path, 800, 600, "jpg"));
         const auto record = buildDesktopRecord(path);
         m_info->InitViewWithFileNode(record);
+        QTRY_VERIFY(!m_info->previewIsPending());
         QCOMPARE(m_info->fileNamelab->text(), QStringLiteral("photo.jpg"));
         QCOMPARE(m_info->filePathlab->text(), path);
         QCOMPARE(m_info->fileSizelab->text(),
             QStringLiteral("%1 bytes (%2)").arg(record->filesizenumber()).arg(record->fileSize()));
         QCOMPARE(m_info->fileModiDatelab->text(), record->fileModifyDate());
         QCOMPARE(m_info->fileCreateDatelab->text(), record->fileCreateDate());
-        QCOMPARE(m_info->fileImageView->image().size(), QSize(64, 48));
+        QTRY_COMPARE(m_info->fileImageView->image().size(), QSize(64, 48)); // its own icon
         QVERIFY(!m_info->previewImageView->isHidden());
         QVERIFY(m_info->previewPDFView->isHidden() && m_info->previewTextView->isHidden()
             && m_info->previewVideoView->isHidden());
@@ -169,6 +176,34 @@ private Q_SLOTS:
         show(fifo); // never opened, never waited on
         QCOMPARE(m_info->fileNamelab->text(), QStringLiteral("pipe.jpg"));
         QCOMPARE(m_info->previewImageView->image(), before);
+    }
+
+    void aHugePictureIsDecodedWhileTheEventLoopTurns()
+    {
+        const QString path = file(QStringLiteral("poster.png"));
+        QVERIFY(testsupport::writePicture(path, 6000, 4000, "png"));
+        QVERIFY(m_info->view());
+        int turns = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+        ticker.start(0);
+
+        const auto record = buildDesktopRecord(path);
+        m_info->InitViewWithFileNode(record);
+        // Back at once, the labels filled and the file's icon standing in for the picture.
+        QCOMPARE(m_info->fileNamelab->text(), QStringLiteral("poster.png"));
+        QVERIFY(m_info->previewIsPending());
+        QCOMPARE(m_info->previewImageView->image().size(), QSize(270, 270));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_info->previewIsPending(), 60000);
+        QVERIFY2(turns > 3, qPrintable(QStringLiteral("%1 turns").arg(turns)));
+        QCOMPARE(m_info->previewPicture().size, QSizeF(370, 370.0 * 4000 / 6000));
+        QCOMPARE(m_info->previewImageView->image().size(), QSize(370, 247));
+
+        // Selected again, it is shown at once from what was made, not decoded again.
+        show(file(QStringLiteral("other.txt")));
+        m_info->InitViewWithFileNode(record);
+        QVERIFY(!m_info->previewIsPending());
+        QCOMPARE(m_info->previewImageView->image().size(), QSize(370, 247));
     }
 
     void showInFinderRevealsTheShownPath()

@@ -10,6 +10,7 @@
 #include "desktop/TidyNow.h"
 #include "platform/ImageBrowserView.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/DesktopFixtures.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -76,8 +77,12 @@ private Q_SLOTS:
         QCOMPARE(item->imageRepresentationType(), platform::ImageBrowserPathRepresentationType);
         QCOMPARE(item->imageUID(), m_storage + "/wide.png");
         QCOMPARE(item->fileNode(), m_app->getDesktopPicArray()->front()); // the same record
+        QCOMPARE(testsupport::madeFileIcon(*item->fileNode()).size, QSizeF(64, 32));
         QCOMPARE(item->imageICon().size, QSizeF(64, 32));
-        // The browser draws the cell from the path: the picture itself, fitted to the cell.
+        // The browser draws the cell from the path: the picture itself, fitted to the cell, made on
+        // a worker once the cell is first drawn.
+        m_browser->cellImage(0);
+        QTRY_VERIFY(m_browser->picturesAreIdle());
         const QImage cell = m_browser->cellImage(0);
         QCOMPARE(cell.size(), QSize(85, 85));
         QCOMPARE(cell.pixel(42, 42) != 0, true);
@@ -105,7 +110,7 @@ private Q_SLOTS:
         QVERIFY(picture.save(path, "PNG"));
         m_app->freshCurrentDeskTop();
         press(m_app->pictureBtn);
-        QCOMPARE(m_browser->cellImage(0).pixel(42, 42), qRgb(200, 0, 0));
+        QTRY_COMPARE(m_browser->cellImage(0).pixel(42, 42), qRgb(200, 0, 0));
 
         // Restored, and later another picture of that name tidied in its place.
         QVERIFY(QFile::remove(path));
@@ -113,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(picture.save(path, "PNG"));
         m_app->freshCurrentDeskTop();
         press(m_app->pictureBtn);
-        QCOMPARE(m_browser->cellImage(0).pixel(42, 42), qRgb(0, 0, 200));
+        QTRY_COMPARE(m_browser->cellImage(0).pixel(42, 42), qRgb(0, 0, 200));
     }
 
     void foldersOpenInPlaceAndBackReturns()
@@ -147,6 +152,40 @@ private Q_SLOTS:
         QCOMPARE(cells(), top);
         m_app->ClickBackAction(nullptr); // nothing left to go back to
         QCOMPARE(cells(), top);
+    }
+
+    void openingAFolderDecodesOnlyTheCellsShown()
+    {
+        const QString one = stored(QStringLiteral("Camera/IMG_0000.JPG"));
+        QVERIFY(testsupport::writePicture(one, 600, 400, "jpg"));
+        for (int i = 1; i < 80; ++i)
+            QVERIFY(QFile::copy(
+                one, m_storage + QStringLiteral("/Camera/IMG_%1.JPG").arg(i, 4, 10, QChar('0'))));
+        m_app->freshCurrentDeskTop();
+        press(m_app->folerBtn);
+        QWidget *window = m_app->window();
+        window->resize(900, 560);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        m_browser->simulateDoubleClick(0);
+        QCOMPARE(cells().size(), 80);
+        QTRY_VERIFY(m_browser->picturesStarted() > 0 && m_browser->picturesAreIdle());
+        int shown = 0;
+        for (int row = 0; row < 80; ++row) {
+            if (m_browser->visualRect(m_browser->model()->index(row, 0))
+                    .intersects(m_browser->viewport()->rect()))
+                ++shown;
+        }
+        QVERIFY2(shown > 0 && shown < 40, qPrintable(QString::number(shown)));
+        // The cells shown, and at most a few more that a first layout showed before the scroll
+        // bar came: never the whole folder.
+        QVERIFY2(m_browser->picturesStarted() < 2 * shown,
+            qPrintable(QStringLiteral("%1 of %2").arg(m_browser->picturesStarted()).arg(shown)));
+        // The records of an opened folder decode no icon of their own: no cell reads one.
+        for (const auto &item : *m_app->browseArray)
+            QVERIFY(item->fileNode()->isFileIconPending());
+        window->hide();
     }
 
     void categoryAfterOpeningAFolderKeepsTheWayBack()

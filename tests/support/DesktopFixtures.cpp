@@ -1,5 +1,9 @@
 #include "tests/support/DesktopFixtures.h"
 
+#include <QTest>
+
+#include <memory>
+
 #include <sys/time.h>
 
 #include "platform/PathCodec.h"
@@ -12,6 +16,15 @@ QStringList recordNames(const JXFileNodeList &records)
     for (const auto &record : records)
         names.append(record->fileName());
     return names;
+}
+
+platform::SizedImage madeFileIcon(const JXFileNode &record)
+{
+    const auto came = std::make_shared<bool>(false);
+    record.fileIcon([came] { *came = true; });
+    if (record.isFileIconPending())
+        (void)QTest::qWaitFor([&] { return *came; }, 30000);
+    return record.fileIcon();
 }
 
 bool setModificationTime(const QString &path, qint64 seconds)

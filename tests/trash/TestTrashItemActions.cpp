@@ -140,8 +140,16 @@ private Q_SLOTS:
         QCOMPARE(alert.buttons(), (QStringList { " OK ", " Cancel " }));
     }
 
+    void deleteRemovesTheChosenRowsAlone_data()
+    {
+        QTest::addColumn<bool>("listChanged");
+        QTest::newRow("as the menu found them") << false;
+        QTest::newRow("after the list lost a row while the menu was open") << true;
+    }
+
     void deleteRemovesTheChosenRowsAlone()
     {
+        QFETCH(bool, listChanged);
         QStringList paths;
         for (const char *name : { "a", "b", "c", "d", "e", "f" })
             paths.append(m_root->writeFile(trashRelative(QLatin1String(name))));
@@ -152,6 +160,14 @@ private Q_SLOTS:
         const QString one = shown[1]->theTrashPath(), three = shown[3]->theTrashPath(),
                       five = shown[5]->theTrashPath();
         clickRows(app, five, { one, three });
+        if (listChanged) {
+            // Its first row goes: every other row moves up, the menu's records stay the same.
+            const QString first = shown[0]->theTrashPath();
+            paths.removeOne(first);
+            app->ViewArrayController->content()->erase(
+                app->ViewArrayController->content()->begin());
+            app->theTableView->reloadData();
+        }
         app->DeleteTrashItemAction(nullptr);
 
         QCOMPARE(m_tools->resolvedCallsOf("rm"),
@@ -174,6 +190,26 @@ private Q_SLOTS:
         app->SafeDeleteItemAction(nullptr);
         app->PutBackAction(nullptr);
         QVERIFY(m_tools->calls().isEmpty());
+    }
+
+    void aScanHandedOverWhileTheMenuIsOpenLeavesEverythingAlone()
+    {
+        const QString chosen = m_root->writeFile(trashRelative(QStringLiteral("chosen.txt")));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        clickRows(app, chosen);
+        // The new scan makes new records, with a newer item among them: the clicked record has
+        // left the list, and nothing is done to whatever stands at its row now.
+        m_root->writeFile(trashRelative(QStringLiteral("newest.txt")));
+        app->ScanUserTrashFile();
+        QVERIFY(m_harness->waitForTrashScan());
+        app->DeleteTrashItemAction(nullptr);
+        app->SafeDeleteItemAction(nullptr);
+        app->PutBackAction(nullptr);
+        app->ShowinFinderAction(nullptr);
+        QVERIFY(m_tools->calls().isEmpty());
+        QVERIFY(m_harness->recorder().revealed.isEmpty());
+        QVERIFY(stands(chosen) && listed(app, chosen));
     }
 
     void resistingItemKeepsItsRowAndIsOfferedToTheRemover_data()
