@@ -1,9 +1,11 @@
-// The desktop tidy's three costs, each beside a baseline measured in the same run:
+// The desktop tidy's costs, each beside a baseline measured in the same run:
 //  - tidy now of 10,000 Desktop entries of mixed kinds (small files, some folders), through the
 //    worker and the main-thread step, against "mv -t" moving the same entries in one process
-//    (bar: at most 3 times as long);
-//  - the records of 500 pictures of 2,000 x 1,500 pixels, icons made, against decoding each
-//    picture whole (bar: at most 0.25 of the time);
+//    (bar: at most 1.7 times as long);
+//  - the records of 500 pictures of 2,000 x 1,500 pixels, icons made (on their workers), against
+//    decoding each picture whole (bar: at most 0.08 of the time);
+//  - a folder of 100 pictures of 3,000 x 2,000 pixels opened in the image browser, until every
+//    cell shows its picture, against decoding them whole (bar: at most 0.25 of the time);
 //  - a search over 100,000 records: the filtering (bar: 20 ms) and the list shown after the
 //    result's hand-over (bar: 1 s), beside reading every name once.
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "app/AppDelegate.h"
 #include "app/PPopoverviewConterller.h"
@@ -26,6 +29,7 @@
 #include "desktop/TidyNow.h"
 #include "platform/Application.h"
 #include "platform/FileManager.h"
+#include "platform/ImageBrowserView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PathCodec.h"
 #include "platform/Task.h"
@@ -98,6 +102,7 @@ struct TidyRun
         qputenv("DOVREL_SYSTEM_ROOT", platform::encodePath(root.path()));
         desktop = desktopFolderPath();
         location = root.path() + QStringLiteral("/Stash");
+        QDir().mkpath(location);
     }
 };
 
@@ -144,9 +149,9 @@ void BM_TidyNowAgainstMv(benchmark::State &state)
     const double ratio = tidySeconds / mvSeconds;
     state.counters["mv_ms"] = mvSeconds * 1000 / double(state.iterations());
     state.counters["ratio_vs_mv"] = ratio;
-    state.counters["bar"] = 3.0;
-    std::printf("tidy now of 10,000 entries: %.2fx the time of mv -t (bar 3x): %s\n", ratio,
-        ratio <= 3.0 ? "met" : "MISSED");
+    state.counters["bar"] = 1.7;
+    std::printf("tidy now of 10,000 entries: %.2fx the time of mv -t (bar 1.7x): %s\n", ratio,
+        ratio <= 1.7 ? "met" : "MISSED");
 }
 BENCHMARK(BM_TidyNowAgainstMv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -155,17 +160,46 @@ struct PictureFolder
     QTemporaryDir dir;
     QStringList paths;
 
-    PictureFolder()
+    // One camera-sized picture written `count` times: every decoder reads the same bytes.
+    PictureFolder(int count = 500, int w = 2000, int h = 1500, const QString &folder = {})
     {
-        // One camera-sized picture written 500 times: every decoder reads the same bytes.
-        const QByteArray jpeg = pictureBytes(2000, 1500, "jpg");
-        for (int i = 0; i < 500; ++i) {
-            paths.append(
-                dir.path() + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+        const QByteArray jpeg = pictureBytes(w, h, "jpg");
+        const QString base = folder.isEmpty() ? dir.path() : folder;
+        QDir().mkpath(base);
+        for (int i = 0; i < count; ++i) {
+            paths.append(base + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
             writeBytes(paths.last(), jpeg);
         }
     }
+
+    // The baseline: every picture decoded whole, one after the other; in seconds.
+    double decodeWhole() const
+    {
+        const auto start = Clock::now();
+        for (const QString &path : paths) {
+            QImage whole(path);
+            benchmark::DoNotOptimize(whole.constBits());
+        }
+        return secondsSince(start);
+    }
 };
+
+// Asks each record for its icon, as a row that shows it does, and turns the event loop until every
+// picture's own icon has come from its worker.
+void waitForIcons(const JXFileNodeList &records)
+{
+    auto waiting = std::make_shared<int>(0);
+    for (const auto &record : records) {
+        ++*waiting;
+        record->fileIcon([waiting] { --*waiting; });
+        if (!record->isFileIconPending())
+            --*waiting;
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    const auto deadline = Clock::now() + std::chrono::minutes(2);
+    while (*waiting > 0 && Clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
 void BM_PictureRecordsAgainstWholeDecoding(benchmark::State &state)
 {
@@ -175,12 +209,8 @@ void BM_PictureRecordsAgainstWholeDecoding(benchmark::State &state)
     double recordSeconds = 0;
     double lastIconSeconds = 0;
     for (auto _ : state) {
+        wholeSeconds += pictures.decodeWhole();
         auto start = Clock::now();
-        for (const QString &path : pictures.paths) {
-            QImage whole(path);
-            benchmark::DoNotOptimize(whole.constBits());
-        }
-        wholeSeconds += secondsSince(start);
 
         // One at a time, each decoded at the size its icon is shown.
         start = Clock::now();
@@ -190,31 +220,32 @@ void BM_PictureRecordsAgainstWholeDecoding(benchmark::State &state)
         }
         scaledSeconds += secondsSince(start);
 
-        // The first row a list draws after a rescan: the icon of the record made last, whose
-        // picture stands last in the thread pool's queue. It takes about one decode, not the
-        // whole queue's.
+        // The first row a list draws after a rescan: the icon of the record made last, asked for
+        // first. It comes after about one decode.
         {
             JXFileNodeList fresh;
             for (const QString &path : pictures.paths)
                 fresh.push_back(buildDesktopRecord(path));
             start = Clock::now();
-            benchmark::DoNotOptimize(fresh.back()->fileIcon().image.constBits());
+            waitForIcons({ fresh.back() });
             lastIconSeconds += secondsSince(start);
         }
-        QThreadPool::globalInstance()->waitForDone();
+        waitForIcons({}); // what the first pass left queued
 
-        // The records as a rescan makes them, then every icon as the list draws them.
+        // The records as a rescan makes them, then every icon as the list draws them, until the
+        // last has come from its worker.
         start = Clock::now();
         JXFileNodeList records;
         for (const QString &path : pictures.paths)
             records.push_back(buildDesktopRecord(path));
+        waitForIcons(records);
+        const double seconds = secondsSince(start);
         for (const auto &record : records) {
             const platform::SizedImage icon = record->fileIcon();
             if (icon.size != QSizeF(64, 48) || icon.image.size() != QSize(64, 48))
                 state.SkipWithError("a picture's icon has the wrong size");
             benchmark::DoNotOptimize(icon.image.constBits());
         }
-        const double seconds = secondsSince(start);
         recordSeconds += seconds;
         state.SetIterationTime(seconds);
     }
@@ -223,19 +254,71 @@ void BM_PictureRecordsAgainstWholeDecoding(benchmark::State &state)
     state.counters["whole_decoding_ms"] = wholeSeconds * 1000 / double(state.iterations());
     state.counters["ratio_vs_whole"] = ratio;
     state.counters["one_at_a_time_ratio"] = scaledRatio;
-    state.counters["bar"] = 0.25;
+    state.counters["bar"] = 0.08;
     const double n = double(state.iterations());
     const double oneDecodeMs = scaledSeconds * 1000 / n / double(pictures.paths.size());
     state.counters["last_record_icon_ms"] = lastIconSeconds * 1000 / n;
     state.counters["one_icon_decode_ms"] = oneDecodeMs;
-    std::printf("records of 500 pictures: %.3fx the time of decoding them whole (bar 0.25x): %s; "
+    std::printf("records of 500 pictures: %.3fx the time of decoding them whole (bar 0.08x): %s; "
                 "decoded at the icon's size one at a time: %.3fx\n",
-        ratio, ratio <= 0.25 ? "met" : "MISSED", scaledRatio);
+        ratio, ratio <= 0.08 ? "met" : "MISSED", scaledRatio);
     std::printf("the last record's icon right after the records are made: %.1f ms (one icon's "
                 "decode %.1f ms)\n",
         lastIconSeconds * 1000 / n, oneDecodeMs);
 }
 BENCHMARK(BM_PictureRecordsAgainstWholeDecoding)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+void BM_PictureFolderOpenedInTheImageBrowser(benchmark::State &state)
+{
+    TidyRun run;
+    const QString storage = storageFolderPath(run.location);
+    PictureFolder pictures(100, 3000, 2000, storage + QStringLiteral("/Camera"));
+    AppDelegate app;
+    app.setStorelocationPath(run.location);
+    double wholeSeconds = 0;
+    double shownSeconds = 0;
+    for (auto _ : state) {
+        wholeSeconds += pictures.decodeWhole();
+        auto start = Clock::now();
+
+        // A fresh browser, large enough to show every cell, on the folder's category.
+        platform::ImageBrowserView browser;
+        browser.setDataSource(&app);
+        browser.setDelegate(&app);
+        app.theBroswerView = &browser;
+        browser.resize(1300, 1500);
+        browser.show();
+        app.freshCurrentDeskTop();
+        app.selectFolders();
+        QCoreApplication::processEvents();
+
+        start = Clock::now();
+        browser.simulateDoubleClick(0);
+        const auto deadline = Clock::now() + std::chrono::minutes(2);
+        while (!(browser.picturesStarted() >= 100 && browser.picturesAreIdle())
+            && Clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        browser.repaint();
+        const double seconds = secondsSince(start);
+        shownSeconds += seconds;
+        state.SetIterationTime(seconds);
+        if (browser.picturesStarted() != 100 || browser.cellTitles().size() != 100)
+            state.SkipWithError("the browser did not show every cell's picture");
+        app.theBroswerView = nullptr;
+    }
+    const double ratio = shownSeconds / wholeSeconds;
+    state.counters["whole_decoding_ms"] = wholeSeconds * 1000 / double(state.iterations());
+    state.counters["ratio_vs_whole"] = ratio;
+    state.counters["bar"] = 0.25;
+    std::printf(
+        "a folder of 100 pictures opened in the image browser: every cell shown in %.3fx the "
+        "time of decoding them whole (bar 0.25x): %s\n",
+        ratio, ratio <= 0.25 ? "met" : "MISSED");
+}
+BENCHMARK(BM_PictureFolderOpenedInTheImageBrowser)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);

@@ -91,7 +91,7 @@ public:
                                   drawn),
                 image);
         }
-        if (m_canvases.size() > 4096)
+        if (m_canvases.size() > 512)
             m_canvases.clear();
         m_canvases.insert(key, canvas);
         return canvas;

@@ -10,8 +10,10 @@ namespace platform {
 
 namespace {
 
-// Far more than one list's rows; past it the cache starts afresh rather than grow without end.
+// Far more than one list's rows, and more pixels than any screen shows; past either the pictures
+// made so far are dropped (to be made again when asked for) rather than grow without end.
 constexpr qsizetype MaxEntries = 400000;
+constexpr qint64 MaxBytes = qint64(256) << 20;
 
 } // namespace
 
@@ -57,14 +59,16 @@ std::optional<SizedImage> PictureCache::picture(const QString &path, int variant
 
     // Not seen yet, or another file since: made anew.
     if (found == m_entries.end()) {
-        if (m_entries.size() >= MaxEntries)
-            m_entries.removeIf([](const auto &entry) { return entry.value().made; });
+        if (m_entries.size() >= MaxEntries || m_bytes > MaxBytes)
+            dropMadePictures();
         found = m_entries.insert(key, Entry {});
         ++m_pending;
     } else if (found->made) {
         ++m_pending;
     }
     found->stamp = stamp;
+    if (found->made)
+        m_bytes -= found->picture.image.sizeInBytes();
     found->made = false;
     found->picture = {};
     if (ready)
@@ -72,6 +76,12 @@ std::optional<SizedImage> PictureCache::picture(const QString &path, int variant
     ++m_started;
     enqueue(Job { key, stamp, {} });
     return std::nullopt;
+}
+
+void PictureCache::dropMadePictures()
+{
+    m_entries.removeIf([](const auto &entry) { return entry.value().made; });
+    m_bytes = 0;
 }
 
 void PictureCache::enqueue(Job job)
@@ -121,6 +131,7 @@ void PictureCache::takeResults()
             continue; // the picture of a changed file is on its way
         found->made = true;
         found->picture = std::move(job.picture);
+        m_bytes += found->picture.image.sizeInBytes();
         --m_pending;
         const std::vector<Ready> waiting = std::move(found->waiting);
         found->waiting.clear();

@@ -86,6 +86,7 @@ private:
         SizedImage picture;
     };
 
+    void dropMadePictures();
     void enqueue(Job job);
     void work();
     void takeResults();
@@ -95,6 +96,7 @@ private:
     QHash<Key, Entry> m_entries;
     int m_pending = 0;
     int m_started = 0;
+    qint64 m_bytes = 0; // of the pictures made and kept
 
     // The workers take the newest job first and hand their results back in batches: a scroll
     // through a long list asks for thousands.
