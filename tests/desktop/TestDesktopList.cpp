@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -428,7 +429,20 @@ private Q_SLOTS:
         QFETCH(QString, action);
         showRecords({ "older.txt", "chosen.txt", "oldest.txt" });
         platform::TableView *table = m_list->theTableView;
-        table->simulateRowMenu(rowOf(QStringLiteral("chosen.txt"))); // row 1
+        // The menu opened as the pointer opens it, on row 1.
+        QWidget *window = m_list->view()->window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QPoint onRow
+            = table->visualRect(table->model()->index(rowOf(QStringLiteral("chosen.txt")), 0))
+                  .center();
+        QContextMenuEvent opened(
+            QContextMenuEvent::Mouse, onRow, table->viewport()->mapToGlobal(onRow));
+        QApplication::sendEvent(table->viewport(), &opened);
+        QCOMPARE(table->clickedRow(), 1);
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+        window->hide();
         // While the menu is open a tidy pass ends: a newer item comes first, and row 1 is now
         // older.txt.
         onDesktop(QStringLiteral("newest.txt"), "x", 1800000000);
