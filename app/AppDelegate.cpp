@@ -382,7 +382,7 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
     if (defaults.objectForKey(QStringLiteral("FirstLauch")).isValid()) {
         platform::orderOut(guideWindow);
     } else {
-        defaults.setObject(QDateTime::currentDateTimeUtc(), QStringLiteral("FirstLauch"));
+        defaults.setObject(platform::currentDate(), QStringLiteral("FirstLauch"));
         defaults.synchronize();
         platform::Workspace::shared().openURL(productPageURL());
         platform::makeKeyAndOrderFront(guideWindow);

@@ -18,6 +18,7 @@ struct CookieWorkQueue::State
     const std::function<void()> *handOver = nullptr;
     bool handOverDone = false;
     bool handOverRan = false;
+    std::function<void()> handOverWaitHook;
     std::thread worker;
 
     void run()
@@ -94,6 +95,8 @@ bool CookieWorkQueue::performOnMainAndWait(const std::function<void()> &fn)
     m_state->handOverDone = false;
     m_state->handOverRan = false;
     platform::performOnMainThread([state = m_state] { state->runHandOver(); });
+    if (m_state->handOverWaitHook)
+        m_state->handOverWaitHook();
     m_state->changed.wait(lock, [this] { return m_state->handOverDone; });
     const bool ran = m_state->handOverRan;
     m_state->handOver = nullptr;
@@ -104,4 +107,10 @@ int CookieWorkQueue::outstanding() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->outstanding;
+}
+
+void CookieWorkQueue::setHandOverWaitHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->handOverWaitHook = std::move(hook);
 }

@@ -27,6 +27,11 @@ public:
     int outstanding() const;
     bool isIdle() const { return outstanding() == 0; }
 
+    // Tests: called on the worker, with the queue locked, once a hand-over has been posted and
+    // its job is about to wait for it; the queue cannot go away before that wait has begun. The
+    // hook must not call the queue.
+    void setHandOverWaitHookForTesting(std::function<void()> hook);
+
 private:
     struct State;
     std::shared_ptr<State> m_state;

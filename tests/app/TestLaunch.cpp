@@ -64,7 +64,11 @@ class TestLaunch : public QObject
 
 private Q_SLOTS:
     void init() { answerVersion(0x1095, 10, 9, 5); }
-    void cleanup() { platform::setGestaltAnswersForTesting(nullptr); }
+    void cleanup()
+    {
+        platform::setGestaltAnswersForTesting(nullptr);
+        platform::setClockForTesting(nullptr);
+    }
 
     void noApplicationObjectBeforeTheInterfaceFile()
     {
@@ -75,7 +79,8 @@ private Q_SLOTS:
     {
         TempMacRoot root;
         AppHarness harness;
-        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const QDateTime firstLaunch(QDate(2024, 3, 9), QTime(23, 30, 15), Qt::UTC);
+        platform::setClockForTesting([firstLaunch] { return firstLaunch; });
         QVERIFY(harness.launch());
         AppDelegate *app = harness.app();
         QVERIFY(app);
@@ -89,8 +94,8 @@ private Q_SLOTS:
         QCOMPARE(stored.value("TrashStorage").toULongLong(), 500000000ULL);
         QCOMPARE(stored.value("BAutoTidy"), QVariant(QStringLiteral("YES")));
         QCOMPARE(stored.value("BShowWarning"), QVariant(QStringLiteral("YES")));
-        QVERIFY(stored.value("FirstLauch").toDateTime() >= before);
-        QVERIFY(stored.value("LastCleanDate").toDateTime() >= before);
+        QCOMPARE(stored.value("FirstLauch"), QVariant(firstLaunch));
+        QCOMPARE(stored.value("LastCleanDate"), QVariant(firstLaunch));
 
         // The product page opens once and the guide shows.
         QCOMPARE(harness.recorder().openedURLs.size(), 1);
@@ -101,13 +106,15 @@ private Q_SLOTS:
 
         // The popover shows the launch day, in UTC, as the last emptying.
         QVERIFY(app->thePopViewController->lastCleanupDatelab);
-        QCOMPARE(app->thePopViewController->lastCleanupDatelab->text(),
-            QStringLiteral("(%1)").arg(QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd")));
+        QCOMPARE(
+            app->thePopViewController->lastCleanupDatelab->text(), QStringLiteral("(2024-03-09)"));
 
-        // A second launch opens no page, hides the guide and changes nothing stored.
+        // A second launch an hour later opens no page, hides the guide and changes nothing
+        // stored: neither date is taken again from the later clock.
         harness.quit();
         harness.recorder().openedURLs.clear();
-        QTest::qWait(1100);
+        const QDateTime secondLaunch = firstLaunch.addSecs(3600);
+        platform::setClockForTesting([secondLaunch] { return secondLaunch; });
         QVERIFY(harness.launch());
         QCOMPARE(storedDefaults(harness), stored);
         QVERIFY(harness.recorder().openedURLs.isEmpty());

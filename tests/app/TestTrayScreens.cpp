@@ -67,6 +67,15 @@ bool isViewable(WId window)
     return windowInfo(window).contains(QStringLiteral("Map State: IsViewable"));
 }
 
+// The window Qt shows the tray icon in; null until there is one.
+QWidget *trayIconWindow()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto icon = std::find_if(windows.begin(), windows.end(),
+        [](QWidget *w) { return w->objectName() == QLatin1String("QSystemTrayIconSys"); });
+    return icon == windows.end() ? nullptr : *icon;
+}
+
 // Whether the tray icon's window is shown inside the window tree of the tray host that runs as
 // process hostPid: viewable, below one of the host's own windows.
 bool trayHostShowsTheIcon(qint64 hostPid)
@@ -74,17 +83,42 @@ bool trayHostShowsTheIcon(qint64 hostPid)
     // Everything this program asked of the X server has reached it before xwininfo asks.
     QCoreApplication::processEvents();
     QGuiApplication::sync();
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    const auto icon = std::find_if(windows.begin(), windows.end(),
-        [](QWidget *w) { return w->objectName() == QLatin1String("QSystemTrayIconSys"); });
-    if (icon == windows.end() || !(*icon)->testAttribute(Qt::WA_WState_Created)
-        || !isViewable((*icon)->winId()))
+    QWidget *icon = trayIconWindow();
+    if (!icon || !icon->testAttribute(Qt::WA_WState_Created) || !isViewable(icon->winId()))
         return false;
-    for (WId up = parentWindow((*icon)->winId()); up != 0; up = parentWindow(up)) {
+    for (WId up = parentWindow(icon->winId()); up != 0; up = parentWindow(up)) {
         if (windowPid(up) == hostPid)
             return true;
     }
     return false;
+}
+
+// Whether the screen shows the widget as it draws itself, so that a grab of the screen has it
+// painted: nearly all of its opaque pixels are on the screen where the widget is.
+bool screenShows(QWidget *widget)
+{
+    QCoreApplication::processEvents();
+    QGuiApplication::sync();
+    const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect place(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    if (drawn.size() != shown.size())
+        return false;
+    qint64 opaque = 0;
+    qint64 same = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb pixel = drawn.pixel(x, y);
+            if (qAlpha(pixel) != 255)
+                continue;
+            ++opaque;
+            same += (pixel | 0xff000000) == (shown.pixel(x, y) | 0xff000000);
+        }
+    }
+    return opaque > 0 && same >= opaque * 95 / 100;
 }
 } // namespace
 
@@ -161,7 +195,7 @@ private Q_SLOTS:
 
         app->_statusItem->popUpMenu();
         QTRY_VERIFY(app->baMenu->isVisible());
-        QTest::qWait(500); // let the tray and the menu paint
+        QTRY_VERIFY_WITH_TIMEOUT(screenShows(trayIconWindow()) && screenShows(app->baMenu), 20000);
         const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
         QVERIFY(screen.save(testsupport::screensDir() + QStringLiteral("/tray.png")));
         app->baMenu->hide();
@@ -177,7 +211,7 @@ private Q_SLOTS:
                            .arg(app->thePopover->window()->height())
                            .arg(app->_statusItem->screenRect().x())
                            .arg(app->_statusItem->screenRect().bottom())));
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(screenShows(app->thePopover->window()), 20000);
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
             testsupport::screensDir() + QStringLiteral("/tray-popover.png")));
         app->thePopover->close();

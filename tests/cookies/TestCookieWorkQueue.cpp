@@ -4,12 +4,45 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "cookies/CookieWorkQueue.h"
 #include "tests/support/TestEnvironment.h"
+
+namespace {
+
+constexpr auto generously = std::chrono::seconds(60);
+
+// A gate that jobs wait at until the test opens it. It opens when it goes, so that a test that
+// fails early leaves no job waiting; the jobs hold its shared state, not the gate.
+class Gate
+{
+public:
+    Gate()
+        : m_opened(m_promise.get_future().share())
+    { }
+    ~Gate() { open(); }
+    Gate(const Gate &) = delete;
+    Gate &operator=(const Gate &) = delete;
+
+    void open()
+    {
+        if (!m_open) {
+            m_open = true;
+            m_promise.set_value();
+        }
+    }
+    std::shared_future<void> opened() const { return m_opened; }
+
+private:
+    std::promise<void> m_promise;
+    std::shared_future<void> m_opened;
+    bool m_open = false;
+};
+
+} // namespace
 
 class TestCookieWorkQueue : public QObject
 {
@@ -22,15 +55,20 @@ private Q_SLOTS:
 
 void TestCookieWorkQueue::jobsRunOneAtATimeInTheOrderAsked()
 {
+    std::promise<void> firstStarted;
     CookieWorkQueue queue;
+    Gate gate;
     std::mutex mutex;
     std::vector<int> order;
     std::atomic<int> running { 0 };
     std::atomic<int> most { 0 };
     for (int i = 0; i < 40; ++i) {
-        queue.enqueue([&, i] {
+        queue.enqueue([&, i, opened = gate.opened()] {
             most = std::max(most.load(), ++running);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (i == 0) {
+                firstStarted.set_value();
+                opened.wait_for(generously);
+            }
             {
                 std::lock_guard lock(mutex);
                 order.push_back(i);
@@ -38,7 +76,11 @@ void TestCookieWorkQueue::jobsRunOneAtATimeInTheOrderAsked()
             --running;
         });
     }
-    QVERIFY(queue.outstanding() > 0);
+    // The first job holds the worker until every job is queued behind it: a queue that ran jobs
+    // side by side would start the others meanwhile.
+    QCOMPARE(firstStarted.get_future().wait_for(generously), std::future_status::ready);
+    QCOMPARE(queue.outstanding(), 40);
+    gate.open();
     QVERIFY(QTest::qWaitFor([&] { return queue.isIdle(); }, 30000));
     std::vector<int> expected(40);
     for (int i = 0; i < 40; ++i)
@@ -76,23 +118,18 @@ void TestCookieWorkQueue::handOverRunsOnTheMainThreadWhileTheJobWaits()
 
 void TestCookieWorkQueue::goingAwayGivesUpTheWaitingHandOverAndDropsQueuedJobs()
 {
-    std::atomic<bool> waiting { false };
     std::atomic<bool> handedOver { false };
     std::atomic<bool> laterRan { false };
     std::atomic<int> result { -1 };
     {
+        std::promise<void> waiting;
         CookieWorkQueue queue;
-        queue.enqueue([&] {
-            waiting = true;
-            result = queue.performOnMainAndWait([&] { handedOver = true; }) ? 1 : 0;
-        });
+        queue.setHandOverWaitHookForTesting([&waiting] { waiting.set_value(); });
+        queue.enqueue(
+            [&] { result = queue.performOnMainAndWait([&] { handedOver = true; }) ? 1 : 0; });
         queue.enqueue([&] { laterRan = true; });
         // The main thread does not turn its event loop, so the hand-over stays waiting.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!waiting && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        QVERIFY(waiting);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QCOMPARE(waiting.get_future().wait_for(generously), std::future_status::ready);
     } // must return: the job is released and joined, not waited on forever
     QCOMPARE(result.load(), 0);
     QCoreApplication::processEvents(); // the posted hand-over finds nothing to run

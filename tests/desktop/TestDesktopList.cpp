@@ -607,7 +607,6 @@ private Q_SLOTS:
         QWidget *view = m_list->view();
         view->resize(380, 640);
         view->show();
-        QTest::qWait(50);
         const QString file = testsupport::screensDir() + QStringLiteral("/desktop-list.png");
         QVERIFY(view->grab().save(file));
     }

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/AppDelegate.h"
@@ -230,7 +231,8 @@ private Q_SLOTS:
         QWidget *window = m_app->window();
         window->resize(900, 560);
         window->show();
-        QTest::qWait(50);
+        // The cells overflow the view: it is laid out once its scroll bar shows.
+        QTRY_VERIFY(m_browser->verticalScrollBar()->isVisible());
         QVERIFY(
             window->grab().save(testsupport::screensDir() + QStringLiteral("/image-browser.png")));
     }

@@ -42,6 +42,24 @@ QByteArray infoPlist(const QByteArray &identifier)
         + identifier + "</string></dict></plist>\n";
 }
 
+// The processes this program started that are not reaped yet.
+QList<int> childProcesses()
+{
+    QList<int> children;
+    const QByteArray self = QByteArray::number(::getpid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self)
+            children.append(pid.toInt());
+    }
+    return children;
+}
+
 // Starts a copy of /bin/sleep at the given path; the process is killed with the object.
 class SleepingCopy
 {
@@ -260,7 +278,9 @@ void TestWorkspace::recorderTakesRequestsAndLaunchesNothing()
     QCOMPARE(recorder.openedFiles, QStringList { "/missing/but/recorded" });
     QCOMPARE(
         recorder.revealed, (QList<QPair<QString, QString>> { { "/x/item", "/x" }, { "", "/y" } }));
-    QTest::qWait(300);
+    // A launched tool stays a child of this program until it has written its log, ended and been
+    // reaped: with no child left, the missing log shows that nothing was launched.
+    QTRY_VERIFY_WITH_TIMEOUT(childProcesses().isEmpty(), 20000);
     QVERIFY(!QFile::exists(m_tools->path() + "/xdg-open.log"));
 }
 
