@@ -489,6 +489,8 @@ private:
     void refreshOpenTrashWindow();
     // The confirm table's rows become these.
     void showProtectRows(QDTrashFileNodeList rows);
+    // The confirm table's cell in a column for a row: only the "Name" column has cells.
+    std::shared_ptr<platform::TableCellView> confirmTableCell(const QString &column, qsizetype row);
 
     QWidget *m_window = nullptr;
     bool m_shownIsListing = false; // the shown list holds a folder listing

@@ -3,15 +3,19 @@
 #include <QWidget>
 
 #include "app/AppDelegate.h"
+#include "app/DateText.h"
 #include "autoempty/PPopoverWindowConterller.h"
 #include "autoempty/ProtectionTest.h"
+#include "autoempty/YFTableCellView.h"
 #include "platform/Application.h"
 #include "platform/FileManager.h"
 #include "platform/TableView.h"
 #include "platform/Window.h"
 #include "trash/QDViewController.h"
+#include "trash/TrashIconCache.h"
 #include "trash/TrashItemActions.h"
 #include "trash/TrashPlaces.h"
+#include "trash/TrashTableModel.h"
 
 namespace {
 QString lastComponent(const QString &path)
@@ -187,4 +191,28 @@ void AppDelegate::showProtectRows(QDTrashFileNodeList rows)
     protectTabController->setContent(std::make_shared<QDTrashFileNodeList>(std::move(rows)));
     if (protectTableView)
         protectTableView->reloadData();
+}
+
+std::shared_ptr<platform::TableCellView> AppDelegate::confirmTableCell(
+    const QString &column, qsizetype row)
+{
+    if (column != QLatin1String("Name") || !protectTabController)
+        return nullptr;
+    auto cell = std::make_shared<YFTableCellView>();
+    cell->identifier = column;
+    const auto record = protectTabController->objectAt(row);
+    if (!record)
+        return cell;
+    cell->fileNode = record;
+    if (!record->theFileName().isNull())
+        cell->text = trashCellText(record->theFileName());
+    cell->image = TrashIconCache::cellIcon(protectTableView, cell, record->theTrashPath(), 32);
+    if (!record->theOrignalpath().isNull())
+        cell->origFullPath
+            = QStringLiteral("Source Path: %1").arg(trashCellText(record->theOrignalpath()));
+    const QDateTime date = record->lastModifiedDate();
+    if (date.isValid())
+        cell->mDatelab = trashTableDateText(date);
+    cell->selectBtn = record->bSelected();
+    return cell;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMetaType>
 #include <QString>
 
 #include <memory>
@@ -36,5 +35,3 @@ public:
     void checkBoxClicked() override { CheckTheFileAction(nullptr); }
     void doubleClicked() override { FindFileAction(nullptr); }
 };
-
-Q_DECLARE_METATYPE(std::shared_ptr<QDTrashFileNode>)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 
 #include <memory>
@@ -89,3 +90,6 @@ private:
 // the path itself looked at, a link not followed). False when the item is gone, when another item
 // stands there now, and for a record listed without an identity.
 bool holdsListedItem(const QDTrashFileNode &record);
+
+// Rows of the trash and confirm tables carry their record as their item.
+Q_DECLARE_METATYPE(std::shared_ptr<QDTrashFileNode>)

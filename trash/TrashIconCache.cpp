@@ -10,7 +10,17 @@
 #include "platform/FileManager.h"
 #include "platform/TableView.h"
 #include "platform/Workspace.h"
-#include "trash/TrashListView.h"
+
+QSizeF scaledIconSize(const QSizeF &imageSize, qreal longerSide)
+{
+    const qreal width = imageSize.width();
+    const qreal height = imageSize.height();
+    if (width <= 0 || height <= 0)
+        return { longerSide, longerSide };
+    if (width > height)
+        return { longerSide, height * longerSide / width };
+    return { width * longerSide / height, longerSide };
+}
 
 namespace {
 
@@ -79,6 +89,14 @@ QImage TrashIconCache::icon(const QString &path, qreal longerSide, Ready ready)
     if (picture && !picture->isNull())
         return picture->image;
     return kindIcon(path, side);
+}
+
+QImage TrashIconCache::cellIcon(platform::TableView *table,
+    const std::shared_ptr<platform::TableCellView> &cell, const QString &path, qreal longerSide)
+{
+    if (!table)
+        return {};
+    return of(table)->icon(path, longerSide, table->cellImageSetter(cell));
 }
 
 QImage TrashIconCache::kindIcon(const QString &path, int longerSide)

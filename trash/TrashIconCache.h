@@ -3,15 +3,18 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "platform/PictureCache.h"
 
 namespace platform {
+class TableCellView;
 class TableView;
-}
+} // namespace platform
 
 // The icons of a trash table's rows. An item that is a picture shows itself, decoded at the size
 // it is drawn at (QImageReader::setScaledSize) on a worker thread, once per path, modification
@@ -39,6 +42,12 @@ public:
     // no picture: its kind's icon stays right).
     QImage icon(const QString &path, qreal longerSide, Ready ready = {});
 
+    // The icon a cell of `table` shows now for the item at `path`; when the item's picture
+    // arrives later, the cell takes it and the table is redrawn.
+    static QImage cellIcon(platform::TableView *table,
+        const std::shared_ptr<platform::TableCellView> &cell, const QString &path,
+        qreal longerSide);
+
     // For tests: whether no decode is queued or running, and how many have been started.
     bool isIdle() const { return m_pictures->isIdle(); }
     int decodesStarted() const { return m_pictures->picturesStarted(); }
@@ -49,6 +58,10 @@ private:
     platform::PictureCache *m_pictures; // a child: goes with this cache
     QHash<QPair<qint64, int>, QImage> m_kindIcons; // (QIcon::cacheKey, longer side)
 };
+
+// The size an icon is drawn at: its aspect kept, its longer side `longerSide` points (a square
+// image becomes longerSide by longerSide).
+QSizeF scaledIconSize(const QSizeF &imageSize, qreal longerSide);
 
 // The picture of a regular file decoded at its drawn size (longer side `longerSide`, aspect kept),
 // or a null image when the item is not a regular file or not a picture. Any thread.

@@ -19,9 +19,9 @@
 #include "places/TrashFolders.h"
 #include "trash/QDTrashFileNode.h"
 #include "trash/QDViewController.h"
-#include "trash/TrashListView.h"
 #include "trash/TrashPlaces.h"
 #include "trash/TrashScan.h"
+#include "trash/TrashTableModel.h"
 
 QList<qsizetype> chosenRecordRows(
     qsizetype clickedRow, const QList<qsizetype> &selectedRows, qsizetype rowCount)

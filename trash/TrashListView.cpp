@@ -1,59 +1,16 @@
-#include "trash/TrashListView.h"
-
 #include <QAbstractButton>
-#include <QIcon>
 
 #include <algorithm>
 
 #include "app/AppDelegate.h"
-#include "app/DateText.h"
 #include "app/SizeText.h"
-#include "autoempty/YFTableCellView.h"
-#include "platform/FileManager.h"
 #include "platform/TableView.h"
 #include "platform/Workspace.h"
 #include "trash/QDViewController.h"
 #include "trash/TrashIconCache.h"
 #include "trash/TrashPlaces.h"
 #include "trash/TrashScan.h"
-
-QSizeF scaledIconSize(const QSizeF &imageSize, qreal longerSide)
-{
-    const qreal width = imageSize.width();
-    const qreal height = imageSize.height();
-    if (width <= 0 || height <= 0)
-        return { longerSide, longerSide };
-    if (width > height)
-        return { longerSide, height * longerSide / width };
-    return { width * longerSide / height, longerSide };
-}
-
-namespace {
-
-// What a cell shows for its item's icon now; when the item's picture arrives later, the cell
-// takes it and the table is redrawn.
-QImage cellIcon(platform::TableView *table, const std::shared_ptr<platform::TableCellView> &cell,
-    const QString &path, qreal longerSide)
-{
-    return TrashIconCache::of(table)->icon(path, longerSide, table->cellImageSetter(cell));
-}
-
-} // namespace
-
-QString trashCellText(const QString &text)
-{
-    QString shown = platform::displayName(text);
-    for (QChar &c : shown) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QChar::ReplacementCharacter;
-    }
-    return shown;
-}
-
-QString trashPathColumnText(const QString &originalPath)
-{
-    return originalPath.size() < 2 ? QStringLiteral("--") : trashCellText(originalPath);
-}
+#include "trash/TrashTableModel.h"
 
 qsizetype AppDelegate::numberOfRowsInTableView(platform::TableView *tableView)
 {
@@ -67,52 +24,20 @@ qsizetype AppDelegate::numberOfRowsInTableView(platform::TableView *tableView)
 std::shared_ptr<platform::TableCellView> AppDelegate::tableView_viewForTableColumn_row(
     platform::TableView *tableView, const QString &column, qsizetype row)
 {
-    if (tableView && tableView == theTableView) {
-        auto cell = tableView->makeViewWithIdentifier(column, this);
-        const auto record = shownRecordAt(row);
-        if (!record)
-            return cell;
-        if (column == QLatin1String("Name")) {
-            if (!record->theFileName().isNull())
-                cell->text = trashCellText(record->theFileName());
-            cell->image = cellIcon(tableView, cell, record->theTrashPath(), 18);
-        } else if (column == QLatin1String("Size")) {
-            if (!record->theFileSize().isNull())
-                cell->text = record->theFileSize();
-        } else if (column == QLatin1String("Permisson")) {
-            if (!record->theFilePermission().isNull())
-                cell->text = record->theFilePermission();
-        } else if (column == QLatin1String("Path")) {
-            cell->text = trashPathColumnText(record->theOrignalpath());
-        } else if (column == QLatin1String("Date")) {
-            const QDateTime date = record->lastModifiedDate();
-            if (date.isValid())
-                cell->text = trashTableDateText(date);
-        }
+    if (tableView && tableView == protectTableView)
+        return confirmTableCell(column, row);
+    if (!tableView || tableView != theTableView)
+        return nullptr;
+    auto cell = tableView->makeViewWithIdentifier(column, this);
+    const auto record = shownRecordAt(row);
+    const std::optional<TrashTableModel::Column> shown = TrashTableModel::columnNamed(column);
+    if (!record || !shown)
         return cell;
-    }
-    if (tableView && tableView == protectTableView) {
-        if (column != QLatin1String("Name") || !protectTabController)
-            return nullptr;
-        auto cell = std::make_shared<YFTableCellView>();
-        cell->identifier = column;
-        const auto record = protectTabController->objectAt(row);
-        if (!record)
-            return cell;
-        cell->fileNode = record;
-        if (!record->theFileName().isNull())
-            cell->text = trashCellText(record->theFileName());
-        cell->image = cellIcon(tableView, cell, record->theTrashPath(), 32);
-        if (!record->theOrignalpath().isNull())
-            cell->origFullPath
-                = QStringLiteral("Source Path: %1").arg(trashCellText(record->theOrignalpath()));
-        const QDateTime date = record->lastModifiedDate();
-        if (date.isValid())
-            cell->mDatelab = trashTableDateText(date);
-        cell->selectBtn = record->bSelected();
-        return cell;
-    }
-    return nullptr;
+    if (std::optional<QString> text = TrashTableModel::cellText(*record, *shown))
+        cell->text = std::move(text);
+    if (*shown == TrashTableModel::Column::Name)
+        cell->image = TrashIconCache::cellIcon(tableView, cell, record->theTrashPath(), 18);
+    return cell;
 }
 
 QVariant AppDelegate::tableView_itemForRow(platform::TableView *tableView, qsizetype row)

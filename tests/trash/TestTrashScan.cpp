@@ -27,7 +27,7 @@
 #include "tests/support/Watchdog.h"
 #include "trash/QDViewController.h"
 #include "trash/TrashIconCache.h"
-#include "trash/TrashListView.h"
+#include "trash/TrashTableModel.h"
 
 using testsupport::AppHarness;
 using testsupport::TempMacRoot;
@@ -399,25 +399,35 @@ private Q_SLOTS:
         QCOMPARE(m_harness->recorder().revealed.size(), 1);
     }
 
-    void pathAndDateColumnTexts()
+    void everyColumnOfTheInterfaceShowsItsTextFromTheModel()
     {
         m_root->writeFile(trashRelative("x"), "x");
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         const auto record = app->ViewArrayController->objectAt(0);
-        for (const auto &[origin, text] : { std::pair<QString, QString> { "/", "--" },
-                 { "--", "--" }, { "", "--" }, { "/Users/u/Desktop/x", "/Users/u/Desktop/x" } }) {
-            record->setTheOrignalpath(origin);
-            app->theTableView->reloadData();
-            QCOMPARE(cellText(app, 0, "Path"), text);
-        }
+        record->setTheOrignalpath("/");
         record->setLastModifiedDate(QDateTime(QDate(2017, 5, 12), QTime(10, 11, 12), Qt::UTC));
-        QCOMPARE(cellText(app, 0, "Date"), QStringLiteral("2017-05-12 10:11:12"));
         QCOMPARE(standardDateDescription(record->lastModifiedDate()),
             QStringLiteral("2017-05-12 10:11:12 +0000"));
+        app->theTableView->reloadData();
+
+        // The table's columns, as its interface file names them, each drawn with its text.
+        const QStringList columns = app->theTableView->columnIdentifiers();
+        QCOMPARE(columns.size(), TrashTableModel::ColumnCount);
+        for (int i = 0; i < columns.size(); ++i) {
+            const auto column = TrashTableModel::columnNamed(columns.at(i));
+            QVERIFY2(column, qPrintable(columns.at(i)));
+            QCOMPARE(app->theTableView->cellData(0, i).toString(),
+                TrashTableModel::cellText(*record, *column).value_or(QString()));
+        }
         QCOMPARE(cellText(app, 0, "Name"), QStringLiteral("x"));
         QCOMPARE(cellText(app, 0, "Size"), QStringLiteral("1.00bytes"));
         QVERIFY(cellText(app, 0, "Permisson").endsWith(')'));
+        QCOMPARE(cellText(app, 0, "Path"), QStringLiteral("--"));
+        QCOMPARE(cellText(app, 0, "Date"), QStringLiteral("2017-05-12 10:11:12"));
+        // A column the table does not know gets its cell, showing nothing.
+        const auto other = app->tableView_viewForTableColumn_row(app->theTableView, "Kind", 0);
+        QVERIFY(other && !other->text && other->image.isNull());
     }
 
     void iconsKeepTheirAspect_data()
