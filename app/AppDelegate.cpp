@@ -15,6 +15,7 @@
 #include "app/WKUpdateController.h"
 #include "autoempty/AutomaticEmptying.h"
 #include "autoempty/PPopoverWindowConterller.h"
+#include "cookies/CookieStore.h"
 #include "cookies/CookieTableController.h"
 #include "cookies/CookieWorkQueue.h"
 #include "desktop/WKFileInfoPopViewController.h"
@@ -32,6 +33,8 @@
 #include "platform/TableView.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
+#include "trash/ProtectionLists.h"
+#include "trash/PutBackList.h"
 #include "trash/QDTrashController.h"
 #include "trash/QDViewController.h"
 #include "trash/TrashPlaces.h"
@@ -112,6 +115,8 @@ AppDelegate::AppDelegate()
     currentDesktopotherArray = std::make_shared<JXFileNodeList>();
     browseArray = std::make_shared<std::vector<std::shared_ptr<IKImageItem>>>();
     parentArray = std::make_shared<std::vector<std::vector<std::shared_ptr<IKImageItem>>>>();
+    TrashOrigPathArray = std::make_unique<PutBackList>();
+    emptyingProtectionLists = std::make_unique<ProtectionLists>();
     trashItemsArray = std::make_shared<QDTrashFileNodeList>();
     lastItemsArray = std::make_shared<QDTrashFileNodeList>();
     protectTabArray = std::make_shared<QDTrashFileNodeList>();
@@ -390,7 +395,7 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
 
     fillInAbsentDefaults(defaults);
 
-    showLastEmptying(thePopViewController);
+    showLastEmptying();
 
     senvikTimer = platform::scheduledRepeatingTimer(
         21600.0, [this] { CleanUpTimer_hander(senvikTimer.get()); });

@@ -22,10 +22,6 @@
 #include "platform/TableView.h"
 #include "platform/UserNotifications.h"
 #include "platform/Window.h"
-#include "autoempty/ProtectionTest.h"
-#include "cookies/CookieStore.h"
-#include "trash/PutBackList.h"
-#include "trash/QDTrashFileNode.h"
 
 class QAbstractButton;
 class QLabel;
@@ -33,15 +29,22 @@ class QListView;
 class QMenu;
 class QWidget;
 
+// What the application object holds of the features, declared here and defined in their folders:
+// this header includes none of them, and each field of a feature's type is held through a pointer.
 class JXFileNode;
 class JXLeftButton;
 class IKImageItem;
 class PPopoverviewConterller;
 class PPopoverWindowConterller;
+class PutBackList;
 class QDTrashController;
+class QDTrashFileNode;
+using QDTrashFileNodeList = std::vector<std::shared_ptr<QDTrashFileNode>>;
 class QDViewController;
+struct ProtectionLists;
 class CookieTableController;
 class CookieWorkQueue;
+struct CookieStore;
 class WKCookFileNode;
 using WKCookFileNodeList = std::vector<std::shared_ptr<WKCookFileNode>>;
 class WKCustomeWindow;
@@ -264,8 +267,9 @@ public:
     void ForceEmptyTrashFileThreader(QObject *object);
     // The administrator alert; on OK the remover is started for the survivors of the pass.
     void ShowForceEmptyAlertToMainThread(const QStringList &survivors);
-    // Claims the one emptying run and detaches its worker; false (and a log line) while one runs.
-    bool startForcedEmptying();
+    // Claims the one emptying run and detaches its worker, which walks these protection lists;
+    // false (and a log line) while one runs.
+    bool startForcedEmptying(const ProtectionLists &lists);
     bool isForcedEmptyingRunning() const { return forcedEmptyingRuns.load(); }
 
     // ---- automatic emptying
@@ -279,6 +283,9 @@ public:
         const platform::UserNotification &notification) override;
 
     // ---- protection lists, protection test and confirm window
+    // Both protection lists as they are now, taken together under their lock; none without the
+    // protection controller.
+    ProtectionLists currentProtectionLists() const;
     QWidget *GetDeleteProtectWindow();
     bool CheckFileBeProtectWithPath(const QString &path);
     void CheckIfNeedDeleteConfirm();
@@ -380,7 +387,7 @@ public:
     // ---------------------------------------------------------------- trash manager
     // The put-back list, guarded by TrashOrigPathLock: the reader builds a new list without the
     // lock and swaps it in under it; a lookup holds it while it searches.
-    PutBackList TrashOrigPathArray;
+    std::unique_ptr<PutBackList> TrashOrigPathArray;
     std::mutex TrashOrigPathLock;
     std::shared_ptr<QDTrashFileNodeList> trashItemsArray;
     std::shared_ptr<QDTrashFileNodeList> lastItemsArray;
@@ -404,9 +411,10 @@ public:
     platform::ImageView *protectGroundView = nullptr;
     QAbstractButton *selectAllProtectBtn = nullptr;
     // The emptying run: set while its worker runs; the worker alone reads its copy of the
-    // protection lists and fills protectItemArray and protectTabArray.
+    // protection lists (set when the run is claimed) and fills protectItemArray and
+    // protectTabArray.
     std::atomic<bool> forcedEmptyingRuns { false };
-    ProtectionLists emptyingProtectionLists;
+    std::unique_ptr<ProtectionLists> emptyingProtectionLists;
 
     // ---------------------------------------------------------------- desktop tidy
     std::shared_ptr<JXFileNodeList> currentDesktopAllArray;
@@ -433,7 +441,7 @@ public:
     // ---------------------------------------------------------------- cookie viewer
     std::shared_ptr<WKCookFileNodeList> cookArray;
     std::shared_ptr<WKCookFileNodeList> newCookieArray;
-    std::optional<CookieStore> newCookieStore; // the store newCookieArray's records came from
+    std::unique_ptr<CookieStore> newCookieStore; // the store newCookieArray's records came from
     std::shared_ptr<QList<qint64>> pagesizeArray;
     CookieTableController *dataController = nullptr;
     platform::TableView *dataTableView = nullptr;
@@ -491,6 +499,16 @@ private:
     void showProtectRows(QDTrashFileNodeList rows);
     // The confirm table's cell in a column for a row: only the "Name" column has cells.
     std::shared_ptr<platform::TableCellView> confirmTableCell(const QString &column, qsizetype row);
+    // Shows the last emptying in the settings panel: LastsCleanTrashData (when stored) and the UTC
+    // day of LastCleanDate, "(2024-05-01)". Nothing when no LastCleanDate is stored.
+    void showLastEmptying();
+    // The cookie pane's spinner: shown and animated when a cookie job is asked for; hidden by the
+    // job's main-thread end unless another job waits its turn.
+    void showCookieProgress();
+    void hideCookieProgress();
+    // The store of the last read: what binaryCookie, bFireFoxCookie and currentScanFilePath
+    // describe.
+    CookieStore lastReadCookieStore() const;
 
     QWidget *m_window = nullptr;
     bool m_shownIsListing = false; // the shown list holds a folder listing

@@ -8,13 +8,15 @@
 #include <QMenu>
 #include <QSlider>
 
-#include "app/SizeText.h"
 #include "app/WKLeftTipButton.h"
+#include "desktop/DesktopSearch.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SizeText.h"
 #include "platform/TableView.h"
 
 PPopoverviewConterller::PPopoverviewConterller()
     : platform::ViewController(QStringLiteral("PopoView"))
+    , m_searchTickets(std::make_unique<DesktopSearchTickets>())
 {
     tableArray = std::make_shared<JXFileNodeList>();
     filterArray = std::make_shared<JXFileNodeList>();
@@ -110,10 +112,10 @@ void PPopoverviewConterller::setUpPanel()
 
 QString PPopoverviewConterller::size_to_unit_out_buffer(quint64 size, char *buffer)
 {
-    return QString::fromLatin1(writeSizeText(size, 1, buffer));
+    return QString::fromLatin1(platform::writeSizeText(size, 1, buffer));
 }
 
 char *PPopoverviewConterller::class_size_to_unit_out_buffer(quint64 size, char *buffer)
 {
-    return writeSizeText(size, 1, buffer);
+    return platform::writeSizeText(size, 1, buffer);
 }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/DesktopSearch.h"
 #include "platform/TableView.h"
 #include "platform/ViewController.h"
 
@@ -20,6 +19,9 @@ class QMenu;
 class QMimeData;
 class QSlider;
 
+class DesktopSearchTickets;
+class JXFileNode;
+using JXFileNodeList = std::vector<std::shared_ptr<JXFileNode>>;
 class JXTypeButton;
 
 namespace platform {
@@ -82,12 +84,7 @@ public:
     void RefreshTableViewMainThreadHandle(QObject *object);
 
     // ---- desktop search and row actions
-    struct SearchRequest
-    {
-        QString text;
-        JXFileNodeList records; // the shown list when the search started
-        DesktopSearchTickets::Ticket ticket;
-    };
+    struct SearchRequest; // defined with the desktop list
     void controlTextDidChange(const platform::Notification &notification);
     void StartSearchThread(SearchRequest request);
     void initFilterViewThreadHandle();
@@ -174,5 +171,5 @@ private:
     // when it succeeded or the item is gone, and stays otherwise.
     void actOnRecordInBackground(std::shared_ptr<JXFileNode> record, std::function<bool()> act);
 
-    DesktopSearchTickets m_searchTickets;
+    std::unique_ptr<DesktopSearchTickets> m_searchTickets;
 };

@@ -1,67 +1,15 @@
-#include "app/SizeText.h"
-
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-
+// The application object's size text and hex reading, over the platform's routines.
 #include "app/AppDelegate.h"
 
-char *writeSizeText(quint64 count, int decimals, char *buffer)
-{
-    // Each step is a single-precision division, as the stored texts have always been made.
-    const float x = static_cast<float>(count);
-    float value = x;
-    const char *unit = "bytes";
-    if (count <= 999ULL) {
-        value = x;
-    } else if (count <= 999999ULL) {
-        value = x / 1000.0f;
-        unit = "KB";
-    } else if (count <= 999999999ULL) {
-        value = x / 1000.0f / 1000.0f;
-        unit = "MB";
-    } else if (count < 1000000000000ULL) {
-        value = x / 1000.0f / 1000.0f / 1000.0f;
-        unit = "GB";
-    } else {
-        value = x / 1000.0f / 1000.0f / 1000.0f / 1000.0f;
-        unit = "TB";
-    }
-    std::snprintf(
-        buffer, 100, decimals == 1 ? "%.1f%s" : "%.2f%s", static_cast<double>(value), unit);
-    return buffer;
-}
-
-QString sizeTextString(quint64 count)
-{
-    char buffer[100] = {};
-    return QString::fromLatin1(AppDelegate::size_to_unit_out_buffer(count, buffer));
-}
-
-char *readHexString(FILE *file, qint64 offset, qint32 n, char *buffer)
-{
-    if (!file || n <= 0)
-        return nullptr;
-    std::vector<unsigned char> scratch(static_cast<size_t>(n), 0);
-    if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0)
-        return buffer;
-    const size_t got = std::fread(scratch.data(), 1, scratch.size(), file);
-    Q_UNUSED(got); // a short read leaves the rest zero
-    static const char digits[] = "0123456789abcdef";
-    for (size_t i = 0; i < scratch.size(); ++i) {
-        buffer[2 * i] = digits[scratch[i] >> 4];
-        buffer[2 * i + 1] = digits[scratch[i] & 0x0F];
-    }
-    return buffer;
-}
+#include "platform/SizeText.h"
 
 char *AppDelegate::size_to_unit_out_buffer(quint64 size, char *buffer)
 {
-    return writeSizeText(size, 2, buffer);
+    return platform::writeSizeText(size, 2, buffer);
 }
 
 char *AppDelegate::getHexString_offset_longth_theChar(
     FILE *file, qint64 offset, qint32 n, char *buffer)
 {
-    return readHexString(file, offset, n, buffer);
+    return platform::readHexString(file, offset, n, buffer);
 }

@@ -3,8 +3,6 @@
 #include <QDateTime>
 #include <QString>
 
-class PPopoverviewConterller;
-
 // The interval of a schedule title of the settings panel, in seconds, matched exactly: "Daily"
 // 86400, "3 Days" 259200, "Every Week" 604800, "Two Weeks" 1209600, "Monthly" 2592000,
 // "Two Months" 5184000; 0 for any other title.
@@ -17,6 +15,5 @@ quint64 wholeSecondsElapsed(const QDateTime &last, const QDateTime &now);
 // Whether the schedule is due: its interval is at most the whole seconds elapsed.
 bool scheduleIsDue(const QString &title, const QDateTime &last, const QDateTime &now);
 
-// Shows the last emptying in the settings panel: LastsCleanTrashData (when stored) and the UTC day
-// of LastCleanDate, "(2024-05-01)". Nothing when no LastCleanDate is stored.
-void showLastEmptying(PPopoverviewConterller *controller);
+// The last-emptying text of the settings panel: "(2026-12-15)", the date's UTC day.
+QString lastCleanDateText(const QDateTime &date);

@@ -3,12 +3,12 @@
 #include <QWidget>
 
 #include "app/AppDelegate.h"
-#include "app/DateText.h"
 #include "autoempty/PPopoverWindowConterller.h"
 #include "autoempty/ProtectionTest.h"
 #include "autoempty/YFTableCellView.h"
 #include "platform/Application.h"
 #include "platform/FileManager.h"
+#include "platform/PathComponents.h"
 #include "platform/TableView.h"
 #include "platform/Window.h"
 #include "trash/QDViewController.h"
@@ -18,11 +18,6 @@
 #include "trash/TrashTableModel.h"
 
 namespace {
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 // The confirm table shows three lines a row (name, put-back location, date) beside a 32-point icon.
 void setUpConfirmTable(platform::TableView *table)
 {
@@ -49,12 +44,17 @@ void AppDelegate::ShowDeleteProtectWindow(QObject *sender)
         platform::makeKeyAndOrderFront(deleteProtectWindow);
 }
 
+ProtectionLists AppDelegate::currentProtectionLists() const
+{
+    return protectViewController ? protectViewController->protectionLists() : ProtectionLists();
+}
+
 bool AppDelegate::CheckFileBeProtectWithPath(const QString &path)
 {
-    if (emptyingProtectionLists.isEmpty())
+    if (emptyingProtectionLists->isEmpty())
         return false;
-    const QString location = getOrigFilePath(lastComponent(path));
-    if (!isProtectedTrashEntry(path, location, emptyingProtectionLists))
+    const QString location = getOrigFilePath(platform::lastPathComponent(path));
+    if (!isProtectedTrashEntry(path, location, *emptyingProtectionLists))
         return false;
     protectItemArray.append(path);
     return true;
@@ -71,7 +71,7 @@ void AppDelegate::CheckIfNeedDeleteConfirm()
     const auto homeTrash = VettedTrashFolder::openForUse(homeTrashPath());
     for (const QString &path : std::as_const(protectItemArray)) {
         auto node = std::make_shared<QDTrashFileNode>();
-        const QString name = lastComponent(path);
+        const QString name = platform::lastPathComponent(path);
         node->setTheFileName(name);
         node->setTheTrashPath(path);
         if (homeTrash && homeTrash->entryPath(name) == path) {

@@ -1,7 +1,7 @@
 #include "autoempty/ProtectionTest.h"
 
-#include "desktop/DesktopRecord.h"
 #include "platform/FileManager.h"
+#include "platform/PathComponents.h"
 
 namespace {
 bool equalFoldingAscii(const QString &left, const QString &right)
@@ -40,7 +40,7 @@ bool isProtectedTrashEntry(
     const QString &path, const QString &location, const ProtectionLists &lists)
 {
     bool matched = false;
-    const QString extension = pathExtension(path);
+    const QString extension = platform::pathExtension(path);
     for (const QString &entry : lists.extensions) {
         if (extensionEntryMatches(entry, extension)) {
             matched = true;

@@ -1,17 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-// The user's two protection lists as one emptying sees them: taken together, under the lists'
-// lock, when the emptying starts.
-struct ProtectionLists
-{
-    QStringList extensions; // as typed, normally without the dot
-    QStringList folders; // absolute folder paths
-
-    bool isEmpty() const { return extensions.isEmpty() && folders.isEmpty(); }
-};
+#include "trash/ProtectionLists.h"
 
 // An extension entry as the protection test reads it: without the blanks around it and without a
 // leading "*." or "." (" PDF " reads PDF, "*.pdf" and ".pdf" read pdf). The entry itself stays

@@ -3,9 +3,9 @@
 #include <limits>
 #include <optional>
 
-#include "app/PPopoverviewConterller.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
+#include "platform/SizeText.h"
 
 float storageSliderRatio(int value, double maximum)
 {
@@ -34,9 +34,10 @@ StorageThreshold storageThresholdForRatio(float ratio)
 
 QString storageThresholdLabel(quint64 bytes)
 {
+    // The popover controller's one-decimal size text (class_size_to_unit_out_buffer).
     char buffer[100] = {};
     return QStringLiteral(" %1").arg(
-        QString::fromLatin1(PPopoverviewConterller::class_size_to_unit_out_buffer(bytes, buffer)));
+        QString::fromLatin1(platform::writeSizeText(bytes, 1, buffer)));
 }
 
 int storageSliderPosition(quint64 bytes)

@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 
 #include "app/AppDelegate.h"
-#include "app/SizeText.h"
 #include "cookies/BinaryCookieReader.h"
 #include "cookies/CookieLimits.h"
 #include "cookies/CookieText.h"
 #include "platform/Log.h"
+#include "platform/SizeText.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ QByteArray hexText(FILE *file, quint64 offset, qint32 length)
     if (!file || length < 1 || length > 8)
         return {};
     QByteArray text(2 * length, '\0');
-    readHexString(file, qint64(offset), length, text.data());
+    platform::readHexString(file, qint64(offset), length, text.data());
     return text;
 }
 

@@ -1,7 +1,6 @@
 // Cookie export and clearing: the actions, their workers and their main-thread ends.
 #include "app/AppDelegate.h"
 #include "cookies/CookieLocations.h"
-#include "cookies/CookieProgress.h"
 #include "cookies/CookieStore.h"
 #include "cookies/CookieStoreClearing.h"
 #include "cookies/CookieTableController.h"
@@ -19,7 +18,7 @@ void AppDelegate::ActExportCookieData(QObject *sender)
     Q_UNUSED(sender);
     const QString folder = cookieExportFolder();
     platform::FileManager::defaultManager().createDirectoryAtPath(folder, true);
-    showCookieProgress(this);
+    showCookieProgress();
     // The worker walks the list the table shows now, whatever the table shows later.
     WKCookFileNodeList records = dataController ? dataController->content() : WKCookFileNodeList();
     cookieWorkQueue->enqueue([this, folder, records = std::move(records)] {
@@ -39,7 +38,7 @@ void AppDelegate::ActExportCookieDataThreader(
 
 void AppDelegate::ExportFinishOnMainThread()
 {
-    hideCookieProgress(this);
+    hideCookieProgress();
     platform::Workspace::shared().selectFile(QString(), cookieExportFolder());
 }
 
@@ -52,7 +51,7 @@ void AppDelegate::ActRemoveCookieData(QObject *sender)
         = dataController ? dataController->contentStore() : std::nullopt;
     if (!store)
         return;
-    showCookieProgress(this);
+    showCookieProgress();
     cookieWorkQueue->enqueue([this, store = *store] { ActRemoveCookieDataThreader(store); });
 }
 
@@ -78,13 +77,13 @@ void AppDelegate::ActRemoveCookieDataThreader(const CookieStore &store)
 
 void AppDelegate::RemoveFinishOnMainThread(bool cleared, const CookieStore &store)
 {
-    hideCookieProgress(this);
+    hideCookieProgress();
     // The lists keep their records unless the store really was cleared, and only the lists of
     // that store are emptied (a read shown meanwhile keeps its rows); newCookieArray always keeps
     // its records.
     if (!cleared)
         return;
-    if (lastReadCookieStore(this) == store)
+    if (lastReadCookieStore() == store)
         cookArray->clear();
     if (dataController && dataController->contentStore() == store) {
         dataController->setContent(nullptr);

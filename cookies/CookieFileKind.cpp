@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "app/SizeText.h"
+#include "platform/SizeText.h"
 #include "cookies/CookieFiles.h"
 #include "cookies/CookieText.h"
 
@@ -19,7 +19,7 @@ CookieFileKind cookieFileKind(const QString &path, QString *headString)
         return CookieFileKind::Unreadable;
     }
     char head[2 * 4 + 1] = {};
-    readHexString(file, 0, 4, head);
+    platform::readHexString(file, 0, 4, head);
     const QString headText = cookieText(head, sizeof head);
     if (headString)
         *headString = headText;
@@ -28,7 +28,7 @@ CookieFileKind cookieFileKind(const QString &path, QString *headString)
         kind = CookieFileKind::Binary;
     } else {
         char header[2 * 16 + 1] = {};
-        readHexString(file, 0, 16, header);
+        platform::readHexString(file, 0, 16, header);
         if (cookieText(header, sizeof header)
                 .contains(QLatin1String("53514C69746520666F726D6174203300"), Qt::CaseInsensitive))
             kind = CookieFileKind::Database;

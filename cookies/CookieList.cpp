@@ -2,40 +2,40 @@
 #include <QWidget>
 
 #include "app/AppDelegate.h"
-#include "cookies/CookieProgress.h"
+#include "cookies/CookieStore.h"
 #include "cookies/CookieTableController.h"
 #include "cookies/CookieWorkQueue.h"
 #include "cookies/WKCookFileNode.h"
 #include "platform/ProgressIndicator.h"
 #include "platform/TableView.h"
 
-void showCookieProgress(AppDelegate *app)
+void AppDelegate::showCookieProgress()
 {
-    if (!app->theProgressor)
+    if (!theProgressor)
         return;
-    app->theProgressor->show();
-    app->theProgressor->startAnimation(app);
+    theProgressor->show();
+    theProgressor->startAnimation(this);
 }
 
-void hideCookieProgress(AppDelegate *app)
+void AppDelegate::hideCookieProgress()
 {
-    if (!app->theProgressor || app->cookieWorkQueue->outstanding() > 1)
+    if (!theProgressor || cookieWorkQueue->outstanding() > 1)
         return;
-    app->theProgressor->hide();
-    app->theProgressor->stopAnimation(app);
+    theProgressor->hide();
+    theProgressor->stopAnimation(this);
 }
 
-CookieStore lastReadCookieStore(const AppDelegate *app)
+CookieStore AppDelegate::lastReadCookieStore() const
 {
-    return CookieStore { app->currentScanFilePath(), app->binaryCookie(), app->bFireFoxCookie };
+    return CookieStore { currentScanFilePath(), binaryCookie(), bFireFoxCookie };
 }
 
 void AppDelegate::ScanFinishOnMainThread()
 {
-    const CookieStore store = lastReadCookieStore(this);
+    const CookieStore store = lastReadCookieStore();
     if (bOpenCookie) {
         newCookieArray->insert(newCookieArray->end(), cookArray->begin(), cookArray->end());
-        newCookieStore = store;
+        newCookieStore = std::make_unique<CookieStore>(store);
         bOpenCookie = false;
     }
     if (dataController) {
@@ -51,5 +51,5 @@ void AppDelegate::ScanFinishOnMainThread()
         dataTableView->deselectAll(this);
         dataTableView->reloadData();
     }
-    hideCookieProgress(this);
+    hideCookieProgress();
 }

@@ -6,7 +6,7 @@
 #include "app/WKLeftTipButton.h"
 #include "cookies/CookieFileKind.h"
 #include "cookies/CookieLocations.h"
-#include "cookies/CookieProgress.h"
+#include "cookies/CookieStore.h"
 #include "cookies/CookieTableController.h"
 #include "cookies/CookieWorkQueue.h"
 #include "cookies/WKCookFileNode.h"
@@ -92,7 +92,8 @@ bool AppDelegate::CookieButtonMouseDownHandle(QObject *button)
         if (dataController) {
             dataController->setContent(nullptr);
             dataController->addObjects(*newCookieArray);
-            dataController->setContentStore(newCookieStore);
+            dataController->setContentStore(
+                newCookieStore ? std::optional<CookieStore>(*newCookieStore) : std::nullopt);
         }
         if (dataTableView) {
             dataTableView->deselectAll(this);
@@ -143,21 +144,21 @@ void AppDelegate::CookieAccessGranted(const QByteArray &bookmark)
 
 void AppDelegate::ScanSafariCookieFile()
 {
-    showCookieProgress(this);
+    showCookieProgress();
     const QString path = safariCookieFilePath();
     cookieWorkQueue->enqueue([this, path] { ScanCookBinaryFilePathhand(path); });
 }
 
 void AppDelegate::ScanChromeCookieFile()
 {
-    showCookieProgress(this);
+    showCookieProgress();
     const QString path = chromeCookieFilePath();
     cookieWorkQueue->enqueue([this, path] { ScanDataBaseCookieFilePathhand(path); });
 }
 
 void AppDelegate::ScanFireFoxCookieFile()
 {
-    showCookieProgress(this);
+    showCookieProgress();
     const std::optional<QString> path = firefoxCookieFilePath();
     cookieWorkQueue->enqueue([this, path] { ScanFireFoxDataBaseCookieFilePathhand(path); });
 }
@@ -207,12 +208,12 @@ void AppDelegate::CheckFilePathISCookie(const QString &path)
         return;
     platform::log(QStringLiteral("headString===%1==").arg(headString));
     if (kind == CookieFileKind::Binary) {
-        showCookieProgress(this);
+        showCookieProgress();
         cookieWorkQueue->enqueue([this, path] { ScanCookBinaryFilePathhand(path); });
         platform::log(QStringLiteral("636f6f6b"));
     } else if (kind == CookieFileKind::Database) {
         platform::log(QStringLiteral("53514C69746520666F726D6174203300"));
-        showCookieProgress(this);
+        showCookieProgress();
         cookieWorkQueue->enqueue([this, path] { ScanDataBaseCookieFilePathhand(path); });
     }
 }

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class AppDelegate;
-
 // A cookie store as a read took it: its file and how it was read. The cookie table remembers the
 // store its records came from, and clearing acts on that store.
 struct CookieStore
@@ -14,6 +12,3 @@ struct CookieStore
 
     bool operator==(const CookieStore &) const = default;
 };
-
-// The store of the last read: what binaryCookie, bFireFoxCookie and currentScanFilePath describe.
-CookieStore lastReadCookieStore(const AppDelegate *app);

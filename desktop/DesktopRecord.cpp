@@ -6,23 +6,19 @@
 
 #include <algorithm>
 
-#include "app/DateText.h"
-#include "app/SizeText.h"
 #include "desktop/ExtensionTables.h"
+#include "platform/DateText.h"
 #include "platform/FileManager.h"
+#include "platform/PathComponents.h"
 #include "platform/PictureCache.h"
+#include "platform/SizeText.h"
 #include "platform/Thumbnail.h"
 
 namespace {
 
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 QString kindOfFile(const QString &path)
 {
-    const QByteArray extension = pathExtension(path).toUtf8();
+    const QByteArray extension = platform::pathExtension(path).toUtf8();
     if (lookupExtension(kPictureExtensions, extension.constData()) >= 0)
         return DesktopKind::Pictures;
     if (lookupExtension(kArchiveExtensions, extension.constData()) >= 0)
@@ -35,8 +31,8 @@ QString kindOfFile(const QString &path)
 QString kindOf(const QString &path, bool isFolder)
 {
     if (isFolder)
-        return pathExtension(path) == QLatin1String("rtfd") ? DesktopKind::Documents
-                                                            : DesktopKind::Folder;
+        return platform::pathExtension(path) == QLatin1String("rtfd") ? DesktopKind::Documents
+                                                                      : DesktopKind::Folder;
     return kindOfFile(path);
 }
 
@@ -62,13 +58,6 @@ platform::PictureCache &pictureIcons()
 
 } // namespace
 
-QString pathExtension(const QString &path)
-{
-    const QString name = lastComponent(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
 QString desktopKindOfPath(const QString &path)
 {
     bool isFolder = false;
@@ -89,16 +78,16 @@ std::shared_ptr<JXFileNode> buildDesktopRecord(const QString &path)
 {
     const platform::FileManager &files = platform::FileManager::defaultManager();
     auto record = std::make_shared<JXFileNode>();
-    record->setFileName(lastComponent(path));
+    record->setFileName(platform::lastPathComponent(path));
     record->setFullFilePath(path);
 
     const auto attributes = files.attributesOfItemAtPath(path);
     if (attributes) {
         record->setFilesizenumber(attributes->size);
-        record->setFileSize(sizeTextString(attributes->size));
+        record->setFileSize(platform::sizeTextString(attributes->size));
         record->setThefileModifyDate(attributes->modificationDate);
-        record->setFileCreateDate(standardDateDescription(attributes->creationDate));
-        record->setFileModifyDate(standardDateDescription(attributes->modificationDate));
+        record->setFileCreateDate(platform::standardDateDescription(attributes->creationDate));
+        record->setFileModifyDate(platform::standardDateDescription(attributes->modificationDate));
     }
 
     // The item's own look answers the folder test unless it is a link, which is followed.

@@ -16,9 +16,6 @@ inline const QString Archives = QStringLiteral("Archives");
 inline const QString Other = QStringLiteral("Other");
 } // namespace DesktopKind
 
-// The text after the last dot of the path's last component; empty when it has none.
-QString pathExtension(const QString &path);
-
 // The kind of the item at path: a folder (a link to one counts) is "Documents" when its extension
 // is exactly "rtfd", else "Folder"; anything else, missing items included, goes by its extension
 // through the picture, archive and document tables, in that order, else "Other".

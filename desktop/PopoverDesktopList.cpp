@@ -21,6 +21,7 @@
 #include "app/AppDelegate.h"
 #include "app/WKLeftTipButton.h"
 #include "desktop/DesktopRecord.h"
+#include "desktop/DesktopSearch.h"
 #include "desktop/TidyNow.h"
 #include "platform/Application.h"
 #include "platform/FileManager.h"
@@ -130,7 +131,7 @@ void PPopoverviewConterller::SetTableControllerArray(const JXFileNodeList &recor
     const JXFileNodeList copy = records; // records may be one of these two lists
     tableArray->assign(copy.begin(), copy.end());
     backupArray->assign(copy.begin(), copy.end());
-    m_searchTickets.shownListChanged();
+    m_searchTickets->shownListChanged();
 }
 
 void PPopoverviewConterller::showDesktopList(const std::shared_ptr<JXFileNodeList> &list)
@@ -222,7 +223,7 @@ void PPopoverviewConterller::reArrange_sourceNum_destNum(
     tableArray->insert(tableArray->begin() + destNum, record);
     // The insertion has shifted the old entry by one when it went in before it.
     tableArray->erase(tableArray->begin() + (sourceNum < destNum ? sourceNum : sourceNum + 1));
-    m_searchTickets.shownListChanged();
+    m_searchTickets->shownListChanged();
     if (theTableView)
         theTableView->reloadData();
 }
@@ -448,6 +449,13 @@ void PPopoverviewConterller::CopyAction(QObject *sender)
     pasteboard.writeString(record->fullFilePath());
 }
 
+struct PPopoverviewConterller::SearchRequest
+{
+    QString text;
+    JXFileNodeList records; // the shown list when the search started
+    DesktopSearchTickets::Ticket ticket;
+};
+
 void PPopoverviewConterller::controlTextDidChange(const platform::Notification &notification)
 {
     if (!thesearchField || notification.object != thesearchField)
@@ -456,12 +464,12 @@ void PPopoverviewConterller::controlTextDidChange(const platform::Notification &
     if (text.isEmpty()) {
         const JXFileNodeList unfiltered = *backupArray;
         tableArray->assign(unfiltered.begin(), unfiltered.end());
-        m_searchTickets.shownListChanged();
+        m_searchTickets->shownListChanged();
         reloadTableviewData();
         return;
     }
     filterArray->clear();
-    SearchRequest request { text, *tableArray, m_searchTickets.startSearch() };
+    SearchRequest request { text, *tableArray, m_searchTickets->startSearch() };
     platform::detachNewThread(
         [this, request = std::move(request)]() mutable { StartSearchThread(std::move(request)); });
 }
@@ -471,7 +479,7 @@ void PPopoverviewConterller::StartSearchThread(SearchRequest request)
     JXFileNodeList result = filterRecordsByName(request.records, request.text);
     platform::performOnMainThreadAndWait([this, &request, &result] {
         // A later search, or a new list, makes this result stale.
-        if (!m_searchTickets.isCurrent(request.ticket))
+        if (!m_searchTickets->isCurrent(request.ticket))
             return;
         filterArray->swap(result);
         tableArray->assign(filterArray->begin(), filterArray->end());
@@ -544,7 +552,7 @@ void PPopoverviewConterller::dropRecord(const std::shared_ptr<JXFileNode> &recor
     }
     removeAll(*tableArray, record);
     removeAll(*backupArray, record);
-    m_searchTickets.shownListChanged();
+    m_searchTickets->shownListChanged();
 }
 
 void PPopoverviewConterller::actOnRecordInBackground(

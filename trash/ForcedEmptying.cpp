@@ -7,18 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "autoempty/PPopoverWindowConterller.h"
 #include "platform/Alert.h"
-#include "platform/Application.h"
-#include "platform/FileManager.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
-#include "platform/SystemTools.h"
-#include "platform/Task.h"
-#include "platform/Window.h"
-#include "platform/Workspace.h"
-#include "trash/TrashItemActions.h"
 #include "trash/TrashPermission.h"
 #include "trash/TrashPlaces.h"
 
@@ -164,82 +155,4 @@ void forcedEmptyingCheckpoint(const char *point)
     }
     if (hook)
         hook(point);
-}
-
-// ---------------------------------------------------------------- the application object's part
-
-void AppDelegate::StrongEmptyTrash(QObject *sender)
-{
-    Q_UNUSED(sender);
-    platform::Application::shared().activateIgnoringOtherApps(true);
-    // Asking makes no sense while a run empties the same folders.
-    if (isForcedEmptyingRunning()) {
-        logEmptyingAlreadyRunning();
-        showEmptyingAlreadyRunning();
-        return;
-    }
-    // The alert ran the event loop: an automatic emptying may have started meanwhile.
-    if (confirmEmptyTrash(QStringLiteral(
-            "Dovrel will delete all items in the trash, are you sure you want to remove ?"))
-        && !startForcedEmptying())
-        showEmptyingAlreadyRunning();
-}
-
-bool AppDelegate::startForcedEmptying()
-{
-    bool idle = false;
-    if (!forcedEmptyingRuns.compare_exchange_strong(idle, true)) {
-        logEmptyingAlreadyRunning();
-        return false;
-    }
-    platform::detachNewThread([this] { ForceEmptyTrashFileThreader(nullptr); });
-    return true;
-}
-
-void AppDelegate::ForceEmptyTrashFileThreader(QObject *object)
-{
-    Q_UNUSED(object);
-    // The run walks its own copy of the protection lists, taken under the lists' lock.
-    emptyingProtectionLists
-        = protectViewController ? protectViewController->protectionLists() : ProtectionLists();
-    forcedEmptyingCheckpoint("listsTaken");
-
-    // The put-back records as they are now: an item trashed since the last scan is looked up too.
-    ScanUserTrashDSStoreFilePath();
-
-    const QString homeTrash = homeTrashPath();
-    const QStringList homeSurvivors = emptyHomeTrash(homeTrash, !emptyingProtectionLists.isEmpty(),
-        [this](const QString &path) { return CheckFileBeProtectWithPath(path); });
-    if (!homeSurvivors.isEmpty()) {
-        platform::performOnMainThreadAndWait(
-            [this, &homeSurvivors] { ShowForceEmptyAlertToMainThread(homeSurvivors); });
-    }
-    forcedEmptyingCheckpoint("homePassDone");
-
-    const QStringList volumeSurvivors
-        = emptyVolumeTrashes(platform::Workspace::shared().mountedLocalVolumePaths());
-    if (!volumeSurvivors.isEmpty()) {
-        platform::performOnMainThreadAndWait(
-            [this, &volumeSurvivors] { ShowForceEmptyAlertToMainThread(volumeSurvivors); });
-    }
-
-    CheckIfNeedDeleteConfirm();
-    platform::performOnMainThreadAndWait([this] { refreshOpenTrashWindow(); });
-    forcedEmptyingRuns = false;
-}
-
-void AppDelegate::refreshOpenTrashWindow()
-{
-    if (platform::isVisible(theTrashInfoWindow))
-        ScanUserTrashFile();
-}
-
-void AppDelegate::ShowForceEmptyAlertToMainThread(const QStringList &survivors)
-{
-    if (!askForAdministratorRemoval()) {
-        platform::log(QStringLiteral("123"));
-        return;
-    }
-    platform::log(QStringLiteral("34534"));
-    RunAdmintoRemoveTrashFile(survivors);
 }

@@ -4,14 +4,12 @@
 
 #include <QFile>
 
-#include "app/AppDelegate.h"
 #include "platform/Authorization.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/PathCodec.h"
-#include "platform/Workspace.h"
 
 QString removerToolPath()
 {
@@ -77,21 +75,4 @@ bool RunPrivilegedTool(
         return fail(
             PrivilegedStartFailure::NotStarted, "AuthorizationExecuteWithPrivileges failed!");
     return true;
-}
-
-void AppDelegate::RunAdmintoRemoveTrashFile(const QStringList &paths)
-{
-    const QStringList running = platform::Workspace::shared().runningApplicationBundleIdentifiers();
-    platform::log(QStringLiteral("array====(%1)").arg(running.join(QStringLiteral(", "))));
-    if (running.contains(QLatin1String(kRemoverBlockerIdentifier)))
-        return;
-    // An empty list would make the remover empty every trash: only named entries are handed over.
-    if (paths.isEmpty())
-        return;
-    const QString tool = removerToolPath();
-    platform::log(tool);
-    // The user said OK to a removal as administrator: one that did not happen is told.
-    PrivilegedStartFailure failure = PrivilegedStartFailure::NotStarted;
-    if (!RunPrivilegedTool(tool, paths, &failure))
-        privilegedStartFailureAlert(failure).runModal();
 }

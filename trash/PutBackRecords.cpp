@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "platform/FileManager.h"
+#include "trash/PutBackList.h"
 #include "trash/TrashPlaces.h"
 
 void AppDelegate::ScanUserTrashDSStoreFilePath()
@@ -8,12 +9,12 @@ void AppDelegate::ScanUserTrashDSStoreFilePath()
     // the new one, never one in between.
     PutBackList fresh = PutBackList::fromRecordFilePath(homeTrashRecordFilePath());
     std::lock_guard lock(TrashOrigPathLock);
-    TrashOrigPathArray = std::move(fresh);
+    *TrashOrigPathArray = std::move(fresh);
 }
 
 QString AppDelegate::getOrigFilePath(const QString &name)
 {
     const QString root = platform::systemRoot();
     std::lock_guard lock(TrashOrigPathLock);
-    return TrashOrigPathArray.locationFor(name, root);
+    return TrashOrigPathArray->locationFor(name, root);
 }

@@ -1,8 +1,8 @@
 #include "trash/QDTrashController.h"
 
 #include "app/AppDelegate.h"
-#include "app/SizeText.h"
 #include "platform/FileManager.h"
+#include "platform/SizeText.h"
 #include "trash/TrashPlaces.h"
 
 namespace {
@@ -170,7 +170,7 @@ QVariantMap QDTrashController::entryDictionary(const QString &path, const QStrin
         origin = app ? app->getOrigFilePath(shown) : QStringLiteral("--");
     return {
         { QStringLiteral("Name"), shown },
-        { QStringLiteral("FileSize"), sizeTextString(size) },
+        { QStringLiteral("FileSize"), platform::sizeTextString(size) },
         { QStringLiteral("FileSizeNum"), QVariant::fromValue<quint64>(size) },
         { QStringLiteral("Permission"), getFilePermissionwithPath(path) },
         { QStringLiteral("OrigFilePath"), origin },

@@ -1,3 +1,4 @@
+// The application object's secure erase of chosen and dropped files.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -5,7 +6,6 @@
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/FolderWalk.h"
-#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/OpenPanel.h"
 #include "platform/PathCodec.h"
@@ -13,17 +13,6 @@
 #include "platform/Task.h"
 #include "trash/TrashItemActions.h"
 #include "trash/TrashPlaces.h"
-
-platform::Alert secureEraseAlert(const QStringList &paths)
-{
-    platform::Alert alert;
-    alert.messageText = platform::localizedString(
-        QStringLiteral("Are you sure you want to permanently erase the selected items ?"));
-    alert.informativeText = secureEraseInformativeText(paths);
-    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Erase ")));
-    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Cancel ")));
-    return alert;
-}
 
 namespace {
 

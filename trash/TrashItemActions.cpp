@@ -5,22 +5,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QLabel>
-
-#include "app/AppDelegate.h"
 #include "platform/Alert.h"
 #include "platform/FileManager.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/PathCodec.h"
+#include "platform/PathComponents.h"
 #include "platform/SystemTools.h"
-#include "platform/TableView.h"
 #include "platform/Task.h"
 #include "places/TrashFolders.h"
 #include "trash/QDTrashFileNode.h"
-#include "trash/QDViewController.h"
-#include "trash/TrashPlaces.h"
-#include "trash/TrashScan.h"
 #include "trash/TrashTableModel.h"
 
 QList<qsizetype> chosenRecordRows(
@@ -56,11 +50,6 @@ QString putBackDestination(const QString &location, const QString &nameInTrash)
 }
 
 namespace {
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 QString folderAbove(const QString &path)
 {
     return path.left(path.lastIndexOf(QLatin1Char('/')));
@@ -102,14 +91,15 @@ QString putBackFailureLine(
         break;
     case PutBackOutcome::DestinationTaken:
         why = platform::localizedString(QStringLiteral("Another item already stands at %1."))
-                  .arg(trashCellText(putBackDestination(location, lastComponent(trashPath))));
+                  .arg(trashCellText(
+                      putBackDestination(location, platform::lastPathComponent(trashPath))));
         break;
     case PutBackOutcome::NotMoved:
         why = platform::localizedString(QStringLiteral("It could not be moved to %1."))
                   .arg(trashCellText(location));
         break;
     }
-    return QStringLiteral("%1: %2").arg(trashCellText(lastComponent(trashPath)), why);
+    return QStringLiteral("%1: %2").arg(trashCellText(platform::lastPathComponent(trashPath)), why);
 }
 
 platform::Alert putBackFailureAlert(const QStringList &lines)
@@ -202,6 +192,17 @@ QString secureEraseInformativeText(const QStringList &paths)
     return text;
 }
 
+platform::Alert secureEraseAlert(const QStringList &paths)
+{
+    platform::Alert alert;
+    alert.messageText = platform::localizedString(
+        QStringLiteral("Are you sure you want to permanently erase the selected items ?"));
+    alert.informativeText = secureEraseInformativeText(paths);
+    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Erase ")));
+    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Cancel ")));
+    return alert;
+}
+
 platform::Alert administratorRemovalAlert()
 {
     platform::Alert alert;
@@ -216,128 +217,4 @@ platform::Alert administratorRemovalAlert()
 bool askForAdministratorRemoval()
 {
     return administratorRemovalAlert().runModal() == platform::Alert::FirstButtonReturn;
-}
-
-void AppDelegate::EraseFileDirectoryPath(const QString &folderPath)
-{
-    // The walk starts from the folder that holds the chosen one and goes on through descriptors:
-    // the folder itself is entered only when it is a real folder, never through a link.
-    const ParentFolder parent(folderPath);
-    if (parent.descriptor() >= 0)
-        eraseFolderFilesBelow(parent.descriptor(), parent.name());
-}
-
-QDTrashFileNodeList AppDelegate::chosenTrashRecords() const
-{
-    QDTrashFileNodeList chosen;
-    if (!theTableView || !ViewArrayController)
-        return chosen;
-    // The rows as the menu found them, each with the record it showed then: a list handed over
-    // since never turns the action onto other items. With the clicked record gone from the list
-    // nothing is done; a selected record gone from it is left out.
-    const platform::TableView::ClickedRows &clicked = theTableView->clickedRows();
-    if (!clickedRecord())
-        return chosen;
-    for (const qsizetype row :
-        chosenRecordRows(clicked.row, clicked.selectedRows, clicked.rowCount)) {
-        const auto record = clicked.itemAt(row).value<std::shared_ptr<QDTrashFileNode>>();
-        if (isShownRecord(record))
-            chosen.push_back(record);
-    }
-    return chosen;
-}
-
-void AppDelegate::dropTrashRecord(
-    const std::shared_ptr<QDTrashFileNode> &record, quint64 homeTrashShare)
-{
-    auto drop = [&](QDTrashFileNodeList &list) {
-        list.erase(std::remove(list.begin(), list.end(), record), list.end());
-    };
-    drop(*trashItemsArray);
-    if (ViewArrayController && ViewArrayController->content())
-        drop(*ViewArrayController->content());
-    if (theTableView) {
-        theTableView->deselectAll(nullptr);
-        theTableView->reloadData();
-        theTableView->setNeedsDisplay(true);
-    }
-    if (homeTrashShare > 0) {
-        trashFileSize -= std::min(trashFileSize, homeTrashShare);
-        if (trashStoragelab)
-            trashStoragelab->setText(trashStorageText(trashFileSize));
-    }
-}
-
-quint64 AppDelegate::homeTrashShareOf(const QDTrashFileNode &record)
-{
-    const auto folder = record.trashFolder();
-    if (!folder || !record.theTrashPath().startsWith(homeTrashPath() + QLatin1Char('/')))
-        return 0;
-    return folder->measureEntry(record.nameInTrashFolder());
-}
-
-void AppDelegate::offerAdministratorRemoval(const QDTrashFileNodeList &resisting)
-{
-    if (resisting.empty() || !askForAdministratorRemoval())
-        return;
-    // The remover gets exactly what the user asked to remove and is still there.
-    QStringList paths;
-    for (const auto &record : resisting) {
-        if (holdsListedItem(*record))
-            paths.append(record->theTrashPath());
-    }
-    RunAdmintoRemoveTrashFile(paths);
-}
-
-void AppDelegate::removeChosenTrashRecords(
-    const std::function<void(const std::shared_ptr<QDTrashFileNode> &)> &remove)
-{
-    QDTrashFileNodeList resisting;
-    for (const auto &record : chosenTrashRecords()) {
-        // Only the item the row showed is acted on; whatever stands in its place is left alone.
-        if (!listedItemIsThere(*record)) {
-            dropTrashRecord(record);
-            continue;
-        }
-        const quint64 share = homeTrashShareOf(*record);
-        remove(record);
-        // A row goes only with its item: one that resisted stays listed.
-        if (holdsListedItem(*record))
-            resisting.push_back(record);
-        else
-            dropTrashRecord(record, share);
-    }
-    offerAdministratorRemoval(resisting);
-}
-
-void AppDelegate::DeleteTrashItemAction(QObject *sender)
-{
-    Q_UNUSED(sender);
-    removeChosenTrashRecords([](const auto &record) { removeRecordItem(*record); });
-}
-
-void AppDelegate::SafeDeleteItemAction(QObject *sender)
-{
-    Q_UNUSED(sender);
-    removeChosenTrashRecords([](const auto &record) { secureEraseRecordItem(*record); });
-}
-
-void AppDelegate::PutBackAction(QObject *sender)
-{
-    Q_UNUSED(sender);
-    QStringList failures;
-    for (const auto &record : chosenTrashRecords()) {
-        if (!listedItemIsThere(*record)) {
-            dropTrashRecord(record);
-            continue;
-        }
-        const QString location = record->theOrignalpath();
-        const quint64 share = location == QLatin1String("--") ? 0 : homeTrashShareOf(*record);
-        const PutBackOutcome outcome = putBackRecordItem(*record, location);
-        if (outcome == PutBackOutcome::Moved)
-            dropTrashRecord(record, share);
-        else
-            failures.append(putBackFailureLine(record->theTrashPath(), location, outcome));
-    }
-    showPutBackFailures(failures);
 }

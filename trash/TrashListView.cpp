@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/AppDelegate.h"
-#include "app/SizeText.h"
+#include "platform/SizeText.h"
 #include "platform/TableView.h"
 #include "platform/Workspace.h"
 #include "trash/QDViewController.h"
@@ -110,7 +110,7 @@ void AppDelegate::openFolderRecord(const std::shared_ptr<QDTrashFileNode> &folde
         } else {
             const quint64 size = opened->measureEntry(entry.name);
             record->setFilesize(size);
-            record->setTheFileSize(sizeTextString(size));
+            record->setTheFileSize(platform::sizeTextString(size));
         }
         if (entry.name.startsWith(QLatin1Char('.')) || folderOrigin == QLatin1String("--"))
             record->setTheOrignalpath(QStringLiteral("--"));

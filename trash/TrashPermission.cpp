@@ -1,8 +1,5 @@
 #include "trash/TrashPermission.h"
 
-#include "app/AppDelegate.h"
-#include "platform/FileManager.h"
-
 QString permissionText(quint32 mode, bool isDirectory)
 {
     static const char *const letters[8] = { "-", "x", "w", "wx", "r", "rx", "rw", "rwx" };
@@ -10,13 +7,4 @@ QString permissionText(quint32 mode, bool isDirectory)
     for (const int shift : { 6, 3, 0 })
         text += QLatin1String(letters[(mode >> shift) & 7]);
     return QStringLiteral("%1(%2)").arg(qint32(mode)).arg(text);
-}
-
-QString AppDelegate::getFilePermissionwithPath(const QString &path)
-{
-    // The item's own attributes: a symbolic link is described by its own bits and is no folder.
-    const auto attributes = platform::FileManager::defaultManager().attributesOfItemAtPath(path);
-    if (!attributes)
-        return QString();
-    return permissionText(attributes->permissions, attributes->isDirectory);
 }

@@ -1,8 +1,10 @@
 #include "trash/TrashTableModel.h"
 
+#include <QStringList>
+
 #include <iterator>
 
-#include "app/DateText.h"
+#include "platform/DateText.h"
 #include "platform/PathCodec.h"
 #include "trash/QDTrashFileNode.h"
 
@@ -62,4 +64,13 @@ QString trashCellText(const QString &text)
             c = QChar::ReplacementCharacter;
     }
     return shown;
+}
+
+QString trashTableDateText(const QDateTime &date)
+{
+    const QString description = platform::standardDateDescription(date);
+    const QStringList pieces = description.split(QLatin1Char(' '));
+    if (pieces.size() == 3)
+        return pieces.at(0) + QLatin1Char(' ') + pieces.at(1);
+    return description;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -32,3 +33,7 @@ public:
 // shows as "two�lines" and not as "twolines", a name it is not. (Common fonts have that
 // character, where most lack the Control Pictures symbols.)
 QString trashCellText(const QString &text);
+
+// The trash table's date text: the date's standard description without its zone offset when it
+// splits into exactly three blank-separated pieces, else the whole description.
+QString trashTableDateText(const QDateTime &date);

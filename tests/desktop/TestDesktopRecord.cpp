@@ -10,6 +10,7 @@
 #include "desktop/DesktopRecord.h"
 #include "desktop/ExtensionTables.h"
 #include "desktop/JXFileNode.h"
+#include "platform/PathComponents.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/DesktopFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -203,7 +204,7 @@ private Q_SLOTS:
         QFETCH(int, orientation);
         QFETCH(QSizeF, shown);
         const QString path = place(name);
-        const QByteArray format = QFile::encodeName(pathExtension(name));
+        const QByteArray format = QFile::encodeName(platform::pathExtension(name));
         QVERIFY(orientation ? testsupport::writeOrientedJpeg(path, w, h, orientation)
                             : testsupport::writePicture(path, w, h, format.constData()));
         QCOMPARE(pictureIconSize(QSizeF(orientation ? h : w, orientation ? w : h)), shown);

@@ -16,7 +16,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/PPopoverviewConterller.h"
-#include "app/SizeText.h"
 #include "autoempty/PPopoverWindowConterller.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
@@ -27,6 +26,7 @@
 #include "platform/Log.h"
 #include "platform/OpenPanel.h"
 #include "platform/PathCodec.h"
+#include "platform/SizeText.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
 #include "tests/support/AppHarness.h"
@@ -291,14 +291,16 @@ private Q_SLOTS:
         m_app->CheckTrashSourceAction(nullptr);
         QVERIFY(m_f->harness.waitForTrashScan());
         QCOMPARE(m_app->ViewArrayController->count(), 2);
-        QCOMPARE(m_app->trashStoragelab->text(), "Trash Storage - - " + sizeTextString(1300));
+        QCOMPARE(
+            m_app->trashStoragelab->text(), "Trash Storage - - " + platform::sizeTextString(1300));
 
         emptyTrash();
         QVERIFY(m_f->harness.waitForTrashScan());
         QCOMPARE(m_app->ViewArrayController->count(), 1);
         QCOMPARE(m_app->ViewArrayController->objectAt(0)->theFileName(), QString("keep.pdf"));
         QCOMPARE(m_app->trashItemsArray->size(), size_t(1));
-        QCOMPARE(m_app->trashStoragelab->text(), "Trash Storage - - " + sizeTextString(300));
+        QCOMPARE(
+            m_app->trashStoragelab->text(), "Trash Storage - - " + platform::sizeTextString(300));
     }
 
     void everyNameReachesTheToolWhole()
@@ -647,7 +649,7 @@ private Q_SLOTS:
         m_app->StrongEmptyTrash(nullptr);
         QCOMPARE(platform::AlertResponder::shownMessages().last(), alreadyBeingEmptied);
         QCOMPARE(platform::AlertResponder::pendingAnswers(), 0);
-        QVERIFY(!m_app->startForcedEmptying());
+        QVERIFY(!m_app->startForcedEmptying(ProtectionLists()));
         const QDateTime lastClean = platform::Defaults::standard().dateForKey("LastCleanDate");
         m_app->removeAllTrashFile();
         QCOMPARE(platform::Defaults::standard().dateForKey("LastCleanDate"), lastClean);

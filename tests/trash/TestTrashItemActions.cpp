@@ -12,12 +12,12 @@
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
-#include "app/SizeText.h"
 #include "platform/Alert.h"
 #include "platform/Authorization.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/PathCodec.h"
+#include "platform/SizeText.h"
 #include "platform/TableView.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/DsStoreWriter.h"
@@ -596,7 +596,8 @@ private Q_SLOTS:
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         const quint64 folderSize = app->fastFolderSizeAtFilePath(inTrash("Folder"));
-        auto total = [&](quint64 bytes) { return "Trash Storage - - " + sizeTextString(bytes); };
+        auto total
+            = [&](quint64 bytes) { return "Trash Storage - - " + platform::sizeTextString(bytes); };
         QCOMPARE(app->trashStoragelab->text(), total(recordSize + 6000 + folderSize));
 
         clickRows(app, gone);

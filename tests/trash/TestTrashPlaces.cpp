@@ -9,6 +9,7 @@
 #include "platform/FileManager.h"
 #include "platform/Workspace.h"
 #include "tests/support/TestEnvironment.h"
+#include "trash/QDTrashFileNode.h"
 #include "trash/TrashPermission.h"
 #include "trash/TrashPlaces.h"
 

@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
-#include "app/DateText.h"
 #include "platform/Application.h"
+#include "platform/DateText.h"
 #include "platform/FileManager.h"
 #include "platform/ProgressIndicator.h"
 #include "platform/TableView.h"
@@ -407,7 +407,7 @@ private Q_SLOTS:
         const auto record = app->ViewArrayController->objectAt(0);
         record->setTheOrignalpath("/");
         record->setLastModifiedDate(QDateTime(QDate(2017, 5, 12), QTime(10, 11, 12), Qt::UTC));
-        QCOMPARE(standardDateDescription(record->lastModifiedDate()),
+        QCOMPARE(platform::standardDateDescription(record->lastModifiedDate()),
             QStringLiteral("2017-05-12 10:11:12 +0000"));
         app->theTableView->reloadData();
 

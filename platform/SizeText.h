@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace platform {
+
 // The size text of a byte count: decimal units (1000), the unit chosen from the exact count, the
 // number from the count rounded to single precision and divided by 1000.0f one step at a time,
 // written with `decimals` decimals ("%.2fKB"). Writes the text and its terminator into buffer,
@@ -17,3 +19,5 @@ QString sizeTextString(quint64 count);
 // a terminator. Null for no file or n <= 0 (buffer untouched); buffer unchanged when the seek
 // fails; bytes past the end of the file read as 00.
 char *readHexString(FILE *file, qint64 offset, qint32 n, char *buffer);
+
+} // namespace platform

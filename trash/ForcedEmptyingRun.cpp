@@ -1,0 +1,88 @@
+// The application object's part of the forced emptying: the Empty Trash command, the one run at a
+// time and its worker, and the administrator alert for what resisted.
+#include "app/AppDelegate.h"
+
+#include "platform/Application.h"
+#include "platform/Log.h"
+#include "platform/Window.h"
+#include "platform/Workspace.h"
+#include "trash/ForcedEmptying.h"
+#include "trash/ProtectionLists.h"
+#include "trash/TrashItemActions.h"
+#include "trash/TrashPlaces.h"
+
+void AppDelegate::StrongEmptyTrash(QObject *sender)
+{
+    Q_UNUSED(sender);
+    platform::Application::shared().activateIgnoringOtherApps(true);
+    // Asking makes no sense while a run empties the same folders.
+    if (isForcedEmptyingRunning()) {
+        logEmptyingAlreadyRunning();
+        showEmptyingAlreadyRunning();
+        return;
+    }
+    // The alert ran the event loop: an automatic emptying may have started meanwhile.
+    if (confirmEmptyTrash(QStringLiteral(
+            "Dovrel will delete all items in the trash, are you sure you want to remove ?"))
+        && !startForcedEmptying(currentProtectionLists()))
+        showEmptyingAlreadyRunning();
+}
+
+bool AppDelegate::startForcedEmptying(const ProtectionLists &lists)
+{
+    bool idle = false;
+    if (!forcedEmptyingRuns.compare_exchange_strong(idle, true)) {
+        logEmptyingAlreadyRunning();
+        return false;
+    }
+    // The run's own copy, which only its worker reads until the run ends.
+    *emptyingProtectionLists = lists;
+    platform::detachNewThread([this] { ForceEmptyTrashFileThreader(nullptr); });
+    return true;
+}
+
+void AppDelegate::ForceEmptyTrashFileThreader(QObject *object)
+{
+    Q_UNUSED(object);
+    // The run walks the copy of the protection lists it was started with.
+    forcedEmptyingCheckpoint("listsTaken");
+
+    // The put-back records as they are now: an item trashed since the last scan is looked up too.
+    ScanUserTrashDSStoreFilePath();
+
+    const QString homeTrash = homeTrashPath();
+    const QStringList homeSurvivors = emptyHomeTrash(homeTrash, !emptyingProtectionLists->isEmpty(),
+        [this](const QString &path) { return CheckFileBeProtectWithPath(path); });
+    if (!homeSurvivors.isEmpty()) {
+        platform::performOnMainThreadAndWait(
+            [this, &homeSurvivors] { ShowForceEmptyAlertToMainThread(homeSurvivors); });
+    }
+    forcedEmptyingCheckpoint("homePassDone");
+
+    const QStringList volumeSurvivors
+        = emptyVolumeTrashes(platform::Workspace::shared().mountedLocalVolumePaths());
+    if (!volumeSurvivors.isEmpty()) {
+        platform::performOnMainThreadAndWait(
+            [this, &volumeSurvivors] { ShowForceEmptyAlertToMainThread(volumeSurvivors); });
+    }
+
+    CheckIfNeedDeleteConfirm();
+    platform::performOnMainThreadAndWait([this] { refreshOpenTrashWindow(); });
+    forcedEmptyingRuns = false;
+}
+
+void AppDelegate::refreshOpenTrashWindow()
+{
+    if (platform::isVisible(theTrashInfoWindow))
+        ScanUserTrashFile();
+}
+
+void AppDelegate::ShowForceEmptyAlertToMainThread(const QStringList &survivors)
+{
+    if (!askForAdministratorRemoval()) {
+        platform::log(QStringLiteral("123"));
+        return;
+    }
+    platform::log(QStringLiteral("34534"));
+    RunAdmintoRemoveTrashFile(survivors);
+}
