@@ -96,8 +96,10 @@ void AppDelegate::StartSafeDeleteFileAction(QObject *sender)
         });
     });
     *keep = thread;
-    eraseThreader = thread;
-    thread->start();
+    // A thread the system refused has dropped its body, and with it that reference; the field
+    // keeps naming the worker it named.
+    if (thread->start())
+        eraseThreader = thread;
 }
 
 void AppDelegate::application_openFiles(QObject *application, const QStringList &files)

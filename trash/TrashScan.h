@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
+#include <vector>
 
 #include "trash/QDTrashFileNode.h"
 
@@ -30,6 +30,3 @@ std::vector<TrashEntry> listTrashFolder(const std::shared_ptr<VettedTrashFolder>
 
 // The trash window's total: "Trash Storage - - " and the home Trash's size text.
 QString trashStorageText(quint64 homeTrashTotal);
-
-// Runs measure(i) for i in [0, count) on several threads at once; returns when all are done.
-void measureInParallel(size_t count, const std::function<void(size_t)> &measure);
