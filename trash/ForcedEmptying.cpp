@@ -221,6 +221,8 @@ void AppDelegate::refreshOpenTrashWindow()
 
 void AppDelegate::ShowForceEmptyAlertToMainThread(const QStringList &survivors)
 {
+    // The two log lines this alert has always written, "123" for Cancel and "34534" for OK; kept
+    // as they are.
     if (!askForAdministratorRemoval()) {
         platform::log(QStringLiteral("123"));
         return;

@@ -105,6 +105,7 @@ void AppDelegate::StartSafeDeleteFileAction(QObject *sender)
 void AppDelegate::application_openFiles(QObject *application, const QStringList &files)
 {
     Q_UNUSED(application);
+    // The log line this request has always written; kept as it is.
     platform::log(QStringLiteral("FileName2====%1").arg(listText(files)));
     if (!confirmSecureErase(files))
         return;
@@ -117,6 +118,7 @@ void AppDelegate::EraseFileThreader(const QStringList &paths)
     for (const QString &path : paths)
         urls.append(QStringLiteral("file://") + path);
     for (const QString &path : paths) {
+        // The log line the erase has always written before each item; kept as it is.
         platform::log(QStringLiteral("[openDeleteFilePanel URLs]===%1").arg(listText(urls)));
         eraseItem(path);
     }
