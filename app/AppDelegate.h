@@ -264,7 +264,8 @@ public:
     void ForceEmptyTrashFileThreader(QObject *object);
     // The administrator alert; on OK the remover is started for the survivors of the pass.
     void ShowForceEmptyAlertToMainThread(const QStringList &survivors);
-    // Claims the one emptying run and detaches its worker; false (and a log line) while one runs.
+    // Claims the one emptying run and detaches its worker; false (and a log line) while one runs
+    // or when the system gives no thread for it (the claim is then given back).
     bool startForcedEmptying();
     bool isForcedEmptyingRunning() const { return forcedEmptyingRuns.load(); }
 

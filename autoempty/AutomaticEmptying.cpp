@@ -185,6 +185,7 @@ void AppDelegate::userNotificationCenter_didActivateNotification(
 {
     Q_UNUSED(center);
     platform::log(QStringLiteral("The user clicked the notification"));
+    // The log line the action button has always written; kept as it is.
     if (notification.activationType == platform::UserNotification::ActionButtonClicked)
         platform::log(QStringLiteral("dsfasdfsd"));
 }

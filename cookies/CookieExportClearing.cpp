@@ -95,5 +95,6 @@ void AppDelegate::RemoveFinishOnMainThread(bool cleared, const CookieStore &stor
 
 void AppDelegate::RemoveTheCookieFileNode(QObject *sender)
 {
+    // An operation that has always done nothing; kept as it is.
     Q_UNUSED(sender);
 }

@@ -1,10 +1,6 @@
 #include "trash/ForcedEmptying.h"
 
-#include <algorithm>
-#include <atomic>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -14,6 +10,7 @@
 #include "platform/FileManager.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/ParallelFor.h"
 #include "platform/SystemTools.h"
 #include "platform/Task.h"
 #include "platform/Window.h"
@@ -45,29 +42,13 @@ QStringList removeAndTest(const std::vector<PassEntry> &entries)
 {
     const size_t count = entries.size();
     std::vector<char> survived(count, 0);
-    std::atomic<size_t> next { 0 };
-    auto work = [&] {
-        for (size_t i = next++; i < count; i = next++) {
-            const PassEntry &entry = entries[i];
-            if (entry.remove)
-                entry.folder->removeEntry(entry.name);
-            survived[i] = entry.folder->entryExists(entry.name) ? 1 : 0;
-        }
-    };
     // The threads only wait on their processes, so they are as many as the processes allowed.
-    const size_t threads = std::min<size_t>(count, MaxRemovalProcesses);
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) {
-        // Where the system gives no more threads, the ones there are do the work.
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error &) {
-            break;
-        }
-    }
-    work();
-    for (std::thread &thread : pool)
-        thread.join();
+    platform::parallelFor(count, MaxRemovalProcesses, [&](size_t i) {
+        const PassEntry &entry = entries[i];
+        if (entry.remove)
+            entry.folder->removeEntry(entry.name);
+        survived[i] = entry.folder->entryExists(entry.name) ? 1 : 0;
+    });
 
     QStringList survivors;
     for (size_t i = 0; i < count; ++i) {
@@ -178,10 +159,11 @@ void AppDelegate::StrongEmptyTrash(QObject *sender)
         showEmptyingAlreadyRunning();
         return;
     }
-    // The alert ran the event loop: an automatic emptying may have started meanwhile.
+    // The alert ran the event loop: an automatic emptying may have started meanwhile. A run that
+    // could not start for want of a thread has said so in the log.
     if (confirmEmptyTrash(QStringLiteral(
             "Dovrel will delete all items in the trash, are you sure you want to remove ?"))
-        && !startForcedEmptying())
+        && !startForcedEmptying() && isForcedEmptyingRunning())
         showEmptyingAlreadyRunning();
 }
 
@@ -192,7 +174,10 @@ bool AppDelegate::startForcedEmptying()
         logEmptyingAlreadyRunning();
         return false;
     }
-    platform::detachNewThread([this] { ForceEmptyTrashFileThreader(nullptr); });
+    if (!platform::detachNewThread([this] { ForceEmptyTrashFileThreader(nullptr); })) {
+        forcedEmptyingRuns = false; // no run took the claim
+        return false;
+    }
     return true;
 }
 
@@ -236,6 +221,8 @@ void AppDelegate::refreshOpenTrashWindow()
 
 void AppDelegate::ShowForceEmptyAlertToMainThread(const QStringList &survivors)
 {
+    // The two log lines this alert has always written, "123" for Cancel and "34534" for OK; kept
+    // as they are.
     if (!askForAdministratorRemoval()) {
         platform::log(QStringLiteral("123"));
         return;
