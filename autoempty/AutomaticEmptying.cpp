@@ -135,10 +135,13 @@ void AppDelegate::removeAllTrashFile()
             return;
         }
     }
+    // Measured before the run begins to remove, and recorded only for a run that did begin.
+    const QString size = sizeTextString(getTrashFileSize());
+    if (!startForcedEmptying())
+        return;
     defaults.setObject(platform::currentDate(), lastCleanDateKey);
-    defaults.setObject(sizeTextString(getTrashFileSize()), lastCleanSizeKey);
+    defaults.setObject(size, lastCleanSizeKey);
     defaults.synchronize();
-    startForcedEmptying();
 }
 
 void AppDelegate::ShowSenvik(QObject *sender)

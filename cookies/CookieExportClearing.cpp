@@ -19,10 +19,9 @@ void AppDelegate::ActExportCookieData(QObject *sender)
     Q_UNUSED(sender);
     const QString folder = cookieExportFolder();
     platform::FileManager::defaultManager().createDirectoryAtPath(folder, true);
-    showCookieProgress(this);
     // The worker walks the list the table shows now, whatever the table shows later.
     WKCookFileNodeList records = dataController ? dataController->content() : WKCookFileNodeList();
-    cookieWorkQueue->enqueue([this, folder, records = std::move(records)] {
+    startCookieJob(this, [this, folder, records = std::move(records)] {
         ActExportCookieDataThreader(folder, records);
     });
 }
@@ -52,8 +51,7 @@ void AppDelegate::ActRemoveCookieData(QObject *sender)
         = dataController ? dataController->contentStore() : std::nullopt;
     if (!store)
         return;
-    showCookieProgress(this);
-    cookieWorkQueue->enqueue([this, store = *store] { ActRemoveCookieDataThreader(store); });
+    startCookieJob(this, [this, store = *store] { ActRemoveCookieDataThreader(store); });
 }
 
 void AppDelegate::ActRemoveCookieDataThreader(const CookieStore &store)

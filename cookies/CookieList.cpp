@@ -25,6 +25,13 @@ void hideCookieProgress(AppDelegate *app)
     app->theProgressor->stopAnimation(app);
 }
 
+void startCookieJob(AppDelegate *app, std::function<void()> job)
+{
+    showCookieProgress(app);
+    if (!app->cookieWorkQueue->enqueue(std::move(job)))
+        hideCookieProgress(app);
+}
+
 CookieStore lastReadCookieStore(const AppDelegate *app)
 {
     return CookieStore { app->currentScanFilePath(), app->binaryCookie(), app->bFireFoxCookie };

@@ -143,23 +143,20 @@ void AppDelegate::CookieAccessGranted(const QByteArray &bookmark)
 
 void AppDelegate::ScanSafariCookieFile()
 {
-    showCookieProgress(this);
     const QString path = safariCookieFilePath();
-    cookieWorkQueue->enqueue([this, path] { ScanCookBinaryFilePathhand(path); });
+    startCookieJob(this, [this, path] { ScanCookBinaryFilePathhand(path); });
 }
 
 void AppDelegate::ScanChromeCookieFile()
 {
-    showCookieProgress(this);
     const QString path = chromeCookieFilePath();
-    cookieWorkQueue->enqueue([this, path] { ScanDataBaseCookieFilePathhand(path); });
+    startCookieJob(this, [this, path] { ScanDataBaseCookieFilePathhand(path); });
 }
 
 void AppDelegate::ScanFireFoxCookieFile()
 {
-    showCookieProgress(this);
     const std::optional<QString> path = firefoxCookieFilePath();
-    cookieWorkQueue->enqueue([this, path] { ScanFireFoxDataBaseCookieFilePathhand(path); });
+    startCookieJob(this, [this, path] { ScanFireFoxDataBaseCookieFilePathhand(path); });
 }
 
 void AppDelegate::ActClickOpenCookiesAction(QObject *sender)
@@ -207,13 +204,11 @@ void AppDelegate::CheckFilePathISCookie(const QString &path)
         return;
     platform::log(QStringLiteral("headString===%1==").arg(headString));
     if (kind == CookieFileKind::Binary) {
-        showCookieProgress(this);
-        cookieWorkQueue->enqueue([this, path] { ScanCookBinaryFilePathhand(path); });
+        startCookieJob(this, [this, path] { ScanCookBinaryFilePathhand(path); });
         platform::log(QStringLiteral("636f6f6b"));
     } else if (kind == CookieFileKind::Database) {
         platform::log(QStringLiteral("53514C69746520666F726D6174203300"));
-        showCookieProgress(this);
-        cookieWorkQueue->enqueue([this, path] { ScanDataBaseCookieFilePathhand(path); });
+        startCookieJob(this, [this, path] { ScanDataBaseCookieFilePathhand(path); });
     }
 }
 

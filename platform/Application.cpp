@@ -252,6 +252,15 @@ bool startThread(std::thread &thread, std::function<void()> fn, QString *why)
     }
 }
 
+bool startThreadOrLog(std::thread &thread, std::function<void()> fn)
+{
+    QString why;
+    if (startThread(thread, std::move(fn), &why))
+        return true;
+    logRefusedStart(why);
+    return false;
+}
+
 void limitThreadStartsForTesting(std::optional<int> count)
 {
     s_threadStartsLeft = count ? std::max(*count, 0) : -1;

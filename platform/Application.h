@@ -119,6 +119,8 @@ void performOnMainThread(std::function<void()> fn);
 // in `why`, when the system gives no thread (std::thread's constructor throws std::system_error).
 // The detached threads, the thread objects and parallelFor start theirs here.
 bool startThread(std::thread &thread, std::function<void()> fn, QString *why = nullptr);
+// The same, logging a refusal ("Could not start a worker thread: <why>").
+bool startThreadOrLog(std::thread &thread, std::function<void()> fn);
 // Tests: only the next `count` thread starts succeed, and every later one is refused as on a
 // system out of threads; std::nullopt lifts the limit.
 void limitThreadStartsForTesting(std::optional<int> count);
