@@ -1,6 +1,7 @@
 #include "trash/PutBackList.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QHashFunctions>
 #include <QVarLengthArray>
@@ -72,19 +73,20 @@ void PutBackList::buildIndex()
     size_t slotCount = 2;
     while (slotCount < size_t(size()) * 2)
         slotCount *= 2;
-    m_firstEntryForName.assign(slotCount, 0);
-    quint32 *const table = m_firstEntryForName.data();
+    m_firstEntryForName.resize(slotCount);
+    Slot *const table = m_firstEntryForName.data();
+    std::memset(static_cast<void *>(table), 0, slotCount * sizeof(Slot));
     const size_t mask = slotCount - 1;
     for (qsizetype i = 0; i < size(); ++i) {
         const Entry &entry = m_entries[i];
         for (size_t slot = entry.nameHash & mask;; slot = (slot + 1) & mask) {
-            const quint32 taken = table[slot];
-            if (taken == 0) {
-                table[slot] = quint32(i + 1);
+            Slot &taken = table[slot];
+            if (taken.entryPlusOne == 0) {
+                taken = { entry.nameHash, quint32(i + 1) };
                 break;
             }
-            const Entry &other = m_entries[taken - 1];
-            if (other.nameHash == entry.nameHash && other.nameBytes() == entry.nameBytes())
+            if (taken.nameHash == entry.nameHash
+                && m_entries[taken.entryPlusOne - 1].nameBytes() == entry.nameBytes())
                 break; // an earlier record names the same item
         }
     }
@@ -151,11 +153,10 @@ qsizetype PutBackList::find(QByteArrayView nameUnits) const
     const quint32 hash = nameHash(nameUnits, QHashSeed::globalSeed());
     const size_t mask = m_firstEntryForName.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const quint32 taken = m_firstEntryForName[slot];
-        if (taken == 0)
+        const Slot &taken = m_firstEntryForName[slot];
+        if (taken.entryPlusOne == 0)
             return -1;
-        const Entry &entry = m_entries[taken - 1];
-        if (entry.nameHash == hash && entry.nameBytes() == nameUnits)
-            return taken - 1;
+        if (taken.nameHash == hash && m_entries[taken.entryPlusOne - 1].nameBytes() == nameUnits)
+            return taken.entryPlusOne - 1;
     }
 }

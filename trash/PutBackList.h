@@ -89,6 +89,19 @@ private:
         std::vector<std::shared_ptr<Entry[]>> m_blocks;
         qsizetype m_size = 0;
     };
+    // A slot of the name index: the name's hash, so that a probe passes other names without
+    // looking at their entries, and the first entry with that name as its index + 1 (0 for a free
+    // slot).
+    struct Slot
+    {
+        Slot() { } // left as it is: a new table is cleared in one go
+        Slot(quint32 hash, quint32 entry)
+            : nameHash(hash)
+            , entryPlusOne(entry)
+        { }
+        quint32 nameHash;
+        quint32 entryPlusOne;
+    };
     class Collector;
 
     void buildIndex();
@@ -97,7 +110,7 @@ private:
 
     QByteArray m_bytes; // never changed once built, so that the views stay valid
     Entries m_entries;
-    // Name -> first entry: an open-addressing table of entry indices + 1 (0 for a free slot), at
-    // most half full. A QHash<name, index> here took twice as long as reading the file itself.
-    std::vector<quint32> m_firstEntryForName;
+    // Name -> first entry: an open-addressing table, at most half full. A QHash<name, index> here
+    // took twice as long as reading the file itself.
+    std::vector<Slot> m_firstEntryForName;
 };
