@@ -114,7 +114,8 @@ public:
     Walk(const Store &store, Sink &sink, std::optional<quint32> code)
         : m_store(store)
         , m_sink(sink)
-        , m_code(code)
+        , m_all(!code)
+        , m_code(code.value_or(0))
         , m_visited(store.blockCount(), false)
     { }
 
@@ -143,12 +144,15 @@ private:
     void walkLeaf(QByteArrayView node, quint32 count)
     {
         m_sink.beginLeaf();
+        // In locals: the sink's work cannot change them, so they need not be read again.
+        const bool all = m_all;
+        const quint32 code = m_code;
         qint64 pos = 8;
         bool sound = true;
         DsStoreRecord record;
         for (quint32 i = 0; i < count && sound; ++i) {
             sound = readRecord(node, &pos, &record);
-            if (sound && wanted(record))
+            if (sound && wanted(record, all, code))
                 m_sink.record(record);
         }
         if (!parsed(pos) || !sound)
@@ -177,7 +181,7 @@ private:
             const size_t children = m_children.size() - firstChild;
             for (size_t i = 0; i < children; ++i) {
                 walk(m_children[firstChild + i], depth + 1);
-                if (sound && wanted(m_records[firstRecord + i]))
+                if (sound && wanted(m_records[firstRecord + i], m_all, m_code))
                     m_sink.record(m_records[firstRecord + i]);
             }
             walk(rightmost, depth + 1);
@@ -196,11 +200,15 @@ private:
         return !m_exhausted;
     }
 
-    bool wanted(const DsStoreRecord &record) const { return !m_code || record.code == *m_code; }
+    static bool wanted(const DsStoreRecord &record, bool all, quint32 code)
+    {
+        return all || record.code == code;
+    }
 
     const Store &m_store;
     Sink &m_sink;
-    const std::optional<quint32> m_code; // the records to hand over; all without it
+    const bool m_all; // hand over every record, or only those of m_code
+    const quint32 m_code;
     std::vector<bool> m_visited;
     // The records and child ids of the internal nodes on the way from the root to the node being
     // walked, each node's above its parent's: one pair of buffers for the whole walk.
@@ -244,9 +252,8 @@ Q_ALWAYS_INLINE bool DsStoreReader::readRecord(
     if (type == dsStoreCode("ustr") || type == dsStoreCode("blob")) {
         if (p > size - 4)
             return false;
-        valueBytes = qFromBigEndian<quint32>(bytes + p);
-        if (type == dsStoreCode("ustr"))
-            valueBytes *= 2;
+        // A ustr counts 16-bit units, a blob bytes.
+        valueBytes = qint64(qFromBigEndian<quint32>(bytes + p)) << (type == dsStoreCode("ustr"));
         p += 4;
     } else {
         valueBytes = fixedValueSize(type);

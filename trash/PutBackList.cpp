@@ -56,6 +56,25 @@ private:
     qsizetype m_leafStart = 0;
 };
 
+void PutBackList::Entries::nextBlock()
+{
+    const size_t block = size_t(m_size >> BlockBits);
+    if (block == m_blocks.size())
+        m_blocks.emplace_back(new Entry[size_t(BlockMask) + 1]);
+    m_free = m_blocks[block].get();
+    m_blockEnd = m_free + BlockMask + 1;
+}
+
+void PutBackList::Entries::truncate(qsizetype size)
+{
+    m_size = size;
+    m_free = m_blockEnd = nullptr;
+    if ((size & BlockMask) != 0) {
+        nextBlock();
+        m_free += size & BlockMask;
+    }
+}
+
 PutBackList PutBackList::fromRecordFile(const QByteArray &bytes)
 {
     PutBackList list;

@@ -76,18 +76,21 @@ private:
         }
         Entry &append()
         {
-            if (size_t(m_size >> BlockBits) == m_blocks.size())
-                m_blocks.emplace_back(new Entry[size_t(BlockMask) + 1]);
-            const qsizetype i = m_size++;
-            return m_blocks[size_t(i >> BlockBits)][size_t(i & BlockMask)];
+            if (m_free == m_blockEnd)
+                nextBlock();
+            ++m_size;
+            return *m_free++;
         }
-        void truncate(qsizetype size) { m_size = size; }
+        void truncate(qsizetype size);
 
     private:
         static constexpr int BlockBits = 12;
         static constexpr qsizetype BlockMask = (qsizetype(1) << BlockBits) - 1;
+        void nextBlock();
         std::vector<std::shared_ptr<Entry[]>> m_blocks;
         qsizetype m_size = 0;
+        Entry *m_free = nullptr; // where the next entry goes, in the block m_blockEnd ends
+        Entry *m_blockEnd = nullptr;
     };
     // A slot of the name index: the name's hash, so that a probe passes other names without
     // looking at their entries, and the first entry with that name as its index + 1 (0 for a free
