@@ -23,13 +23,13 @@ namespace {
 QStringList s_launchPaths;
 bool s_headless = false;
 
-// The trash folders root may work in, each vetted once (places/TrashFolders.h) and kept open for
-// the run; a refused folder is logged once. Every removal runs from the vetted folder's
-// descriptor ("./name" there), never by its full path again.
+// The trash folders Tarvok works in, each vetted once for the trash owner (places/TrashFolders.h),
+// as root or not, and kept open for the run; a refused folder is logged once. Every removal and
+// measuring runs from the vetted folder's descriptor ("./name" there), never by its path again.
 class TrashFolderVetting
 {
 public:
-    // The folder, or nullptr when root may not work in it (or it is not there).
+    // The folder, or nullptr when it is refused (or not there).
     std::shared_ptr<VettedTrashFolder> folder(const QString &path)
     {
         const auto known = std::find_if(

@@ -40,6 +40,7 @@ bool AppDelegate::checkTheApplicationIsRun()
     const QStringList running = platform::Workspace::shared().runningApplicationBundleIdentifiers();
     if (running.contains(QLatin1String(kWatchedProductIdentifier)))
         return true;
+    // The log line this check has always written; kept as it is, as are the search's below.
     platform::log(QStringLiteral("crashReporter......"));
     return false;
 }

@@ -268,7 +268,8 @@ public:
     // The administrator alert; on OK the remover is started for the survivors of the pass.
     void ShowForceEmptyAlertToMainThread(const QStringList &survivors);
     // Claims the one emptying run and detaches its worker, which walks these protection lists;
-    // false (and a log line) while one runs.
+    // false (and a log line) while one runs or when the system gives no thread for it (the claim
+    // is then given back).
     bool startForcedEmptying(const ProtectionLists &lists);
     bool isForcedEmptyingRunning() const { return forcedEmptyingRuns.load(); }
 
@@ -506,6 +507,9 @@ private:
     // job's main-thread end unless another job waits its turn.
     void showCookieProgress();
     void hideCookieProgress();
+    // Shows the spinner and queues the job on the cookie worker; where the job cannot be queued
+    // (no thread for the worker), the spinner goes again and nothing runs.
+    void startCookieJob(std::function<void()> job);
     // The store of the last read: what binaryCookie, bFireFoxCookie and currentScanFilePath
     // describe.
     CookieStore lastReadCookieStore() const;

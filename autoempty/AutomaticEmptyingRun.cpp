@@ -95,10 +95,13 @@ void AppDelegate::removeAllTrashFile()
             return;
         }
     }
+    // Measured before the run begins to remove, and recorded only for a run that did begin.
+    const QString size = platform::sizeTextString(getTrashFileSize());
+    if (!startForcedEmptying(currentProtectionLists()))
+        return;
     defaults.setObject(platform::currentDate(), lastCleanDateKey);
-    defaults.setObject(platform::sizeTextString(getTrashFileSize()), lastCleanSizeKey);
+    defaults.setObject(size, lastCleanSizeKey);
     defaults.synchronize();
-    startForcedEmptying(currentProtectionLists());
 }
 
 void AppDelegate::ShowSenvik(QObject *sender)
@@ -145,6 +148,7 @@ void AppDelegate::userNotificationCenter_didActivateNotification(
 {
     Q_UNUSED(center);
     platform::log(QStringLiteral("The user clicked the notification"));
+    // The log line the action button has always written; kept as it is.
     if (notification.activationType == platform::UserNotification::ActionButtonClicked)
         platform::log(QStringLiteral("dsfasdfsd"));
 }

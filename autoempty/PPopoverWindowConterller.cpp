@@ -213,6 +213,7 @@ void PPopoverWindowConterller::openPanelDidEnd5_returnCode5_contextInfo5(
     if (returnCode != platform::OpenPanel::OKButton || !panel)
         return;
     const QString chosenPath = panel->path();
+    // The log line this choice has always written; kept as it is.
     platform::log(QStringLiteral("path====%1").arg(chosenPath));
     appendEntry(
         locationDataArray, m_locationKeys, chosenPath, theFileLocationTableView, fileLocationKey);

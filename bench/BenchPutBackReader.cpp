@@ -1,7 +1,10 @@
 // The put-back reader against the cost of merely reading the record file, and the lookup of every
 // item of a large Trash.
+#include <algorithm>
 #include <chrono>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +69,26 @@ template <typename F> double secondsPerCall(F &&call, int calls)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls;
 }
 
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Seconds per call of `first` and of `second`, measured side by side: rounds of `calls` calls of
+// each in turn, and of each the median round, so that a burst of load on the machine weighs on
+// neither.
+template <typename F, typename G>
+std::pair<double, double> secondsPerCallSideBySide(F &&first, G &&second, int rounds, int calls)
+{
+    std::vector<double> firstTimes, secondTimes;
+    for (int i = 0; i < rounds; ++i) {
+        firstTimes.push_back(secondsPerCall(first, calls));
+        secondTimes.push_back(secondsPerCall(second, calls));
+    }
+    return { median(firstTimes), median(secondTimes) };
+}
+
 // Baseline: the file's bytes into memory.
 void BM_ReadRecordFileBytes(benchmark::State &state)
 {
@@ -76,7 +99,7 @@ void BM_ReadRecordFileBytes(benchmark::State &state)
 }
 
 // The reader on the same file. "reader/read" is its time over the baseline's, both measured
-// here side by side; it stays well below 10.
+// here side by side; it stays at 3 or below.
 void BM_PutBackListFromRecordFilePath(benchmark::State &state)
 {
     const RecordFile &file = recordFile();
@@ -89,11 +112,9 @@ void BM_PutBackListFromRecordFilePath(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * file.size);
     state.SetItemsProcessed(state.iterations() * Items);
 
-    const int calls = 30;
-    const double read
-        = secondsPerCall([&] { benchmark::DoNotOptimize(readBytes(file.path)); }, calls);
-    const double reader = secondsPerCall(
-        [&] { benchmark::DoNotOptimize(PutBackList::fromRecordFilePath(file.path)); }, calls);
+    const auto [read, reader]
+        = secondsPerCallSideBySide([&] { benchmark::DoNotOptimize(readBytes(file.path)); },
+            [&] { benchmark::DoNotOptimize(PutBackList::fromRecordFilePath(file.path)); }, 7, 10);
     state.counters["read_ms"] = read * 1e3;
     state.counters["reader_ms"] = reader * 1e3;
     state.counters["reader/read"] = reader / read;

@@ -18,10 +18,9 @@ void AppDelegate::ActExportCookieData(QObject *sender)
     Q_UNUSED(sender);
     const QString folder = cookieExportFolder();
     platform::FileManager::defaultManager().createDirectoryAtPath(folder, true);
-    showCookieProgress();
     // The worker walks the list the table shows now, whatever the table shows later.
     WKCookFileNodeList records = dataController ? dataController->content() : WKCookFileNodeList();
-    cookieWorkQueue->enqueue([this, folder, records = std::move(records)] {
+    startCookieJob([this, folder, records = std::move(records)] {
         ActExportCookieDataThreader(folder, records);
     });
 }
@@ -51,8 +50,7 @@ void AppDelegate::ActRemoveCookieData(QObject *sender)
         = dataController ? dataController->contentStore() : std::nullopt;
     if (!store)
         return;
-    showCookieProgress();
-    cookieWorkQueue->enqueue([this, store = *store] { ActRemoveCookieDataThreader(store); });
+    startCookieJob([this, store = *store] { ActRemoveCookieDataThreader(store); });
 }
 
 void AppDelegate::ActRemoveCookieDataThreader(const CookieStore &store)
@@ -94,5 +92,6 @@ void AppDelegate::RemoveFinishOnMainThread(bool cleared, const CookieStore &stor
 
 void AppDelegate::RemoveTheCookieFileNode(QObject *sender)
 {
+    // An operation that has always done nothing; kept as it is.
     Q_UNUSED(sender);
 }

@@ -25,6 +25,13 @@ void AppDelegate::hideCookieProgress()
     theProgressor->stopAnimation(this);
 }
 
+void AppDelegate::startCookieJob(std::function<void()> job)
+{
+    showCookieProgress();
+    if (!cookieWorkQueue->enqueue(std::move(job)))
+        hideCookieProgress();
+}
+
 CookieStore AppDelegate::lastReadCookieStore() const
 {
     return CookieStore { currentScanFilePath(), binaryCookie(), bFireFoxCookie };

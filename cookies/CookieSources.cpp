@@ -144,23 +144,20 @@ void AppDelegate::CookieAccessGranted(const QByteArray &bookmark)
 
 void AppDelegate::ScanSafariCookieFile()
 {
-    showCookieProgress();
     const QString path = safariCookieFilePath();
-    cookieWorkQueue->enqueue([this, path] { ScanCookBinaryFilePathhand(path); });
+    startCookieJob([this, path] { ScanCookBinaryFilePathhand(path); });
 }
 
 void AppDelegate::ScanChromeCookieFile()
 {
-    showCookieProgress();
     const QString path = chromeCookieFilePath();
-    cookieWorkQueue->enqueue([this, path] { ScanDataBaseCookieFilePathhand(path); });
+    startCookieJob([this, path] { ScanDataBaseCookieFilePathhand(path); });
 }
 
 void AppDelegate::ScanFireFoxCookieFile()
 {
-    showCookieProgress();
     const std::optional<QString> path = firefoxCookieFilePath();
-    cookieWorkQueue->enqueue([this, path] { ScanFireFoxDataBaseCookieFilePathhand(path); });
+    startCookieJob([this, path] { ScanFireFoxDataBaseCookieFilePathhand(path); });
 }
 
 void AppDelegate::ActClickOpenCookiesAction(QObject *sender)
@@ -208,13 +205,11 @@ void AppDelegate::CheckFilePathISCookie(const QString &path)
         return;
     platform::log(QStringLiteral("headString===%1==").arg(headString));
     if (kind == CookieFileKind::Binary) {
-        showCookieProgress();
-        cookieWorkQueue->enqueue([this, path] { ScanCookBinaryFilePathhand(path); });
+        startCookieJob([this, path] { ScanCookBinaryFilePathhand(path); });
         platform::log(QStringLiteral("636f6f6b"));
     } else if (kind == CookieFileKind::Database) {
         platform::log(QStringLiteral("53514C69746520666F726D6174203300"));
-        showCookieProgress();
-        cookieWorkQueue->enqueue([this, path] { ScanDataBaseCookieFilePathhand(path); });
+        startCookieJob([this, path] { ScanDataBaseCookieFilePathhand(path); });
     }
 }
 

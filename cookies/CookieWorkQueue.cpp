@@ -70,16 +70,18 @@ CookieWorkQueue::~CookieWorkQueue()
         m_state->worker.join();
 }
 
-void CookieWorkQueue::enqueue(std::function<void()> job)
+bool CookieWorkQueue::enqueue(std::function<void()> job)
 {
     std::lock_guard lock(m_state->mutex);
     if (m_state->stopping)
-        return;
+        return false;
+    if (!m_state->worker.joinable()
+        && !platform::startThreadOrLog(m_state->worker, [state = m_state.get()] { state->run(); }))
+        return false;
     m_state->jobs.push_back(std::move(job));
     ++m_state->outstanding;
-    if (!m_state->worker.joinable())
-        m_state->worker = std::thread([state = m_state.get()] { state->run(); });
     m_state->changed.notify_all();
+    return true;
 }
 
 bool CookieWorkQueue::performOnMainAndWait(const std::function<void()> &fn)

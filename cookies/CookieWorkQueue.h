@@ -17,7 +17,9 @@ public:
     CookieWorkQueue(const CookieWorkQueue &) = delete;
     CookieWorkQueue &operator=(const CookieWorkQueue &) = delete;
 
-    void enqueue(std::function<void()> job);
+    // False, with the job dropped unrun, when the queue is going away or the system gives no
+    // thread for its worker (logged); a later request tries again.
+    bool enqueue(std::function<void()> job);
 
     // From a job: runs fn on the main thread and waits for it. False, without running fn, when
     // the queue is going away.

@@ -392,6 +392,7 @@ void PPopoverviewConterller::RefreshFinishTableViewMainThreadHandle(const QStrin
 
 void PPopoverviewConterller::RefreshTableViewMainThreadHandle(QObject *object)
 {
+    // An operation that has always done nothing and that nothing calls; kept as it is.
     Q_UNUSED(object);
 }
 

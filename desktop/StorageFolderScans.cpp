@@ -50,6 +50,7 @@ void AppDelegate::openPanelDidEnd5_returnCode5_contextInfo5(
     if (returnCode != platform::OpenPanel::OKButton || !panel)
         return;
     const QString path = panel->path();
+    // The log line this choice has always written; kept as it is.
     platform::log(QStringLiteral("path====%1").arg(path));
     setStorelocationPath(path);
     if (path.isEmpty())
@@ -69,6 +70,7 @@ void AppDelegate::openPanelDidEnd3_returnCode3_contextInfo3(
         return;
     // This choice lasts until the application quits: PelloryPath and the label keep theirs.
     const QString path = panel->path();
+    // The log line this choice has always written; kept as it is.
     platform::log(QStringLiteral("path====%1").arg(path));
     setStorelocationPath(path);
     const QByteArray bookmark

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
@@ -22,6 +23,20 @@ namespace platform {
 namespace {
 std::atomic<int> s_detachedThreads { 0 }; // started by detachNewThread and not yet ended
 std::atomic<int> s_waitingForMainThread { 0 }; // in performOnMainThreadAndWait
+std::atomic<int> s_threadStartsLeft { -1 }; // limitThreadStartsForTesting; -1: no limit
+
+// Takes one start from the test limit: false when none is left.
+bool threadStartAllowed()
+{
+    int left = s_threadStartsLeft.load();
+    while (left > 0 && !s_threadStartsLeft.compare_exchange_weak(left, left - 1)) { }
+    return left != 0;
+}
+
+void logRefusedStart(const QString &why)
+{
+    log(QStringLiteral("Could not start a worker thread: %1").arg(why));
+}
 } // namespace
 
 Application &Application::shared()
@@ -222,19 +237,55 @@ void performOnMainThread(std::function<void()> fn)
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
-void detachNewThread(std::function<void()> fn)
+bool startThread(std::thread &thread, std::function<void()> fn, QString *why)
+{
+    try {
+        if (!threadStartAllowed())
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        thread = std::thread(std::move(fn));
+        return true;
+    } catch (const std::system_error &error) {
+        if (why)
+            *why = QString::fromLocal8Bit(error.what());
+        return false;
+    }
+}
+
+bool startThreadOrLog(std::thread &thread, std::function<void()> fn)
+{
+    QString why;
+    if (startThread(thread, std::move(fn), &why))
+        return true;
+    logRefusedStart(why);
+    return false;
+}
+
+void limitThreadStartsForTesting(std::optional<int> count)
+{
+    s_threadStartsLeft = count ? std::max(*count, 0) : -1;
+}
+
+bool detachNewThread(std::function<void()> fn)
 {
     ++s_detachedThreads;
-    try {
-        std::thread([fn = std::move(fn)]() mutable {
+    std::thread thread;
+    QString why;
+    const bool started = startThread(
+        thread,
+        [fn = std::move(fn)]() mutable {
             fn();
             fn = nullptr; // what the body holds goes before the thread counts as ended
             --s_detachedThreads;
-        }).detach();
-    } catch (...) {
+        },
+        &why);
+    if (!started) {
         --s_detachedThreads;
-        throw;
+        logRefusedStart(why);
+        return false;
     }
+    thread.detach();
+    return true;
 }
 
 int runningDetachedThreads()
@@ -257,16 +308,25 @@ Thread::~Thread()
     }
 }
 
-void Thread::start()
+bool Thread::start()
 {
     if (m_state->started.exchange(true))
-        return;
+        return !m_refused;
     // The body and the state travel with the thread: a body that releases its own thread object
     // goes on safely, touching neither the object nor its fields after that.
-    m_thread = std::thread([body = std::move(m_body), state = m_state, self = this] {
-        body(*self);
-        state->finished = true;
-    });
+    QString why;
+    m_refused = !startThread(
+        m_thread,
+        [body = std::move(m_body), state = m_state, self = this] {
+            body(*self);
+            state->finished = true;
+        },
+        &why);
+    if (m_refused) {
+        m_state->finished = true;
+        logRefusedStart(why);
+    }
+    return !m_refused;
 }
 
 std::unique_ptr<QTimer> scheduledRepeatingTimer(double seconds, std::function<void()> fire)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class QWidget;
@@ -114,8 +115,20 @@ int threadsWaitingForMainThread();
 // Runs fn on the main thread later, without waiting.
 void performOnMainThread(std::function<void()> fn);
 
-// Starts fn on a new detached thread.
-void detachNewThread(std::function<void()> fn);
+// Starts fn on a new thread that `thread` then holds. False, with fn dropped unrun and the reason
+// in `why`, when the system gives no thread (std::thread's constructor throws std::system_error).
+// The detached threads, the thread objects and parallelFor start theirs here.
+bool startThread(std::thread &thread, std::function<void()> fn, QString *why = nullptr);
+// The same, logging a refusal ("Could not start a worker thread: <why>").
+bool startThreadOrLog(std::thread &thread, std::function<void()> fn);
+// Tests: only the next `count` thread starts succeed, and every later one is refused as on a
+// system out of threads; std::nullopt lifts the limit.
+void limitThreadStartsForTesting(std::optional<int> count);
+
+// Starts fn on a new detached thread. False, logged ("Could not start a worker thread: <why>"),
+// when the system gives no thread: fn is then dropped unrun, and the caller undoes what it
+// prepared for the worker.
+bool detachNewThread(std::function<void()> fn);
 // How many threads that detachNewThread started are still running. A test that drops an
 // application object first waits (processing events, since workers hand over on the main
 // thread) until none is.
@@ -128,7 +141,10 @@ public:
     explicit Thread(std::function<void(Thread &)> body);
     ~Thread();
 
-    void start();
+    // Starts the body, once; a later call changes nothing and answers as the first did. False,
+    // logged as detachNewThread logs, when the system gives no thread: the body is dropped unrun
+    // and the thread counts as finished.
+    bool start();
     void cancel() { m_state->cancelled = true; }
     bool isCancelled() const { return m_state->cancelled; }
     bool isFinished() const { return m_state->finished; }
@@ -143,6 +159,7 @@ private:
         std::atomic<bool> finished { false };
     };
     std::function<void(Thread &)> m_body;
+    bool m_refused = false;
     std::thread m_thread;
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };

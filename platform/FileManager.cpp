@@ -923,12 +923,16 @@ std::optional<QByteArray> FileManager::contentsOfRegularFileAtPath(
     const std::unique_ptr<QFile> file = openRegularFileForReading(path);
     if (!file)
         return std::nullopt;
-    // Read to the end rather than to the size seen at opening: the file may change meanwhile.
+    // Read to the end rather than to the size seen at opening: the file may change meanwhile, and
+    // some (those of /proc) tell a size of 0. The buffer holds one byte more than the size seen,
+    // so that the end of a file that kept its size is found without growing it (growing means a
+    // copy of all that was read); only a file that grew, or has no size, has it grow.
     const qint64 cap = limit < 0 ? std::numeric_limits<qint64>::max() : limit;
     QByteArray bytes;
-    bytes.reserve(qMin(file->size(), cap));
+    bytes.reserve(qMin(file->size(), cap - 1) + 1);
     for (;;) {
-        const qint64 want = qMin(cap - bytes.size(), qint64(1) << 24);
+        const qint64 room = bytes.capacity() - bytes.size();
+        const qint64 want = qMin(cap - bytes.size(), room > 0 ? room : qint64(1) << 24);
         if (want <= 0)
             return bytes;
         const qsizetype had = bytes.size();

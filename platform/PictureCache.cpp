@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/Application.h"
 #include "platform/PathCodec.h"
 
 namespace platform {
@@ -89,9 +90,13 @@ void PictureCache::enqueue(Job job)
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
-        if (m_workers.empty()) {
-            for (int i = 0; i < m_workerCount; ++i)
-                m_workers.emplace_back([this] { work(); });
+        // Where the system gives fewer threads, those there are do the work; with none, the job
+        // waits for a later request to start one (the cell keeps its icon meanwhile).
+        while (int(m_workers.size()) < m_workerCount) {
+            std::thread worker;
+            if (!startThreadOrLog(worker, [this] { work(); }))
+                break;
+            m_workers.push_back(std::move(worker));
         }
     }
     m_wake.notify_one();

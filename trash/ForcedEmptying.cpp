@@ -1,15 +1,12 @@
 #include "trash/ForcedEmptying.h"
 
-#include <algorithm>
-#include <atomic>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/Alert.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/ParallelFor.h"
 #include "trash/TrashPermission.h"
 #include "trash/TrashPlaces.h"
 
@@ -36,29 +33,13 @@ QStringList removeAndTest(const std::vector<PassEntry> &entries)
 {
     const size_t count = entries.size();
     std::vector<char> survived(count, 0);
-    std::atomic<size_t> next { 0 };
-    auto work = [&] {
-        for (size_t i = next++; i < count; i = next++) {
-            const PassEntry &entry = entries[i];
-            if (entry.remove)
-                entry.folder->removeEntry(entry.name);
-            survived[i] = entry.folder->entryExists(entry.name) ? 1 : 0;
-        }
-    };
     // The threads only wait on their processes, so they are as many as the processes allowed.
-    const size_t threads = std::min<size_t>(count, MaxRemovalProcesses);
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) {
-        // Where the system gives no more threads, the ones there are do the work.
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error &) {
-            break;
-        }
-    }
-    work();
-    for (std::thread &thread : pool)
-        thread.join();
+    platform::parallelFor(count, MaxRemovalProcesses, [&](size_t i) {
+        const PassEntry &entry = entries[i];
+        if (entry.remove)
+            entry.folder->removeEntry(entry.name);
+        survived[i] = entry.folder->entryExists(entry.name) ? 1 : 0;
+    });
 
     QStringList survivors;
     for (size_t i = 0; i < count; ++i) {

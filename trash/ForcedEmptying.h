@@ -13,9 +13,10 @@
 // and empties nothing. Everything inside it then works from the vetted folder: every entry is
 // removed by its own "rm -rf --one-file-system ./NAME" process started in that folder (nothing
 // below a mount point is touched, and an entry that is a mount point is left); up to
-// MaxRemovalProcesses of them run at once. After a process has ended, the entry counts as a
-// survivor when anything still exists at it (a link is followed, so a dangling link left behind is
-// not one). Survivors come back as paths, in listing order.
+// MaxRemovalProcesses of them run at once (fewer where the system gives fewer threads, down to one
+// at a time). After a process has ended, the entry counts as a survivor when anything still exists
+// at it (a link is followed, so a dangling link left behind is not one). Survivors come back as
+// paths, in listing order.
 
 constexpr int MaxRemovalProcesses = 16;
 
@@ -26,10 +27,11 @@ constexpr int MaxRemovalProcesses = 16;
 QStringList emptyHomeTrash(const QString &homeTrash, bool keepRecordFile,
     const std::function<bool(const QString &path)> &isProtected);
 
-// The volume pass. For each volume whose path contains "/Volumes/" in any letter case, in order,
-// its folders ".Trashes/501" and ".Trashes/502" that exist: every entry but ".DS_Store" is
-// removed, except a folder whose permission text is "493(drwxrxrx)", which is left alone and always
-// survives. Returns the survivors, folder by folder.
+// The volume pass. For each volume whose path contains "/Volumes/" in any letter case, in order
+// (the start-up volume never counts), its folders ".Trashes/501" and ".Trashes/502" that exist and
+// pass the vetting, their ".Trashes" too: every entry but ".DS_Store" is removed, except a folder
+// whose permission text is "493(drwxrxrx)", which is left alone and always survives. Returns the
+// survivors, folder by folder.
 QStringList emptyVolumeTrashes(const QStringList &mountedVolumes);
 
 // The question before an emptying: `message` with " Empty Trash " and " Cancel " (all three looked

@@ -21,10 +21,11 @@ void AppDelegate::StrongEmptyTrash(QObject *sender)
         showEmptyingAlreadyRunning();
         return;
     }
-    // The alert ran the event loop: an automatic emptying may have started meanwhile.
+    // The alert ran the event loop: an automatic emptying may have started meanwhile. A run that
+    // could not start for want of a thread has said so in the log.
     if (confirmEmptyTrash(QStringLiteral(
             "Dovrel will delete all items in the trash, are you sure you want to remove ?"))
-        && !startForcedEmptying(currentProtectionLists()))
+        && !startForcedEmptying(currentProtectionLists()) && isForcedEmptyingRunning())
         showEmptyingAlreadyRunning();
 }
 
@@ -37,7 +38,10 @@ bool AppDelegate::startForcedEmptying(const ProtectionLists &lists)
     }
     // The run's own copy, which only its worker reads until the run ends.
     *emptyingProtectionLists = lists;
-    platform::detachNewThread([this] { ForceEmptyTrashFileThreader(nullptr); });
+    if (!platform::detachNewThread([this] { ForceEmptyTrashFileThreader(nullptr); })) {
+        forcedEmptyingRuns = false; // no run took the claim
+        return false;
+    }
     return true;
 }
 
@@ -79,6 +83,8 @@ void AppDelegate::refreshOpenTrashWindow()
 
 void AppDelegate::ShowForceEmptyAlertToMainThread(const QStringList &survivors)
 {
+    // The two log lines this alert has always written, "123" for Cancel and "34534" for OK; kept
+    // as they are.
     if (!askForAdministratorRemoval()) {
         platform::log(QStringLiteral("123"));
         return;

@@ -1,6 +1,7 @@
 #include "trash/PutBackList.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QHashFunctions>
 #include <QVarLengthArray>
@@ -19,48 +20,95 @@ quint16 unitAt(QByteArrayView units, qsizetype i)
 }
 
 // Seeded per process, so that a crafted file cannot know which names collide.
-quint32 nameHash(QByteArrayView units)
+quint32 nameHash(QByteArrayView units, size_t seed)
 {
-    return quint32(qHashBits(units.data(), size_t(units.size()), QHashSeed::globalSeed()));
+    return quint32(qHashBits(units.data(), size_t(units.size()), seed));
 }
 
 } // namespace
+
+// Makes an entry of each ptbL record that holds a text, hashing its name while its bytes are at
+// hand.
+class PutBackList::Collector
+{
+public:
+    explicit Collector(Entries &entries)
+        : m_entries(entries)
+    { }
+
+    void beginLeaf() { m_leafStart = m_entries.size(); }
+    Q_ALWAYS_INLINE void record(const DsStoreRecord &record)
+    {
+        if (record.type != dsStoreCode("ustr"))
+            return;
+        Entry &entry = m_entries.append();
+        entry.name = record.name.data();
+        entry.nameUnits = quint32(record.name.size() / 2);
+        entry.nameHash = nameHash(record.name, m_seed);
+        entry.folderOffset = quint32(record.value.data() - record.name.data());
+        entry.folderUnits = quint32(record.value.size() / 2);
+    }
+    void dropLeaf() { m_entries.truncate(m_leafStart); }
+
+private:
+    Entries &m_entries;
+    const size_t m_seed = QHashSeed::globalSeed();
+    qsizetype m_leafStart = 0;
+};
+
+void PutBackList::Entries::nextBlock()
+{
+    const size_t block = size_t(m_size >> BlockBits);
+    if (block == m_blocks.size())
+        m_blocks.emplace_back(new Entry[size_t(BlockMask) + 1]);
+    m_free = m_blocks[block].get();
+    m_blockEnd = m_free + BlockMask + 1;
+}
+
+void PutBackList::Entries::truncate(qsizetype size)
+{
+    m_size = size;
+    m_free = m_blockEnd = nullptr;
+    if ((size & BlockMask) != 0) {
+        nextBlock();
+        m_free += size & BlockMask;
+    }
+}
 
 PutBackList PutBackList::fromRecordFile(const QByteArray &bytes)
 {
     PutBackList list;
     list.m_bytes = bytes;
-    const bool valid = DsStoreReader::forEachRecord(list.m_bytes, [&](const DsStoreRecord &r) {
-        if (r.code != dsStoreCode("ptbL") || r.type != dsStoreCode("ustr"))
-            return;
-        Entry entry { r.value, r.name, nameHash(r.name) };
-        if (!entry.folder.isEmpty() && unitAt(entry.folder, entry.folder.size() / 2 - 1) == '/')
-            entry.folder.chop(2);
-        entry.leadingSlash = entry.folder.isEmpty() || unitAt(entry.folder, 0) != '/';
-        list.m_entries.push_back(entry);
-    });
-    if (!valid || list.m_entries.empty() || list.size() > MaxEntries)
+    Collector collector(list.m_entries);
+    const bool valid = DsStoreReader::forEachRecord(list.m_bytes, collector, dsStoreCode("ptbL"));
+    if (!valid || list.isEmpty() || list.size() > MaxEntries)
         return {};
+    list.buildIndex();
+    return list;
+}
 
+void PutBackList::buildIndex()
+{
     size_t slotCount = 2;
-    while (slotCount < size_t(list.size()) * 2)
+    while (slotCount < size_t(size()) * 2)
         slotCount *= 2;
-    list.m_firstEntryForName.assign(slotCount, -1);
+    m_firstEntryForName.resize(slotCount);
+    Slot *const table = m_firstEntryForName.data();
+    std::memset(static_cast<void *>(table), 0, slotCount * sizeof(Slot));
     const size_t mask = slotCount - 1;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const Entry &entry = list.m_entries[i];
+    for (qsizetype i = 0; i < size(); ++i) {
+        const Entry &entry = m_entries[i];
         for (size_t slot = entry.nameHash & mask;; slot = (slot + 1) & mask) {
-            const qint32 taken = list.m_firstEntryForName[slot];
-            if (taken < 0) {
-                list.m_firstEntryForName[slot] = qint32(i);
+            Slot &taken = table[slot];
+            if (taken.entryPlusOne == 0) {
+                taken = { entry.nameHash, quint32(i + 1) };
                 break;
             }
-            const Entry &first = list.m_entries[taken];
-            if (first.nameHash == entry.nameHash && first.name == entry.name)
+            if (taken.nameHash == entry.nameHash
+                && m_entries[taken.entryPlusOne - 1].nameBytes() == entry.nameBytes())
                 break; // an earlier record names the same item
         }
     }
-    return list;
 }
 
 PutBackList PutBackList::fromRecordFile(QByteArrayView bytes)
@@ -78,19 +126,23 @@ PutBackList PutBackList::fromRecordFilePath(const QString &path)
 
 QString PutBackList::text(const Entry &entry, const QString &prefix)
 {
-    const qsizetype folderLength = entry.folder.size() / 2;
-    const qsizetype nameLength = entry.name.size() / 2;
-    QString out(prefix.size() + qsizetype(entry.leadingSlash) + folderLength + (folderLength > 0)
-            + nameLength,
+    QByteArrayView folder = entry.folderBytes();
+    if (!folder.isEmpty() && unitAt(folder, folder.size() / 2 - 1) == '/')
+        folder.chop(2);
+    const bool leadingSlash = folder.isEmpty() || unitAt(folder, 0) != '/';
+    const qsizetype folderLength = folder.size() / 2;
+    const qsizetype nameLength = entry.nameUnits;
+    QString out(
+        prefix.size() + qsizetype(leadingSlash) + folderLength + (folderLength > 0) + nameLength,
         Qt::Uninitialized);
     QChar *at = std::copy(prefix.cbegin(), prefix.cend(), out.data());
-    if (entry.leadingSlash)
+    if (leadingSlash)
         *at++ = QLatin1Char('/');
-    qFromBigEndian<quint16>(entry.folder.data(), folderLength, at);
+    qFromBigEndian<quint16>(folder.data(), folderLength, at);
     at += folderLength;
     if (folderLength > 0)
         *at++ = QLatin1Char('/');
-    qFromBigEndian<quint16>(entry.name.data(), nameLength, at);
+    qFromBigEndian<quint16>(entry.name, nameLength, at);
     return out;
 }
 
@@ -98,8 +150,8 @@ QStringList PutBackList::entries() const
 {
     QStringList out;
     out.reserve(size());
-    for (const Entry &entry : m_entries)
-        out.append(text(entry, QString()));
+    for (qsizetype i = 0; i < size(); ++i)
+        out.append(text(m_entries[i], QString()));
     return out;
 }
 
@@ -109,22 +161,21 @@ QString PutBackList::locationFor(const QString &name, const QString &systemRoot)
         return QStringLiteral("--");
     QVarLengthArray<char, 512> units(name.size() * 2);
     qToBigEndian<quint16>(name.utf16(), name.size(), units.data());
-    const QByteArrayView key(units.data(), units.size());
-    const qsizetype index = find(key, nameHash(key));
+    const qsizetype index = find(QByteArrayView(units.data(), units.size()));
     return index < 0 ? QStringLiteral("--") : text(m_entries[index], systemRoot);
 }
 
-qsizetype PutBackList::find(QByteArrayView nameUnits, quint32 hash) const
+qsizetype PutBackList::find(QByteArrayView nameUnits) const
 {
     if (m_firstEntryForName.empty())
         return -1;
+    const quint32 hash = nameHash(nameUnits, QHashSeed::globalSeed());
     const size_t mask = m_firstEntryForName.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const qint32 index = m_firstEntryForName[slot];
-        if (index < 0)
+        const Slot &taken = m_firstEntryForName[slot];
+        if (taken.entryPlusOne == 0)
             return -1;
-        const Entry &entry = m_entries[index];
-        if (entry.nameHash == hash && entry.name == nameUnits)
-            return index;
+        if (taken.nameHash == hash && m_entries[taken.entryPlusOne - 1].nameBytes() == nameUnits)
+            return taken.entryPlusOne - 1;
     }
 }

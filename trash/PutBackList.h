@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <QByteArray>
@@ -36,8 +37,8 @@ public:
 
     // The entries in file order, decoded on each call.
     QStringList entries() const;
-    qsizetype size() const { return qsizetype(m_entries.size()); }
-    bool isEmpty() const { return m_entries.empty(); }
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.size() == 0; }
 
     // systemRoot + the first entry (in file order) whose name equals `name` exactly (no case
     // folding, no normalisation), or "--" when `name` is empty or no record names it. `systemRoot`
@@ -45,21 +46,74 @@ public:
     QString locationFor(const QString &name, const QString &systemRoot) const;
 
 private:
-    // A ptbL record as views of its UTF-16BE units in m_bytes.
+    // A ptbL record: where its file name's and its folder's UTF-16BE units lie in m_bytes, the
+    // folder as an offset from the name (they lie in one block, so it fits). The folder is as
+    // stored, its trailing "/" included.
     struct Entry
     {
-        QByteArrayView folder; // without its trailing "/"
-        QByteArrayView name;
-        quint32 nameHash = 0;
-        bool leadingSlash = true;
-    };
+        const char *name;
+        quint32 nameUnits;
+        quint32 nameHash;
+        quint32 folderOffset;
+        quint32 folderUnits;
 
-    qsizetype find(QByteArrayView nameUnits, quint32 hash) const;
+        QByteArrayView nameBytes() const { return { name, qsizetype(nameUnits) * 2 }; }
+        QByteArrayView folderBytes() const
+        {
+            return { name + folderOffset, qsizetype(folderUnits) * 2 };
+        }
+    };
+    // The entries in file order, in blocks that stay where they are: collecting a large Trash's
+    // entries never moves those collected (moving them, as a growing vector does, took as long as
+    // the rest of the reading). Copies share the blocks, which are not changed once built.
+    class Entries
+    {
+    public:
+        qsizetype size() const { return m_size; }
+        const Entry &operator[](qsizetype i) const
+        {
+            return m_blocks[size_t(i >> BlockBits)][size_t(i & BlockMask)];
+        }
+        Entry &append()
+        {
+            if (m_free == m_blockEnd)
+                nextBlock();
+            ++m_size;
+            return *m_free++;
+        }
+        void truncate(qsizetype size);
+
+    private:
+        static constexpr int BlockBits = 12;
+        static constexpr qsizetype BlockMask = (qsizetype(1) << BlockBits) - 1;
+        void nextBlock();
+        std::vector<std::shared_ptr<Entry[]>> m_blocks;
+        qsizetype m_size = 0;
+        Entry *m_free = nullptr; // where the next entry goes, in the block m_blockEnd ends
+        Entry *m_blockEnd = nullptr;
+    };
+    // A slot of the name index: the name's hash, so that a probe passes other names without
+    // looking at their entries, and the first entry with that name as its index + 1 (0 for a free
+    // slot).
+    struct Slot
+    {
+        Slot() { } // left as it is: a new table is cleared in one go
+        Slot(quint32 hash, quint32 entry)
+            : nameHash(hash)
+            , entryPlusOne(entry)
+        { }
+        quint32 nameHash;
+        quint32 entryPlusOne;
+    };
+    class Collector;
+
+    void buildIndex();
+    qsizetype find(QByteArrayView nameUnits) const;
     static QString text(const Entry &entry, const QString &prefix);
 
     QByteArray m_bytes; // never changed once built, so that the views stay valid
-    std::vector<Entry> m_entries;
-    // Name -> first entry: an open-addressing table of entry indices (-1 for a free slot), at
-    // most half full. A QHash<name, index> here took twice as long as reading the file itself.
-    std::vector<qint32> m_firstEntryForName;
+    Entries m_entries;
+    // Name -> first entry: an open-addressing table, at most half full. A QHash<name, index> here
+    // took twice as long as reading the file itself.
+    std::vector<Slot> m_firstEntryForName;
 };

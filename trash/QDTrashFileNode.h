@@ -13,8 +13,11 @@ class QDTrashFileNode;
 class VettedTrashFolder;
 using QDTrashFileNodeList = std::vector<std::shared_ptr<QDTrashFileNode>>;
 
-// One item of a trash folder, or one node of a trash tree. Each accessor reads or writes its field
-// whole under the record's lock, so a reader on another thread never sees half of a write.
+// One item of a trash folder, or one node of a trash tree. Each field accessor reads or writes its
+// field whole under the record's lock, so a reader on another thread never sees half of a write.
+// The children are the exception: they are not under the lock, and children() hands out the list
+// itself, so that QDTrashController builds its tree in place. A tree is built on one thread and
+// read on another only after it has been handed over; the scan's records have no children.
 class QDTrashFileNode
 {
 public:
@@ -86,9 +89,10 @@ private:
     QString m_nameInTrashFolder;
 };
 
-// Whether the record's path still holds the item it was listed with (the same device and inode,
-// the path itself looked at, a link not followed). False when the item is gone, when another item
-// stands there now, and for a record listed without an identity.
+// Whether the record's entry in the vetted folder it was listed from still holds the item it was
+// listed with (the same device and inode, the entry itself looked at, a link not followed). False
+// when the item is gone, when another item stands there now, and for a record listed without an
+// identity or a folder.
 bool holdsListedItem(const QDTrashFileNode &record);
 
 // Rows of the trash and confirm tables carry their record as their item.

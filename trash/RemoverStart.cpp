@@ -8,6 +8,7 @@
 void AppDelegate::RunAdmintoRemoveTrashFile(const QStringList &paths)
 {
     const QStringList running = platform::Workspace::shared().runningApplicationBundleIdentifiers();
+    // The log line the remover's start has always written; kept as it is.
     platform::log(QStringLiteral("array====(%1)").arg(running.join(QStringLiteral(", "))));
     if (running.contains(QLatin1String(kRemoverBlockerIdentifier)))
         return;

@@ -85,13 +85,16 @@ void AppDelegate::StartSafeDeleteFileAction(QObject *sender)
         });
     });
     *keep = thread;
-    eraseThreader = thread;
-    thread->start();
+    // A thread the system refused has dropped its body, and with it that reference; the field
+    // keeps naming the worker it named.
+    if (thread->start())
+        eraseThreader = thread;
 }
 
 void AppDelegate::application_openFiles(QObject *application, const QStringList &files)
 {
     Q_UNUSED(application);
+    // The log line this request has always written; kept as it is.
     platform::log(QStringLiteral("FileName2====%1").arg(listText(files)));
     if (!confirmSecureErase(files))
         return;
@@ -104,6 +107,7 @@ void AppDelegate::EraseFileThreader(const QStringList &paths)
     for (const QString &path : paths)
         urls.append(QStringLiteral("file://") + path);
     for (const QString &path : paths) {
+        // The log line the erase has always written before each item; kept as it is.
         platform::log(QStringLiteral("[openDeleteFilePanel URLs]===%1").arg(listText(urls)));
         eraseItem(path);
     }

@@ -47,8 +47,9 @@ QString putBackFailureLine(
 platform::Alert putBackFailureAlert(const QStringList &lines);
 void showPutBackFailures(const QStringList &lines);
 
-// Whether the record's path still holds the item it was listed with. When another item stands
-// there now, a log line names the path: an action on the record leaves that item alone.
+// Whether the record's entry still holds the item it was listed with (holdsListedItem). When
+// another item stands there now, a log line names its trash path: an action on the record leaves
+// that item alone.
 bool listedItemIsThere(const QDTrashFileNode &record);
 
 // A record's item, reached from the vetted folder it was listed from (never from its path again).
@@ -58,7 +59,7 @@ bool recordItemStands(const QDTrashFileNode &record);
 // Removes it ("rm -rf --one-file-system"); a record with no folder removes nothing.
 void removeRecordItem(const QDTrashFileNode &record);
 // Secure Erase of it: a file by srm; a folder has its visible files erased (the folder erase) and
-// then goes whole by rm.
+// then goes whole by rm. A record with no folder erases nothing.
 void secureEraseRecordItem(const QDTrashFileNode &record);
 // Put Back of it to `location`; a record with no folder is not moved.
 PutBackOutcome putBackRecordItem(const QDTrashFileNode &record, const QString &location);

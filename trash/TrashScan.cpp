@@ -1,9 +1,5 @@
 #include "trash/TrashScan.h"
 
-#include <algorithm>
-#include <atomic>
-#include <thread>
-
 #include "platform/SizeText.h"
 #include "trash/TrashPermission.h"
 #include "trash/TrashPlaces.h"
@@ -49,25 +45,4 @@ std::vector<TrashEntry> listTrashFolder(const std::shared_ptr<VettedTrashFolder>
 QString trashStorageText(quint64 homeTrashTotal)
 {
     return QStringLiteral("Trash Storage - - %1").arg(platform::sizeTextString(homeTrashTotal));
-}
-
-void measureInParallel(size_t count, const std::function<void(size_t)> &measure)
-{
-    if (count == 0)
-        return;
-    // Each folder costs one measuring process, so the threads mostly wait on the tool.
-    const size_t threads
-        = std::min<size_t>(count, std::clamp(std::thread::hardware_concurrency(), 2u, 16u));
-    std::atomic<size_t> next { 0 };
-    auto work = [&] {
-        for (size_t i = next++; i < count; i = next++)
-            measure(i);
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread &thread : pool)
-        thread.join();
 }

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
+#include <vector>
 
 #include "trash/QDTrashFileNode.h"
 
@@ -12,14 +12,16 @@ class VettedTrashFolder;
 
 // A record for the entry `name` of a vetted trash folder with what every builder sets alike: the
 // folder and the name the item's actions start from, the trash path, the shown name (a leading "."
-// dropped), the modification date and permission text when the item's attributes can be read (from
-// the folder), and bFile (a link counts as what it points to). Size and put-back location are the
-// caller's.
+// dropped), the item's device and inode, modification date and permission text when its attributes
+// can be read (from the folder, a link not followed), and bFile (set unless isDirectory). Size and
+// put-back location are the caller's.
 std::shared_ptr<QDTrashFileNode> newTrashRecord(
     const std::shared_ptr<VettedTrashFolder> &folder, const QString &name, bool isDirectory);
 
-// The entries of a vetted trash folder that stand there (a dangling link or a link loop counts, as
-// a file), in listing order; none for no folder.
+// The entries of a vetted trash folder that still stand there, in listing order; none for no
+// folder. A link is listed like any other entry: a folder when it leads to one, otherwise (a
+// dangling link, a link loop, a link to a file) a file. Only an entry gone since the listing is
+// left out.
 struct TrashEntry
 {
     QString name;
@@ -30,6 +32,3 @@ std::vector<TrashEntry> listTrashFolder(const std::shared_ptr<VettedTrashFolder>
 
 // The trash window's total: "Trash Storage - - " and the home Trash's size text.
 QString trashStorageText(quint64 homeTrashTotal);
-
-// Runs measure(i) for i in [0, count) on several threads at once; returns when all are done.
-void measureInParallel(size_t count, const std::function<void(size_t)> &measure);

@@ -4,9 +4,11 @@
 
 #include <QLabel>
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/Application.h"
+#include "platform/ParallelFor.h"
 #include "platform/ProgressIndicator.h"
 #include "platform/SizeText.h"
 #include "platform/TableView.h"
@@ -15,6 +17,22 @@
 #include "trash/TrashCellDelegate.h"
 #include "trash/TrashPlaces.h"
 #include "trash/TrashScan.h"
+
+namespace {
+
+// Up to this many folders of the home Trash are measured at once; each costs one measuring
+// process, so the threads mostly wait on the tool.
+const size_t MeasuringThreads = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
+
+void stopScanProgress(platform::ProgressIndicator *indicator, QObject *sender)
+{
+    if (indicator) {
+        indicator->hide();
+        indicator->stopAnimation(sender);
+    }
+}
+
+} // namespace
 
 void AppDelegate::CheckTrashSourceAction(QObject *sender)
 {
@@ -33,6 +51,12 @@ void AppDelegate::ScanUserTrashFile()
         theIndProcesser->show();
         theIndProcesser->startAnimation(this);
     }
+    // The worker hands its result over on the main thread, so everything below still comes
+    // first. Without a worker (the system gave no thread) the window keeps what it shows.
+    if (!platform::detachNewThread([this] { ScanUserTrashFileThreader(nullptr); })) {
+        stopScanProgress(theIndProcesser, this);
+        return;
+    }
     // What is shown stays shown, and keeps its navigation, until the result is handed over: when
     // the table shows the root list or the previous-level list itself, it keeps their records in
     // a list of its own before both are emptied (a back behaves the same with either, as the
@@ -46,7 +70,6 @@ void AppDelegate::ScanUserTrashFile()
     lastItemsArray->clear();
     m_lastIsListing = false; // it is empty now
     trashFileSize = 0;
-    platform::detachNewThread([this] { ScanUserTrashFileThreader(nullptr); });
 }
 
 void AppDelegate::ScanUserTrashFileThreader(QObject *object)
@@ -63,7 +86,8 @@ TrashScanResult AppDelegate::ScanUserTrashItems()
     TrashScanResult result;
 
     // The home Trash: every entry is measured and counts towards the total. Folders cost one
-    // measuring process each, so they are measured on several threads while the records are built.
+    // measuring process each, so they are measured on several threads while one thread builds the
+    // records (the first task).
     const auto homeTrash = VettedTrashFolder::openForUse(homeTrashPath());
     const std::vector<TrashEntry> homeEntries = listTrashFolder(homeTrash);
     std::vector<size_t> folders;
@@ -72,24 +96,26 @@ TrashScanResult AppDelegate::ScanUserTrashItems()
             folders.push_back(i);
     }
     std::vector<quint64> sizes(homeEntries.size(), 0);
-    std::thread measurer([&] {
-        measureInParallel(folders.size(), [&](size_t i) {
-            sizes[folders[i]] = homeTrash->measureEntry(homeEntries[folders[i]].name);
-        });
-    });
     std::vector<std::shared_ptr<QDTrashFileNode>> homeRecords;
     homeRecords.reserve(homeEntries.size());
-    for (size_t i = 0; i < homeEntries.size(); ++i) {
-        const TrashEntry &entry = homeEntries[i];
-        auto record = newTrashRecord(homeTrash, entry.name, entry.isDirectory);
-        if (!entry.isDirectory)
-            sizes[i] = homeTrash->measureEntry(entry.name);
-        record->setTheOrignalpath(entry.name.startsWith(QLatin1Char('.'))
-                ? QStringLiteral("--")
-                : getOrigFilePath(entry.name));
-        homeRecords.push_back(std::move(record));
-    }
-    measurer.join();
+    auto buildRecords = [&] {
+        for (size_t i = 0; i < homeEntries.size(); ++i) {
+            const TrashEntry &entry = homeEntries[i];
+            auto record = newTrashRecord(homeTrash, entry.name, entry.isDirectory);
+            if (!entry.isDirectory)
+                sizes[i] = homeTrash->measureEntry(entry.name);
+            record->setTheOrignalpath(entry.name.startsWith(QLatin1Char('.'))
+                    ? QStringLiteral("--")
+                    : getOrigFilePath(entry.name));
+            homeRecords.push_back(std::move(record));
+        }
+    };
+    platform::parallelFor(folders.size() + 1, 1 + MeasuringThreads, [&](size_t task) {
+        if (task == 0)
+            buildRecords();
+        else
+            sizes[folders[task - 1]] = homeTrash->measureEntry(homeEntries[folders[task - 1]].name);
+    });
     for (size_t i = 0; i < homeRecords.size(); ++i) {
         homeRecords[i]->setFilesize(sizes[i]);
         homeRecords[i]->setTheFileSize(platform::sizeTextString(sizes[i]));
@@ -124,10 +150,7 @@ void AppDelegate::ScanUserTrashFileThreaderToMainThread(TrashScanResult result)
 {
     *trashItemsArray = std::move(result.records);
     trashFileSize = result.totalSize;
-    if (theIndProcesser) {
-        theIndProcesser->hide();
-        theIndProcesser->stopAnimation(this);
-    }
+    stopScanProgress(theIndProcesser, this);
     if (ViewArrayController) {
         // The controller gets a list of its own holding the records, not the root list itself.
         ViewArrayController->setContent(std::make_shared<QDTrashFileNodeList>(*trashItemsArray));

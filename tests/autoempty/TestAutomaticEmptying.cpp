@@ -17,6 +17,7 @@
 #include "app/PPopoverviewConterller.h"
 #include "autoempty/AutomaticEmptying.h"
 #include "autoempty/StorageThreshold.h"
+#include "platform/Application.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -281,6 +282,21 @@ private Q_SLOTS:
         QVERIFY(m_harness->waitForEmptying());
         QVERIFY(emptied());
         QVERIFY(!log.lines().contains("Empty Trash"));
+    }
+
+    // A run that gets no thread never began: the last emptying stays as it was.
+    void emptyingThatGetsNoThreadRecordsNoEmptying()
+    {
+        defaults().setObject(QStringLiteral("NO"), QStringLiteral("BShowWarning"));
+        const QDateTime before = defaults().dateForKey(QStringLiteral("LastCleanDate"));
+        const QVariant sizeBefore = defaults().objectForKey(QStringLiteral("LastCleanSize"));
+        platform::limitThreadStartsForTesting(0);
+        m_app->removeAllTrashFile();
+        platform::limitThreadStartsForTesting(std::nullopt);
+        QVERIFY(!m_app->isForcedEmptyingRunning());
+        QVERIFY(!emptied());
+        QCOMPARE(defaults().dateForKey(QStringLiteral("LastCleanDate")), before);
+        QCOMPARE(defaults().objectForKey(QStringLiteral("LastCleanSize")), sizeBefore);
     }
 
     void anEmptyingShowsTheNewTextsAtOnce()

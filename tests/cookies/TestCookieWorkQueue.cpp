@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cookies/CookieWorkQueue.h"
+#include "platform/Application.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void jobsRunOneAtATimeInTheOrderAsked();
     void handOverRunsOnTheMainThreadWhileTheJobWaits();
     void goingAwayGivesUpTheWaitingHandOverAndDropsQueuedJobs();
+    void jobThatGetsNoWorkerIsDroppedAndTheNextOneRuns();
 };
 
 void TestCookieWorkQueue::jobsRunOneAtATimeInTheOrderAsked()
@@ -135,6 +137,20 @@ void TestCookieWorkQueue::goingAwayGivesUpTheWaitingHandOverAndDropsQueuedJobs()
     QCoreApplication::processEvents(); // the posted hand-over finds nothing to run
     QVERIFY(!handedOver);
     QVERIFY(!laterRan);
+}
+
+// Without a thread for the worker the job is refused, not queued; the next one gets a worker.
+void TestCookieWorkQueue::jobThatGetsNoWorkerIsDroppedAndTheNextOneRuns()
+{
+    CookieWorkQueue queue;
+    std::atomic<int> ran { 0 };
+    platform::limitThreadStartsForTesting(0);
+    QVERIFY(!queue.enqueue([&] { ran += 1; }));
+    platform::limitThreadStartsForTesting(std::nullopt);
+    QVERIFY(queue.isIdle());
+    QVERIFY(queue.enqueue([&] { ran += 10; }));
+    QTRY_VERIFY_WITH_TIMEOUT(queue.isIdle(), 60000);
+    QCOMPARE(ran.load(), 10);
 }
 
 DOVREL_TEST_MAIN(TestCookieWorkQueue)

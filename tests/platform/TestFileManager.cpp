@@ -945,6 +945,12 @@ void TestFileManager::contentsOfRegularFileAreReadUpToTheLimit()
     QCOMPARE(
         fm.contentsOfRegularFileAtPath(path, 1000), std::optional<QByteArray>(large.left(1000)));
     QCOMPARE(fm.contentsOfRegularFileAtPath(path, 0), std::optional<QByteArray>(QByteArray()));
+
+    // A file that tells a size of 0, as those of /proc do, is read to its end all the same.
+    const std::optional<QByteArray> status = fm.contentsOfRegularFileAtPath("/proc/self/status");
+    QVERIFY(status && status->startsWith("Name:") && status->contains("\nPid:"));
+    QCOMPARE(
+        fm.contentsOfRegularFileAtPath("/proc/self/status", 5), std::optional<QByteArray>("Name:"));
 }
 
 DOVREL_TEST_MAIN(TestFileManager)

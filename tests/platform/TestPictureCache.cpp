@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/Application.h"
 #include "platform/PictureCache.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -84,6 +85,24 @@ private Q_SLOTS:
         QTRY_VERIFY(cache.isIdle());
         QCOMPARE(cache.picture(path, 3)->image.size(), QSize(9, 3));
         QCOMPARE(*counting.calls, 3);
+    }
+
+    // Without a thread for its workers the cache keeps the request and makes nothing; a later
+    // request, once threads are given again, starts the workers and both pictures come.
+    void aCacheThatGetsNoThreadMakesThePictureOnceItGetsOne()
+    {
+        CountingMaker counting;
+        PictureCache cache(counting.maker(), 2);
+        const QString first = m_root->writeFile(QStringLiteral("a.png"), "\x05");
+        const QString second = m_root->writeFile(QStringLiteral("b.png"), "\x07");
+        int ready = 0;
+        platform::limitThreadStartsForTesting(0);
+        QVERIFY(!cache.picture(first, 3, [&](const SizedImage &) { ++ready; }));
+        platform::limitThreadStartsForTesting(std::nullopt);
+        QCOMPARE(*counting.calls, 0);
+        QVERIFY(!cache.picture(second, 3, [&](const SizedImage &) { ++ready; }));
+        QTRY_COMPARE(ready, 2);
+        QCOMPARE(cache.picture(first, 3)->image.size(), QSize(5, 3));
     }
 
     void whatGivesNoPictureAnswersANullOne()

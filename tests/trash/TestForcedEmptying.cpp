@@ -134,6 +134,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        platform::limitThreadStartsForTesting(std::nullopt);
         m_f.reset();
         platform::setAuthorizationRecorder(nullptr);
         platform::Workspace::shared().setMountedVolumesForTesting(std::nullopt);
@@ -659,6 +660,29 @@ private Q_SLOTS:
         QVERIFY(m_f->harness.waitForEmptying());
         QCOMPARE(platform::AlertResponder::shownMessages().size(), 2);
         QCOMPARE(calls("chflags").size(), 1);
+    }
+
+    void runThatGetsNoThreadGivesItsClaimBack()
+    {
+        const QString item = trashItem("a.txt");
+        platform::LogCapture log;
+        platform::limitThreadStartsForTesting(0);
+        platform::AlertResponder::queueAnswer(EmptyTrashButton);
+        m_app->StrongEmptyTrash(nullptr);
+        QVERIFY(!m_app->isForcedEmptyingRunning());
+        QVERIFY(!m_app->startForcedEmptying(ProtectionLists())); // the automatic emptying's start
+        QVERIFY(!m_app->isForcedEmptyingRunning());
+        platform::limitThreadStartsForTesting(std::nullopt);
+        QVERIFY(exists(item));
+        QVERIFY(calls("chflags").isEmpty());
+        // Nobody is told that a run is under way, as none is.
+        QVERIFY(!platform::AlertResponder::shownMessages().contains(alreadyBeingEmptied));
+        QVERIFY(!log.lines().contains(alreadyRunning));
+        QCOMPARE(log.lines().filter("Could not start a worker thread: ").size(), 2);
+
+        // The next request runs.
+        emptyTrash();
+        QVERIFY(!exists(item));
     }
 
     void listChangedWhileARunWalksItCountsFromTheNextRun()

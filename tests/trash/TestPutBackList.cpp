@@ -2,15 +2,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
+#include <QtEndian>
 
 #include <sys/stat.h>
 
 #include "tests/support/DsStoreWriter.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Watchdog.h"
+#include "trash/DsStoreReader.h"
 #include "trash/PutBackList.h"
 
+using testsupport::DsStoreLayout;
 using testsupport::DsStoreValue;
 using testsupport::DsStoreWriter;
 
@@ -44,6 +48,7 @@ private slots:
     void recordFileOfAnySizeIsRead();
     void missingOrUnreadablePathGivesEmptyList();
     void everyItemOfALargeTrashIsFound();
+    void damagedLeafOfALargeTrashLosesOnlyItsOwnItems();
 };
 
 void TestPutBackList::locationIsRootFolderAndName_data()
@@ -88,6 +93,13 @@ void TestPutBackList::locationIsRootFolderAndName_data()
                            << "Users/someone/🎈 party/"
                            << ""
                            << "/Users/someone/🎈 party/🎉";
+    // Units that are no text (lone surrogates, as a name that is not UTF-8 decodes to) are kept
+    // as they are.
+    const QString lone = QStringLiteral("caf") + QChar(char16_t(0xDCE9)) + QStringLiteral(".txt");
+    QTest::newRow("lone surrogates")
+        << lone << "Users/someone/" + QString(QChar(char16_t(0xD83D))) + "/"
+        << ""
+        << "/Users/someone/" + QString(QChar(char16_t(0xD83D))) + "/" + lone;
     const QString longName = QString(250, QChar(0x4E2D)) + QStringLiteral(".txt");
     QTest::newRow("254 units") << longName << Desktop << ""
                                << "/Users/someone/Desktop/" + longName;
@@ -262,6 +274,52 @@ void TestPutBackList::everyItemOfALargeTrashIsFound()
         QCOMPARE(list.locationFor(QStringLiteral("item %1.txt").arg(i), {}),
             QStringLiteral("/Users/u/%1/item %1.txt").arg(i));
     }
+}
+
+void TestPutBackList::damagedLeafOfALargeTrashLosesOnlyItsOwnItems()
+{
+    // The list keeps its entries in blocks of 4096: the damaged leaf is the one across the end of
+    // the first block, so that the entries read after it fill the first block again and run into
+    // the second.
+    constexpr int Items = 6000;
+    const auto name = [](int i) { return QStringLiteral("item-%1.txt").arg(i, 5, 10, QChar('0')); };
+    DsStoreWriter writer;
+    for (int i = 0; i < Items; ++i)
+        writer.addPutBack(name(i), QStringLiteral("Users/u/%1/").arg(i));
+    DsStoreLayout layout;
+    QByteArray bytes = writer.toBytes(&layout);
+
+    // The leaf that holds item 4096's ptbL record, and the items whose ptbL records it holds.
+    const DsStoreReader intact(bytes);
+    qint64 leaf = -1;
+    for (const DsStoreRecord &record : intact.records()) {
+        if (record.code == dsStoreCode("ptbL") && record.fileName() == name(4096)) {
+            const qint64 at = record.name.data() - bytes.constData();
+            for (const qint64 node : layout.nodeOffsets) {
+                if (node <= at && at < node + layout.nodeSize)
+                    leaf = node;
+            }
+        }
+    }
+    QVERIFY(leaf > 0 && qFromBigEndian<quint32>(bytes.constData() + leaf) == 0);
+    QSet<QString> lost;
+    for (const DsStoreRecord &record : intact.records()) {
+        const qint64 at = record.name.data() - bytes.constData();
+        if (record.code == dsStoreCode("ptbL") && leaf <= at && at < leaf + layout.nodeSize)
+            lost.insert(record.fileName());
+    }
+    QVERIFY(lost.contains(name(4095)) && lost.contains(name(4096)));
+
+    qToBigEndian(quint32(0xFFFFFFF0), bytes.data() + leaf + 4); // a count past its records
+    const PutBackList list = PutBackList::fromRecordFile(bytes);
+    QStringList expected;
+    for (int i = 0; i < Items; ++i) {
+        const QString location = QStringLiteral("/Users/u/%1/").arg(i) + name(i);
+        if (!lost.contains(name(i)))
+            expected << location;
+        QCOMPARE(list.locationFor(name(i), {}), lost.contains(name(i)) ? "--" : location);
+    }
+    QCOMPARE(list.entries(), expected);
 }
 
 DOVREL_TEST_MAIN(TestPutBackList)

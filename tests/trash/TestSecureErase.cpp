@@ -59,6 +59,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        platform::limitThreadStartsForTesting(std::nullopt);
         // Workers still running hand their end to the application object: let them finish.
         QVERIFY(QTest::qWaitFor([] { return platform::runningDetachedThreads() == 0; }, 60000));
         AppDelegate *app = m_harness ? m_harness->app() : nullptr;
@@ -155,6 +156,26 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(file));
         QVERIFY(m_tools->calls().isEmpty());
         QVERIFY(!app->eraseThreader);
+    }
+
+    void eraseThatGetsNoThreadErasesNothingAndKeepsNoThreadObject()
+    {
+        const QString file = m_root->writeFile("keep.txt", "keep");
+        AppDelegate *app = launch();
+        QVERIFY(app);
+        platform::LogCapture log;
+        platform::limitThreadStartsForTesting(0);
+        platform::OpenPanelResponder::queueChoice({ file });
+        platform::AlertResponder::queueAnswer(eraseButton);
+        app->StartSafeDeleteFileAction(nullptr);
+        platform::AlertResponder::queueAnswer(eraseButton);
+        app->application_openFiles(nullptr, { file });
+        platform::limitThreadStartsForTesting(std::nullopt);
+        QVERIFY(!app->eraseThreader);
+        QCOMPARE(platform::runningDetachedThreads(), 0);
+        QCOMPARE(log.lines().filter("Could not start a worker thread: ").size(), 2);
+        QVERIFY(QFile::exists(file));
+        QVERIFY(m_tools->calls().isEmpty());
     }
 
     void twoWorkersAtOnceEachReleaseOnlyTheirOwnThread()

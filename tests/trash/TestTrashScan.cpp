@@ -19,6 +19,7 @@
 #include "platform/Application.h"
 #include "platform/DateText.h"
 #include "platform/FileManager.h"
+#include "platform/Log.h"
 #include "platform/ProgressIndicator.h"
 #include "platform/TableView.h"
 #include "tests/support/AppHarness.h"
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void init() { m_root = std::make_unique<TempMacRoot>(); }
     void cleanup()
     {
+        platform::limitThreadStartsForTesting(std::nullopt);
         m_harness.reset();
         m_root.reset();
     }
@@ -236,6 +238,31 @@ private Q_SLOTS:
         QCOMPARE(shownNames(app), QStringList({ "one", "three" }));
         QCOMPARE(app->trashItemsArray->size(), size_t(2));
         QCOMPARE(app->theTrashInfoWindow->pos(), place);
+    }
+
+    void scanThatGetsNoThreadStopsItsSpinnerAndKeepsTheRows()
+    {
+        m_root->writeFile(trashRelative("one"), "1");
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        m_root->writeFile(trashRelative("two"), "2");
+        platform::LogCapture log;
+        platform::limitThreadStartsForTesting(0);
+        app->ScanUserTrashFile();
+        platform::limitThreadStartsForTesting(std::nullopt);
+        QCOMPARE(platform::runningDetachedThreads(), 0);
+        QVERIFY(app->theIndProcesser->isHidden());
+        QVERIFY(!app->theIndProcesser->isAnimating());
+        QCOMPARE(log.lines().filter("Could not start a worker thread: ").size(), 1);
+        // The window shows the last scan still, and its total with it.
+        QCOMPARE(shownNames(app), QStringList { "one" });
+        QCOMPARE(app->trashItemsArray->size(), size_t(1));
+        QCOMPARE(app->trashStoragelab->text(), QStringLiteral("Trash Storage - - 1.00bytes"));
+        QCOMPARE(app->trashFileSize, quint64(1));
+
+        app->ScanUserTrashFile();
+        QVERIFY(m_harness->waitForTrashScan());
+        QCOMPARE(shownNames(app), QStringList({ "one", "two" }));
     }
 
     void backButtonRuleHoldsWhileAScanResultIsPending()
