@@ -39,7 +39,8 @@ class TestAutoEmptySettings : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // The Part's worked values, single-precision steps included.
+    // Slider positions across the four factor bands and their edges, with the single-precision
+    // steps that make the larger thresholds fall a little short of round numbers.
     void sliderRatioGivesThresholdAndLabel_data()
     {
         QTest::addColumn<int>("value");
