@@ -164,7 +164,7 @@ private Q_SLOTS:
         app->ActAboutAction(nullptr);
         QVERIFY(app->aboutWindow->isVisible());
         app->aboutWindow->move(5, 5);
-        app->ActAboutAction(nullptr); // already visible: nothing, not even centring
+        app->ActAboutAction(nullptr); // already open: it comes forward where it is, not centred
         QCOMPARE(app->aboutWindow->pos(), QPoint(5, 5));
 
         app->ClickShowPereferenceWindow(nullptr);
