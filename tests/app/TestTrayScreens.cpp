@@ -127,13 +127,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));
     }
 
-    void cleanup()
-    {
-        if (m_tray.state() == QProcess::NotRunning)
-            return;
-        m_tray.terminate();
-        m_tray.waitForFinished(5000);
-    }
+    void cleanup() { testsupport::endProgram(m_tray); }
 
     void statusItemShowsInARealTray()
     {

@@ -50,13 +50,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(windowManagerRuns(), 30000);
     }
 
-    void cleanup()
-    {
-        if (m_windowManager.state() == QProcess::NotRunning)
-            return;
-        m_windowManager.terminate();
-        m_windowManager.waitForFinished(5000);
-    }
+    void cleanup() { testsupport::endProgram(m_windowManager); }
 
     void coveredWindowComesForward_data()
     {

@@ -81,6 +81,14 @@ bool startedUnderVirtualDisplay(int &argc, char **argv, const char *marker)
     return true;
 }
 
+void endProgram(QProcess &program)
+{
+    if (program.state() == QProcess::NotRunning)
+        return;
+    program.terminate();
+    program.waitForFinished(5000);
+}
+
 QString windowInfo(WId window, const QStringList &options)
 {
     return runTool(QStringLiteral("xwininfo"),

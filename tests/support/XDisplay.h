@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -21,6 +22,10 @@ bool rerunUnderVirtualDisplay(const char *marker);
 // In main(): whether the program was started as such a child. The marker is taken off the
 // arguments and Qt is told to draw on the X server.
 bool startedUnderVirtualDisplay(int &argc, char **argv, const char *marker);
+
+// Ends a program that a test started beside the X server (a tray host, a window manager), when it
+// still runs.
+void endProgram(QProcess &program);
 
 // What xwininfo says of a window; empty when it cannot say (no such window).
 QString windowInfo(WId window, const QStringList &options = {});
