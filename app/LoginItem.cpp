@@ -1,5 +1,7 @@
 #include "app/LoginItem.h"
 
+#include <QAbstractButton>
+
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
 #include "app/PPopoverviewConterller.h"
@@ -33,6 +35,22 @@ void switchLoginItemForBox(const QAbstractButton *box)
     defaults.setObject(
         on ? QStringLiteral("YES") : QStringLiteral("NO"), QStringLiteral("BAutoLogin"));
     defaults.synchronize();
+    showStartAtLoginChoice();
+}
+
+void showStartAtLoginChoice()
+{
+    const AppDelegate *app = AppDelegate::GetAppControllor();
+    if (!app)
+        return;
+    const bool on = settingEquals(
+        platform::Defaults::standard().objectForKey(QStringLiteral("BAutoLogin")), "YES");
+    // Setting a box sends no action: only a click does.
+    for (QAbstractButton *box : { app->autoLunchBtn,
+             app->thePopViewController ? app->thePopViewController->autoLunchBtn : nullptr }) {
+        if (box)
+            box->setChecked(on);
+    }
 }
 
 void AppDelegate::ClickPelloryOnLogin(QObject *sender)

@@ -11,5 +11,9 @@ void addBundleAsLoginItem();
 // copies and items that cannot be resolved stay.
 void removeBundleFromLoginItems();
 // A start-at-login box was switched: exactly on adds and stores "YES" under BAutoLogin, anything
-// else removes and stores "NO"; then the defaults are synchronised.
+// else removes and stores "NO"; then the defaults are synchronised, and both boxes show the choice.
 void switchLoginItemForBox(const QAbstractButton *box);
+
+// The two start-at-login boxes, the application object's and the settings panel's, show the stored
+// choice: on only for "YES" under BAutoLogin.
+void showStartAtLoginChoice();

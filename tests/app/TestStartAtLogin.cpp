@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QTest>
 
+#include <tuple>
+#include <utility>
+
 #include "app/AppDelegate.h"
 #include "app/PPopoverviewConterller.h"
 #include "platform/Bundle.h"
@@ -141,23 +144,47 @@ private Q_SLOTS:
         QCOMPARE(LoginItems::snapshot().size(), 1);
     }
 
-    // The other box follows only at its next reading of the settings.
-    void otherBoxFollowsAtItsNextReading()
+    // Both boxes show the stored choice: ticking one moves the other at once, and the next start
+    // shows both as stored.
+    void bothBoxesShowTheStoredChoice_data()
     {
+        QTest::addColumn<bool>("popoverFirst");
+        QTest::newRow("popover box, then the preferences box") << true;
+        QTest::newRow("preferences box, then the popover box") << false;
+    }
+
+    void bothBoxesShowTheStoredChoice()
+    {
+        QFETCH(bool, popoverFirst);
         TempMacRoot root;
         AppHarness harness;
         QVERIFY(harness.launch());
-        AppDelegate *app = harness.app();
-        toggle(app->thePopViewController->autoLunchBtn);
-        QVERIFY(QFile::exists(entryFile()));
-        QVERIFY(!app->autoLunchBtn->isChecked());
-        app->readConfigfileInfo();
-        QVERIFY(app->autoLunchBtn->isChecked());
+        const auto boxes = [&harness] {
+            AppDelegate *app = harness.app();
+            return std::pair { app->autoLunchBtn, app->thePopViewController->autoLunchBtn };
+        };
+        auto [first, second] = boxes();
+        if (!popoverFirst)
+            std::swap(first, second);
+        QVERIFY(!first->isChecked() && !second->isChecked());
 
-        toggle(app->autoLunchBtn);
-        QVERIFY(app->thePopViewController->autoLunchBtn->isChecked());
-        app->thePopViewController->readConfigfileInfo();
-        QVERIFY(!app->thePopViewController->autoLunchBtn->isChecked());
+        toggle(first);
+        QVERIFY(QFile::exists(entryFile()));
+        QVERIFY(first->isChecked() && second->isChecked());
+        harness.quit();
+        QVERIFY(harness.launch());
+        QVERIFY(boxes().first->isChecked() && boxes().second->isChecked());
+
+        std::tie(first, second) = boxes();
+        if (!popoverFirst)
+            std::swap(first, second);
+        toggle(second);
+        QVERIFY(!QFile::exists(entryFile()));
+        QVERIFY(!first->isChecked() && !second->isChecked());
+        QCOMPARE(platform::Defaults::standard().stringForKey("BAutoLogin"), QStringLiteral("NO"));
+        harness.quit();
+        QVERIFY(harness.launch());
+        QVERIFY(!boxes().first->isChecked() && !boxes().second->isChecked());
     }
 };
 
