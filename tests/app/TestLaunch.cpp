@@ -159,6 +159,8 @@ private Q_SLOTS:
         QTest::newRow("a number") << QVariant::fromValue<quint64>(1494631800);
         QTest::newRow("the year 2100")
             << QVariant(QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC));
+        QTest::newRow("the year 2999")
+            << QVariant(QDateTime(QDate(2999, 1, 1), QTime(0, 0), Qt::UTC));
     }
     void unusableLastCleanDateIsReplacedWithNow()
     {
@@ -179,6 +181,30 @@ private Q_SLOTS:
         QVERIFY(
             log.lines().contains(QStringLiteral("LastCleanDate (%1) is no past date; now is stored")
                                      .arg(stored.toString())));
+    }
+
+    // A last emptying long past, read from the settings file, stays the day it was.
+    void lastCleanDateLongPastIsKept_data()
+    {
+        QTest::addColumn<QDateTime>("stored");
+        QTest::addColumn<QString>("dateText");
+        QTest::newRow("1900") << QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC)
+                              << "(1900-01-01)";
+        QTest::newRow("the year 1")
+            << QDateTime(QDate(1, 1, 1), QTime(12, 0), Qt::UTC) << "(0001-01-01)";
+    }
+    void lastCleanDateLongPastIsKept()
+    {
+        QFETCH(QDateTime, stored);
+        QFETCH(QString, dateText);
+        TempMacRoot root;
+        AppHarness harness;
+        platform::Defaults::standard().setObject(stored, "LastCleanDate");
+        platform::Defaults::standard().synchronize();
+        platform::Defaults::resetForTesting(); // the launch reads the file
+        QVERIFY(harness.launch());
+        QCOMPARE(storedDefaults(harness).value("LastCleanDate"), QVariant(stored));
+        QCOMPARE(harness.app()->thePopViewController->lastCleanupDatelab->text(), dateText);
     }
 
     // A settings file with one value that cannot be read: the launch keeps the rest (no first
