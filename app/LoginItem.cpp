@@ -7,11 +7,16 @@
 #include "app/PPopoverviewConterller.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
+#include "platform/FileManager.h"
 #include "platform/LoginItems.h"
 
 void addBundleAsLoginItem()
 {
-    platform::LoginItems::insertBundle(platform::Bundle::main().bundlePath());
+    // A copy running on a Mac root of its own starts on that root at login too.
+    platform::LoginItems::Environment environment;
+    if (const QString root = platform::systemRoot(); !root.isEmpty())
+        environment.append({ QStringLiteral("DOVREL_SYSTEM_ROOT"), root });
+    platform::LoginItems::insertBundle(platform::Bundle::main().bundlePath(), environment);
 }
 
 void removeBundleFromLoginItems()

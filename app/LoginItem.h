@@ -5,7 +5,8 @@ class QAbstractButton;
 // Start at login: the session's login items are the only record of the choice; BAutoLogin only
 // restores the check boxes.
 
-// Adds the running bundle to the session's login items.
+// Adds the running bundle to the session's login items; it starts with the Mac root this copy runs
+// on (DOVREL_SYSTEM_ROOT) when there is one.
 void addBundleAsLoginItem();
 // Removes every login item that resolves to the running bundle's path exactly; items of other
 // copies and items that cannot be resolved stay.

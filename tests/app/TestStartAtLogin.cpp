@@ -11,6 +11,7 @@
 #include "app/PPopoverviewConterller.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
+#include "platform/FileManager.h"
 #include "platform/LoginItems.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEnvironment.h"
@@ -79,8 +80,10 @@ private Q_SLOTS:
         QFile entry(entryFile());
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
+        // It starts this copy's program on the Mac root it runs on.
         QVERIFY(text.contains(
-            "Exec=\"" + QFile::encodeName(platform::Bundle::main().executablePath()) + "\"\n"));
+            "Exec=\"/usr/bin/env\" \"DOVREL_SYSTEM_ROOT=" + QFile::encodeName(root.path()) + "\" \""
+            + QFile::encodeName(platform::Bundle::main().executablePath()) + "\"\n"));
         QCOMPARE(platform::Defaults::standard().stringForKey("BAutoLogin"), QStringLiteral("YES"));
 
         // Switching on again (off, on without the action in between) writes the entry once more.
@@ -106,6 +109,49 @@ private Q_SLOTS:
         toggle(box);
         QCOMPARE(LoginItems::snapshot().size(), 2);
         QCOMPARE(platform::Defaults::standard().stringForKey("BAutoLogin"), QStringLiteral("NO"));
+    }
+
+    // The entry starts this copy's program with the Mac root it runs on, quoted so that the root
+    // arrives as it is; a copy without a root of its own is started without one.
+    void entryCarriesTheMacRoot_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("no root of its own") << QString();
+        QTest::newRow("plain") << "mac";
+        QTest::newRow("blanks, quotes, dollar, percent, backslash") << "a b \"c\" $HOME %u \\d `e`";
+    }
+
+    void entryCarriesTheMacRoot()
+    {
+        QFETCH(QString, folder);
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        if (folder.isNull())
+            qunsetenv("DOVREL_SYSTEM_ROOT");
+        else
+            qputenv("DOVREL_SYSTEM_ROOT", QFile::encodeName(root.makeFolder(folder)));
+        const QString macRoot = platform::systemRoot();
+        toggle(harness.app()->autoLunchBtn);
+        QFile entry(entryFile());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        // The Exec line as a desktop reads it: the string's escapes undone, then the arguments.
+        QString exec;
+        for (const QByteArray &line : entry.readAll().split('\n')) {
+            if (line.startsWith("Exec="))
+                exec = QString::fromUtf8(line.mid(5))
+                           .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        }
+        const QString program = platform::Bundle::main().executablePath();
+        const QStringList expected = macRoot.isEmpty()
+            ? QStringList { program }
+            : QStringList { QStringLiteral("/usr/bin/env"),
+                  QStringLiteral("DOVREL_SYSTEM_ROOT=") + macRoot, program };
+        QCOMPARE(platform::argumentsOfDesktopEntryExec(exec), expected);
+        QCOMPARE(platform::programOfDesktopEntryExec(exec), program);
+        // Still this copy's own entry: switching off removes it.
+        toggle(harness.app()->autoLunchBtn);
+        QVERIFY(!QFile::exists(entryFile()));
     }
 
     // Another copy's entry under the usual name is left byte for byte, switching on and off;
