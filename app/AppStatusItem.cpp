@@ -144,7 +144,7 @@ void AppDelegate::ClickHelp(QObject *sender)
 {
     Q_UNUSED(sender);
     platform::Workspace::shared().openURL(
-        makerServerURL(QStringLiteral("/guide/how-to-use-Dovrel.html")));
+        platform::makerServerURL(QStringLiteral("/guide/how-to-use-Dovrel.html")));
 }
 
 void AppDelegate::ActAboutAction(QObject *sender)
