@@ -272,6 +272,8 @@ public:
     // is then given back).
     bool startForcedEmptying(const ProtectionLists &lists);
     bool isForcedEmptyingRunning() const { return forcedEmptyingRuns.load(); }
+    // How many removal workers of the trash rows and the confirm window run (main thread only).
+    int recordRemovalsRunning() const { return m_recordRemovalsRunning; }
 
     // ---- automatic emptying
     void removeAllTrashFile();
@@ -415,6 +417,7 @@ public:
     // protection lists (set when the run is claimed) and fills protectItemArray and
     // protectTabArray.
     std::atomic<bool> forcedEmptyingRuns { false };
+    int m_recordRemovalsRunning = 0; // main thread only
     std::unique_ptr<ProtectionLists> emptyingProtectionLists;
 
     // ---------------------------------------------------------------- desktop tidy
@@ -487,10 +490,25 @@ private:
     // What a record's item takes of the home Trash's total: its size when it lies in the home
     // Trash, else 0.
     quint64 homeTrashShareOf(const QDTrashFileNode &record);
-    // Delete and Secure Erase: removes each chosen record's item (only the item its row showed),
-    // drops the rows of those gone, then offers the remover those that resisted.
+    // Delete and Secure Erase: removes each chosen record's item (only the item its row showed) on
+    // a worker, then drops the rows of those gone and offers the remover those that resisted.
     void removeChosenTrashRecords(
         const std::function<void(const std::shared_ptr<QDTrashFileNode> &)> &remove);
+    // What a removal worker did with one record.
+    struct RecordRemoval
+    {
+        std::shared_ptr<QDTrashFileNode> record;
+        bool acted = false; // its entry still held the listed item, and the removal ran
+        bool gone = false; // nothing of that item is left at its entry
+        quint64 homeTrashShare = 0; // measured before the removal, when asked for
+    };
+    // Runs `remove` on a worker for each record whose entry still holds its listed item (a record
+    // whose item is gone or was replaced is only logged), with the trash window's busy indicator,
+    // and hands the outcome to `finished` on the main thread. False when no worker could start:
+    // nothing was done.
+    bool startRecordRemovals(QDTrashFileNodeList records, bool measureShares,
+        std::function<void(const std::shared_ptr<QDTrashFileNode> &)> remove,
+        std::function<void(const std::vector<RecordRemoval> &)> finished);
     // The administrator alert for items that resisted a removal; on OK the remover is started for
     // those still there.
     void offerAdministratorRemoval(const QDTrashFileNodeList &resisting);

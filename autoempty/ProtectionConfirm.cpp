@@ -2,6 +2,8 @@
 #include <QHeaderView>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "app/AppDelegate.h"
 #include "autoempty/PPopoverWindowConterller.h"
 #include "autoempty/ProtectionTest.h"
@@ -128,30 +130,34 @@ void AppDelegate::DeleteProtectItem(QObject *sender)
     Q_UNUSED(sender);
     if (!protectTabController)
         return;
-    QDTrashFileNodeList kept;
-    QDTrashFileNodeList resisting;
-    bool removedAny = false;
+    QDTrashFileNodeList chosen;
     for (const auto &node : *protectTabController->content()) {
-        if (!node->bSelected()) {
-            kept.push_back(node);
-            continue;
-        }
-        // Only the item the row showed is removed; a row whose item is gone or was replaced goes.
-        if (!listedItemIsThere(*node))
-            continue;
-        removeRecordItem(*node);
-        // A row goes only when its item is gone.
-        if (holdsListedItem(*node)) {
-            kept.push_back(node);
-            resisting.push_back(node);
-        } else {
-            removedAny = true;
-        }
+        if (node->bSelected())
+            chosen.push_back(node);
     }
-    showProtectRows(std::move(kept));
-    if (removedAny)
-        refreshOpenTrashWindow();
-    offerAdministratorRemoval(resisting);
+    if (chosen.empty())
+        return;
+    startRecordRemovals(
+        std::move(chosen), false, [](const auto &node) { removeRecordItem(*node); },
+        [this](const auto &done) {
+            // The rows as they are now lose those whose item is gone, or was gone or replaced
+            // already; a row goes only when its item is gone, and what resisted is offered.
+            QDTrashFileNodeList resisting;
+            bool removedAny = false;
+            QDTrashFileNodeList rows = *protectTabController->content();
+            for (const RecordRemoval &removal : done) {
+                if (removal.acted && !removal.gone) {
+                    resisting.push_back(removal.record);
+                    continue;
+                }
+                removedAny = removedAny || removal.gone;
+                rows.erase(std::remove(rows.begin(), rows.end(), removal.record), rows.end());
+            }
+            showProtectRows(std::move(rows));
+            if (removedAny)
+                refreshOpenTrashWindow();
+            offerAdministratorRemoval(resisting);
+        });
 }
 
 void AppDelegate::PutBackProtectItem(QObject *sender)

@@ -261,13 +261,9 @@ bool VettedTrashFolder::entryExists(const QString &name) const
     return entryStatus(name, true).has_value();
 }
 
-void VettedTrashFolder::removeEntry(const QString &name) const
+bool VettedTrashFolder::removeEntry(const QString &name) const
 {
-    if (platform::entryIsMountPoint(m_fd, platform::encodePath(name)))
-        return;
-    platform::runTaskInFolder(m_fd, QStringLiteral("rm"),
-        { QStringLiteral("-rf"), QStringLiteral("--one-file-system"),
-            platform::entryArgument(name) });
+    return platform::removeTreeAt(m_fd, platform::encodePath(name));
 }
 
 quint64 VettedTrashFolder::measureEntry(const QString &name) const
@@ -282,12 +278,12 @@ quint64 VettedTrashFolder::measureEntry(const QString &name) const
 
 void VettedTrashFolder::clearImmutableFlags(const QString &name) const
 {
-    platform::runClearImmutableFlags(m_fd, name);
+    platform::clearImmutableFlagsBelow(m_fd, platform::encodePath(name));
 }
 
 void VettedTrashFolder::secureRemoveEntry(const QString &name) const
 {
-    platform::runSecureRemove(m_fd, name);
+    platform::secureEraseEntry(m_fd, platform::encodePath(name));
 }
 
 void VettedTrashFolder::eraseFolderEntryFiles(const QString &name) const
@@ -295,17 +291,22 @@ void VettedTrashFolder::eraseFolderEntryFiles(const QString &name) const
     eraseFolderFilesBelow(m_fd, name);
 }
 
-void eraseFolderFilesBelow(int folder, const QString &name)
+bool eraseFolderFilesBelow(int folder, const QString &name)
 {
-    platform::walkFolderTree(
-        folder, platform::encodePath(name), [](const platform::WalkItem &item) {
+    bool whole = true;
+    const bool walked = platform::walkFolderTree(
+        folder, platform::encodePath(name), [&whole](const platform::WalkItem &item) {
             if (item.depth == 0)
-                return S_ISDIR(item.status.st_mode);
-            // Hidden entries are neither erased nor entered.
-            if (item.name.startsWith('.'))
+                return S_ISDIR(item.status.st_mode) && !item.mountPoint;
+            // Hidden entries are neither erased nor entered, nor is anything mounted inside.
+            if (item.name.startsWith('.') || item.mountPoint)
                 return false;
-            if (!S_ISDIR(item.status.st_mode))
-                platform::runSecureRemove(item.folder, platform::decodePath(item.name));
+            if (!S_ISDIR(item.status.st_mode)) {
+                const platform::EraseOutcome outcome
+                    = platform::secureEraseEntry(item.folder, item.name, &item.status);
+                whole = outcome != platform::EraseOutcome::Kept && whole;
+            }
             return true;
         });
+    return walked && whole;
 }

@@ -86,19 +86,22 @@ public:
     // Whether the entry exists with a link followed: a dangling link is nothing.
     bool entryExists(const QString &name) const;
 
-    // "rm -rf --one-file-system ./NAME" in the folder: a link goes as a link, and nothing below
-    // a mount point inside the entry is touched; an entry that is a mount point itself is left.
-    void removeEntry(const QString &name) const;
+    // Removes the entry with everything below it (the "rm -rf" of platform/FolderWalk.h): a link
+    // goes as a link, and nothing on or below a mount point inside the entry is touched (a bind
+    // mount of the same file system too); an entry that is a mount point itself is left. Whether
+    // nothing stands at the entry afterwards.
+    bool removeEntry(const QString &name) const;
     // The size of an entry ("." for the folder) by the rule of measurePathSize, measured in the
     // folder ("/usr/bin/du -k -d 0 ./NAME").
     quint64 measureEntry(const QString &name) const;
-    // "chflags -R nouchg" on the entry ("." for the folder and everything below it).
+    // Clears the immutable attribute below the entry ("." for the folder and everything below
+    // it), as "chflags -R nouchg" would, leaving files with other links as they are.
     void clearImmutableFlags(const QString &name) const;
-    // "srm ./NAME" in the folder.
+    // The secure erase of the entry (platform/SystemTools.h secureEraseEntry).
     void secureRemoveEntry(const QString &name) const;
     // The folder erase below the entry: every file whose name and whose folders' names do not
-    // begin with "." is securely removed, depth first, in listing order; no folder is removed, no
-    // link followed, no other file system entered, no special file opened.
+    // begin with "." is securely erased, depth first, in listing order; no folder is removed, no
+    // link followed, no mount point entered, no special file opened.
     void eraseFolderEntryFiles(const QString &name) const;
 
 private:
@@ -109,5 +112,6 @@ private:
 };
 
 // The folder erase of the entry `name` of the folder open at `folder` (see
-// VettedTrashFolder::eraseFolderEntryFiles); it may be any folder held open.
-void eraseFolderFilesBelow(int folder, const QString &name);
+// VettedTrashFolder::eraseFolderEntryFiles); it may be any folder held open. Whether every file
+// was erased and every folder walked.
+bool eraseFolderFilesBelow(int folder, const QString &name);

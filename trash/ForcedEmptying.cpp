@@ -20,7 +20,7 @@ std::function<void(const char *)> &checkpointHook()
     return hook;
 }
 
-// One entry of a pass: its folder and name, and whether the pass runs "rm" for it or only looks
+// One entry of a pass: its folder and name, and whether the pass removes it or only looks
 // whether it is still there.
 struct PassEntry
 {
@@ -33,7 +33,7 @@ QStringList removeAndTest(const std::vector<PassEntry> &entries)
 {
     const size_t count = entries.size();
     std::vector<char> survived(count, 0);
-    // The threads only wait on their processes, so they are as many as the processes allowed.
+    // The removals mostly wait on the file system, so they run as many at once as allowed.
     platform::parallelFor(count, MaxRemovalProcesses, [&](size_t i) {
         const PassEntry &entry = entries[i];
         if (entry.remove)

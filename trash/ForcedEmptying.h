@@ -6,22 +6,22 @@
 #include <functional>
 
 // The passes of the forced emptying, without the application object: which entries are removed,
-// with how many processes, and what is left for the remover.
+// with how many threads, and what is left for the remover.
 //
 // A trash folder (the home Trash, a volume's ".Trashes", ".Trashes/501" or ".Trashes/502") is
 // used only when it passes the vetting (places/TrashFolders.h); a refused one is skipped, logged,
 // and empties nothing. Everything inside it then works from the vetted folder: every entry is
-// removed by its own "rm -rf --one-file-system ./NAME" process started in that folder (nothing
-// below a mount point is touched, and an entry that is a mount point is left); up to
+// removed by the removal walk (VettedTrashFolder::removeEntry: nothing on or below a mount point
+// inside the entry is touched, and an entry that is a mount point is left); up to
 // MaxRemovalProcesses of them run at once (fewer where the system gives fewer threads, down to one
-// at a time). After a process has ended, the entry counts as a survivor when anything still exists
+// at a time). After its removal, the entry counts as a survivor when anything still exists
 // at it (a link is followed, so a dangling link left behind is not one). Survivors come back as
 // paths, in listing order.
 
 constexpr int MaxRemovalProcesses = 16;
 
-// The home pass. Clears the user-immutable flags below the home Trash ("chflags -R nouchg"), lists
-// it (one level, hidden entries included, in listing order) and removes every entry except:
+// The home pass. Clears the user-immutable flags below the home Trash (as "chflags -R nouchg"),
+// lists it (one level, hidden entries included, in listing order) and removes every entry except:
 // ".DS_Store" when keepRecordFile is set (it is then not even asked about), and the entries that
 // isProtected holds back (asked in listing order, once each). Returns the survivors.
 QStringList emptyHomeTrash(const QString &homeTrash, bool keepRecordFile,

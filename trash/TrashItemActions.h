@@ -56,10 +56,10 @@ bool listedItemIsThere(const QDTrashFileNode &record);
 // Whether it still stands there (a link counts, dangling or not); a record with no folder is
 // looked at by its path.
 bool recordItemStands(const QDTrashFileNode &record);
-// Removes it ("rm -rf --one-file-system"); a record with no folder removes nothing.
+// Removes it (VettedTrashFolder::removeEntry); a record with no folder removes nothing.
 void removeRecordItem(const QDTrashFileNode &record);
-// Secure Erase of it: a file by srm; a folder has its visible files erased (the folder erase) and
-// then goes whole by rm. A record with no folder erases nothing.
+// Secure Erase of it: a file by the secure erase; a folder has its visible files erased (the
+// folder erase) and then goes whole. A record with no folder erases nothing.
 void secureEraseRecordItem(const QDTrashFileNode &record);
 // Put Back of it to `location`; a record with no folder is not moved.
 PutBackOutcome putBackRecordItem(const QDTrashFileNode &record, const QString &location);

@@ -37,6 +37,13 @@ class TestConfirmWindow : public QObject
 
     std::unique_ptr<testsupport::EmptyingFixture> m_f;
     AppDelegate *m_app = nullptr;
+
+    // The confirm window's Delete, waited for: it runs on a worker.
+    void deleteProtectedRows()
+    {
+        m_app->DeleteProtectItem(nullptr);
+        QVERIFY(QTest::qWaitFor([this] { return m_app->recordRemovalsRunning() == 0; }, 60000));
+    }
     platform::AuthorizationRecorder m_authorization;
 
     QList<QStringList> calls(const QString &tool) const { return m_f->calls(tool); }
@@ -76,7 +83,7 @@ private Q_SLOTS:
     {
         m_authorization = {};
         platform::setAuthorizationRecorder(&m_authorization);
-        m_f = std::make_unique<testsupport::EmptyingFixture>(QStringList { "rm", "mv" });
+        m_f = std::make_unique<testsupport::EmptyingFixture>(QStringList { "mv" });
         QVERIFY(m_f->launched());
         m_app = m_f->app;
         testsupport::DsStoreWriter records;
@@ -97,6 +104,8 @@ private Q_SLOTS:
         QCOMPARE(rows(),
             QStringList({ "back.pdf", "nowhere.pdf", "other.pdf", "resists.pdf", "taken.pdf" }));
         m_f->stubs.clearCalls();
+        m_f->removals.clear();
+        m_f->removals.failWhenNameContains("resists");
     }
     void cleanup()
     {
@@ -168,20 +177,19 @@ private Q_SLOTS:
 
     void deleteRemovesChosenItemsAndKeepsTheRowOfOneThatResists()
     {
-        m_app->DeleteProtectItem(nullptr);
-        QVERIFY(calls("rm").isEmpty());
+        deleteProtectedRows();
+        QVERIFY(m_f->removedPaths().isEmpty());
         QCOMPARE(rows().size(), 5);
 
         choose({ "other.pdf", "resists.pdf" });
         // What resisted is offered to the remover, as a trash row's Delete does.
         platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
-        m_app->DeleteProtectItem(nullptr);
+        deleteProtectedRows();
         QVERIFY(!exists(trashPath("other.pdf")));
         QVERIFY(exists(trashPath("resists.pdf")));
         QCOMPARE(rows(), QStringList({ "back.pdf", "nowhere.pdf", "resists.pdf", "taken.pdf" }));
-        QCOMPARE(calls("rm").size(), 2);
-        QVERIFY(calls("rm").contains(
-            QStringList({ "-rf", "--one-file-system", trashPath("other.pdf") })));
+        QCOMPARE(
+            m_f->removedPaths(), QStringList({ trashPath("other.pdf"), trashPath("resists.pdf") }));
         QCOMPARE(m_app->numberOfRowsInTableView(m_app->protectTableView), 4);
         QVERIFY(platform::isVisible(m_app->theConfirmWindow));
         QCOMPARE(platform::AlertResponder::shownMessages().last(),
@@ -210,7 +218,7 @@ private Q_SLOTS:
             0);
         choose({ "back.pdf" });
         platform::LogCapture log;
-        putBack ? m_app->PutBackProtectItem(nullptr) : m_app->DeleteProtectItem(nullptr);
+        putBack ? m_app->PutBackProtectItem(nullptr) : deleteProtectedRows();
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -218,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(!exists(m_f->root.path() + "/Users/someone/Deep/Er/back.pdf"));
         QVERIFY(log.lines().contains("Left alone, not the item that was listed: " + path));
         QCOMPARE(rows(), QStringList({ "nowhere.pdf", "other.pdf", "resists.pdf", "taken.pdf" }));
-        QVERIFY(calls("rm").isEmpty() && calls("mv").isEmpty());
+        QVERIFY(m_f->removedPaths().isEmpty() && calls("mv").isEmpty());
         QVERIFY(platform::AlertResponder::shownMessages().size() == 1); // the confirmation only
     }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,11 +205,13 @@ private Q_SLOTS:
         QCOMPARE(keptFile.readAll(), QByteArray("kept"));
     }
 
-    void shredStandInLeavesAFileWithOtherLinksWhole()
+    void secureEraseIsOurOwnAndLeavesAFileWithOtherLinksWhole()
     {
+        // No tool is handed a name in the trash: a tool would open it again later, when it may
+        // lead elsewhere.
         testsupport::StubTools tools;
-        tools.add("shred");
-        tools.restrictPathTo({ "shred" }); // no srm
+        tools.add("srm", testsupport::StubTools::Then::Succeed);
+        tools.add("shred", testsupport::StubTools::Then::Succeed);
         const QString relative = QStringLiteral("Users/%1/.Trash/").arg(platform::loginName());
         const QString elsewhere = m_root->writeFile("Documents/shared.txt", "shared bytes");
         const QString linked = m_root->trashPath() + "/linked.txt";
@@ -225,8 +228,46 @@ private Q_SLOTS:
         QFile file(elsewhere);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("shared bytes"));
-        QCOMPARE(tools.resolvedCallsOf("shred"),
-            (QList<QList<QByteArray>> { { "-u", "-z", platform::encodePath(single) } }));
+        QVERIFY(tools.calls().isEmpty());
+    }
+
+    void deepEntryIsErasedMeasuredAndRemovedUnderALowDescriptorLimit()
+    {
+        const QString trash = m_root->trashPath();
+        const int levels = 20000;
+        {
+            int fd = ::open(platform::encodePath(trash).constData(), O_RDONLY | O_DIRECTORY);
+            QVERIFY(fd >= 0);
+            QCOMPARE(mkdirat(fd, "deep", 0755), 0);
+            int next = openat(fd, "deep", O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+            for (int i = 1; fd >= 0 && i < levels; ++i) {
+                next = mkdirat(fd, "d", 0755) == 0 ? openat(fd, "d", O_RDONLY | O_DIRECTORY) : -1;
+                ::close(fd);
+                fd = next;
+            }
+            QVERIFY(fd >= 0);
+            const int file = openat(fd, "secret.txt", O_WRONLY | O_CREAT, 0644);
+            QCOMPARE(::write(file, "secret", 6), ssize_t(6));
+            ::close(file);
+            ::close(fd);
+        }
+        const auto folder = VettedTrashFolder::open(trash);
+        QVERIFY(folder);
+        rlimit previous {};
+        getrlimit(RLIMIT_NOFILE, &previous);
+        rlimit lowered = previous;
+        lowered.rlim_cur = 256;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const bool erased = eraseFolderFilesBelow(folder->descriptor(), "deep");
+        const quint64 size = folder->measureEntry("deep");
+        const bool removed = folder->removeEntry("deep");
+        setrlimit(RLIMIT_NOFILE, &previous);
+        QVERIFY(erased);
+        QVERIFY(size >= quint64(levels) * 1024); // a block of 1 KB at least for every folder
+        QVERIFY(removed);
+        QVERIFY(!folder->entryStands("deep"));
     }
 };
 

@@ -69,6 +69,13 @@ class TestForcedEmptying : public QObject
 
     std::unique_ptr<testsupport::EmptyingFixture> m_f;
     AppDelegate *m_app = nullptr;
+
+    // The confirm window's Delete, waited for: it runs on a worker.
+    void deleteProtectedRows()
+    {
+        m_app->DeleteProtectItem(nullptr);
+        QVERIFY(QTest::qWaitFor([this] { return m_app->recordRemovalsRunning() == 0; }, 60000));
+    }
     platform::AuthorizationRecorder m_authorization;
 
     QList<QStringList> calls(const QString &tool) const { return m_f->calls(tool); }
@@ -103,17 +110,7 @@ class TestForcedEmptying : public QObject
             starts.append(testsupport::argumentTexts(execution.arguments));
         return starts;
     }
-    QStringList removedPaths() const
-    {
-        QStringList paths;
-        for (const QStringList &call : calls("rm")) {
-            if (call.size() == 3 && call.first() == QLatin1String("-rf")
-                && call.at(1) == QLatin1String("--one-file-system"))
-                paths.append(call.at(2));
-        }
-        paths.sort();
-        return paths;
-    }
+    QStringList removedPaths() const { return m_f->removedPaths(); }
     QStringList confirmRows() const
     {
         QStringList names;
@@ -127,7 +124,7 @@ private Q_SLOTS:
     {
         m_authorization = {};
         platform::setAuthorizationRecorder(&m_authorization);
-        m_f = std::make_unique<testsupport::EmptyingFixture>(QStringList { "rm", "chflags" });
+        m_f = std::make_unique<testsupport::EmptyingFixture>(QStringList {});
         QVERIFY(m_f->launched());
         m_app = m_f->app;
         QVERIFY(m_app->protectViewController && m_app->protectViewController->valuelab);
@@ -150,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(log.lines().contains("Cancel"));
         QVERIFY(!log.lines().contains("Empty Trash"));
         QVERIFY(exists(item));
-        QVERIFY(calls("chflags").isEmpty());
+        QVERIFY(m_f->flagClearings().isEmpty());
         QCOMPARE(platform::AlertResponder::shownMessages(),
             QStringList {
                 "Dovrel will delete all items in the trash, are you sure you want to remove ?" });
@@ -203,8 +200,7 @@ private Q_SLOTS:
         QVERIFY(exists(proj + "/inner.txt"));
         QVERIFY(exists(m_f->root.trashPath() + "/.DS_Store"));
         QCOMPARE(removedPaths(), QStringList({ plain, link }));
-        QCOMPARE(
-            calls("chflags"), QList<QStringList>({ { "-R", "nouchg", m_f->root.trashPath() } }));
+        QCOMPARE(m_f->flagClearings(), QStringList { m_f->root.trashPath() });
         QVERIFY(removerStarts().isEmpty());
 
         // photo.jpg is held back by both lists and listed once.
@@ -470,7 +466,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(m_f->root.path() + "/Users/someone/Documents", m_f->root.trashPath()));
         emptyTrash();
         QVERIFY(exists(documents));
-        QVERIFY(calls("chflags").size() == 1);
+        QVERIFY(m_f->flagClearings().size() == 1);
     }
 
     void volumeTrashOfAnotherUserIsSkippedAndKeepsItsItems()
@@ -491,20 +487,39 @@ private Q_SLOTS:
         QVERIFY(!platform::AlertResponder::shownMessages().contains(administratorMessage));
     }
 
+    void whatLiesOnAMountPointInsideAnEntryStaysAndIsASurvivor_data()
+    {
+        QTest::addColumn<bool>("sameDevice");
+        QTest::newRow("another file system") << false;
+        QTest::newRow("a bind mount of the same file system, deep inside") << true;
+    }
     void whatLiesOnAMountPointInsideAnEntryStaysAndIsASurvivor()
     {
+        QFETCH(bool, sameDevice);
         if (::geteuid() != 0)
             QSKIP("mounting needs root");
         const QString entry = trashItem("entry/plain.txt").section('/', 0, -2);
-        testsupport::TmpfsMount mount(entry + "/mnt");
-        if (!mount.mounted())
-            QSKIP(qPrintable(mount.error()));
-        QFile held(entry + "/mnt/held.txt");
-        QVERIFY(held.open(QIODevice::WriteOnly));
-        held.write("held");
-        held.close();
+        const QString mountPoint = entry + (sameDevice ? "/a/b/c/mnt" : "/mnt");
+        std::unique_ptr<testsupport::TmpfsMount> tmpfs;
+        std::unique_ptr<testsupport::BindMount> bind;
+        if (sameDevice) {
+            m_f->root.writeFile("Outside/one.txt", "kept");
+            m_f->root.writeFile("Outside/held.txt", "held");
+            bind = std::make_unique<testsupport::BindMount>(
+                m_f->root.path() + "/Outside", mountPoint);
+            QVERIFY2(bind->mounted(), qPrintable(bind->error()));
+        } else {
+            tmpfs = std::make_unique<testsupport::TmpfsMount>(mountPoint);
+            if (!tmpfs->mounted())
+                QSKIP(qPrintable(tmpfs->error()));
+            QFile held(mountPoint + "/held.txt");
+            QVERIFY(held.open(QIODevice::WriteOnly));
+            held.write("held");
+        }
         emptyTrash({ CancelButton });
-        QVERIFY(exists(entry + "/mnt/held.txt"));
+        QVERIFY(exists(mountPoint + "/held.txt"));
+        if (sameDevice)
+            QVERIFY(exists(m_f->root.path() + "/Outside/one.txt"));
         QVERIFY(!exists(entry + "/plain.txt"));
         QCOMPARE(platform::AlertResponder::shownMessages().count(administratorMessage), 1);
     }
@@ -525,7 +540,6 @@ private Q_SLOTS:
         gid_t gid = 0;
         if (::geteuid() != 0 || !testsupport::unprivilegedUser(&uid, &gid))
             QSKIP("the attacker drops from root to an unprivileged user");
-        m_f->stubs.remove("chflags"); // the flag walk of our own runs
         const QString root = m_f->root.path();
         QCOMPARE(::chmod(platform::encodePath(root).constData(), 0755), 0);
         testsupport::VictimTree victim(root);
@@ -606,7 +620,7 @@ private Q_SLOTS:
         // Its row is drawn (the icon never opens the pipe) and Delete removes it.
         QVERIFY(m_app->tableView_viewForTableColumn_row(m_app->protectTableView, "Name", 0));
         m_app->protectTableView->simulateCheckBoxClick(0);
-        m_app->DeleteProtectItem(nullptr);
+        deleteProtectedRows();
         QVERIFY(confirmRows().isEmpty());
         QVERIFY(!exists(m_f->root.trashPath() + "/held pipe.jpg"));
     }
@@ -659,7 +673,7 @@ private Q_SLOTS:
         hold.release();
         QVERIFY(m_f->harness.waitForEmptying());
         QCOMPARE(platform::AlertResponder::shownMessages().size(), 2);
-        QCOMPARE(calls("chflags").size(), 1);
+        QCOMPARE(m_f->flagClearings().size(), 1);
     }
 
     void runThatGetsNoThreadGivesItsClaimBack()
@@ -674,7 +688,7 @@ private Q_SLOTS:
         QVERIFY(!m_app->isForcedEmptyingRunning());
         platform::limitThreadStartsForTesting(std::nullopt);
         QVERIFY(exists(item));
-        QVERIFY(calls("chflags").isEmpty());
+        QVERIFY(m_f->flagClearings().isEmpty());
         // Nobody is told that a run is under way, as none is.
         QVERIFY(!platform::AlertResponder::shownMessages().contains(alreadyBeingEmptied));
         QVERIFY(!log.lines().contains(alreadyRunning));

@@ -1,5 +1,5 @@
-// Delete, Secure Erase and Put Back on the rows of the trash table, with stub tools recording the
-// argument vectors on a temporary Mac root.
+// Delete, Secure Erase and Put Back on the rows of the trash table on a temporary Mac root, with
+// the removals and erases recorded, and stub tools recording the argument vectors of the moves.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -17,12 +17,15 @@
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/PathCodec.h"
+#include "platform/ProgressIndicator.h"
 #include "platform/SizeText.h"
 #include "platform/TableView.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/DsStoreWriter.h"
+#include "tests/support/EraseRecorder.h"
 #include "tests/support/StubTools.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TmpfsMount.h"
 #include "trash/QDViewController.h"
 #include "trash/TrashItemActions.h"
 
@@ -50,6 +53,8 @@ class TestTrashItemActions : public QObject
 
     std::unique_ptr<TempMacRoot> m_root;
     std::unique_ptr<StubTools> m_tools;
+    std::unique_ptr<testsupport::RemovalRecorder> m_removals;
+    std::unique_ptr<testsupport::EraseRecorder> m_erased;
     std::unique_ptr<AppHarness> m_harness;
     platform::AuthorizationRecorder m_authorization;
 
@@ -58,6 +63,24 @@ class TestTrashItemActions : public QObject
         return QStringLiteral("Users/%1/.Trash/%2").arg(platform::loginName(), name);
     }
     QString inTrash(const QString &name) const { return m_root->trashPath() + '/' + name; }
+
+    // Delete and Secure Erase of the chosen rows, waited for: they run on a worker.
+    void deleteRows(AppDelegate *app)
+    {
+        app->DeleteTrashItemAction(nullptr);
+        QVERIFY(QTest::qWaitFor([app] { return app->recordRemovalsRunning() == 0; }, 60000));
+    }
+    void eraseRows(AppDelegate *app)
+    {
+        app->SafeDeleteItemAction(nullptr);
+        QVERIFY(QTest::qWaitFor([app] { return app->recordRemovalsRunning() == 0; }, 60000));
+    }
+    // Nothing was removed, erased or moved.
+    bool nothingDone() const
+    {
+        return m_removals->removedPaths().isEmpty() && m_erased->erasedPaths().isEmpty()
+            && m_tools->calls().isEmpty();
+    }
 
     AppDelegate *launchAndScan()
     {
@@ -95,15 +118,22 @@ private Q_SLOTS:
     {
         m_root = std::make_unique<TempMacRoot>();
         m_tools = std::make_unique<StubTools>();
+        // No tool takes part in a removal or an erase: the stubs of rm and srm show that none is
+        // started.
         for (const char *tool : { "rm", "srm", "mv" })
             m_tools->add(QLatin1String(tool));
+        m_removals = std::make_unique<testsupport::RemovalRecorder>();
+        m_erased = std::make_unique<testsupport::EraseRecorder>();
         m_authorization = {};
         platform::setAuthorizationRecorder(&m_authorization);
     }
     void cleanup()
     {
+        QVERIFY(AppHarness::waitForWorkers());
         m_harness.reset();
         platform::setAuthorizationRecorder(nullptr);
+        m_erased.reset();
+        m_removals.reset();
         m_tools.reset();
         m_root.reset();
     }
@@ -168,12 +198,10 @@ private Q_SLOTS:
                 app->ViewArrayController->content()->begin());
             app->theTableView->reloadData();
         }
-        app->DeleteTrashItemAction(nullptr);
+        deleteRows(app);
 
-        QCOMPARE(m_tools->resolvedCallsOf("rm"),
-            (Calls { { "-rf", "--one-file-system", platform::encodePath(one) },
-                { "-rf", "--one-file-system", platform::encodePath(three) },
-                { "-rf", "--one-file-system", platform::encodePath(five) } }));
+        QCOMPARE(m_removals->removedPaths(), QStringList({ one, three, five }));
+        QVERIFY(m_tools->calls().isEmpty());
         for (const QString &path : paths) {
             const bool chosen = path == one || path == three || path == five;
             QCOMPARE(stands(path), !chosen);
@@ -182,14 +210,14 @@ private Q_SLOTS:
         QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
 
         // With no clicked row nothing happens, whatever is selected.
-        m_tools->clearCalls();
+        m_removals->clear();
         app->theTableView->selectRow(0);
         app->theTableView->selectRow(1, true);
         app->theTableView->simulateRowMenu(-1);
-        app->DeleteTrashItemAction(nullptr);
-        app->SafeDeleteItemAction(nullptr);
+        deleteRows(app);
+        eraseRows(app);
         app->PutBackAction(nullptr);
-        QVERIFY(m_tools->calls().isEmpty());
+        QVERIFY(nothingDone());
     }
 
     void aScanHandedOverWhileTheMenuIsOpenLeavesEverythingAlone()
@@ -203,11 +231,11 @@ private Q_SLOTS:
         m_root->writeFile(trashRelative(QStringLiteral("newest.txt")));
         app->ScanUserTrashFile();
         QVERIFY(m_harness->waitForTrashScan());
-        app->DeleteTrashItemAction(nullptr);
-        app->SafeDeleteItemAction(nullptr);
+        deleteRows(app);
+        eraseRows(app);
         app->PutBackAction(nullptr);
         app->ShowinFinderAction(nullptr);
-        QVERIFY(m_tools->calls().isEmpty());
+        QVERIFY(nothingDone());
         QVERIFY(m_harness->recorder().revealed.isEmpty());
         QVERIFY(stands(chosen) && listed(app, chosen));
     }
@@ -224,17 +252,20 @@ private Q_SLOTS:
     {
         QFETCH(int, answer);
         QFETCH(bool, secure);
-        m_tools->add("rm", StubTools::Then::Fail);
-        m_tools->add("srm", StubTools::Then::Fail);
         const QString stuck = m_root->writeFile(trashRelative("stuck"));
         const QString folder = m_root->writeFile(trashRelative("folder/inner"));
         const QString other = m_root->writeFile(trashRelative("other"));
+        // Items that no one may remove or write, not even root.
+        const testsupport::RemovalFlag stuckFlag(stuck, testsupport::RemovalFlag::AppendOnly);
+        const testsupport::RemovalFlag innerFlag(folder, testsupport::RemovalFlag::AppendOnly);
+        if (!stuckFlag.ok() || !innerFlag.ok())
+            QSKIP("the append-only attribute needs root and a file system that keeps it");
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         const QString folderPath = inTrash("folder");
         clickRows(app, stuck, { stuck, folderPath });
         platform::AlertResponder::queueAnswer(answer);
-        secure ? app->SafeDeleteItemAction(nullptr) : app->DeleteTrashItemAction(nullptr);
+        secure ? eraseRows(app) : deleteRows(app);
 
         QCOMPARE(platform::AlertResponder::shownMessages(), QStringList { adminMessage });
         QVERIFY(stands(stuck) && stands(folder));
@@ -259,9 +290,10 @@ private Q_SLOTS:
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         clickRows(app, file);
-        app->SafeDeleteItemAction(nullptr);
-        QCOMPARE(m_tools->resolvedCallsOf("srm"), (Calls { { platform::encodePath(file) } }));
-        QVERIFY(m_tools->resolvedCallsOf("rm").isEmpty());
+        eraseRows(app);
+        QCOMPARE(m_erased->erasedPaths(), QList<QByteArray> { platform::encodePath(file) });
+        QVERIFY(m_removals->removedPaths().isEmpty());
+        QVERIFY(m_tools->calls().isEmpty());
         QVERIFY(!stands(file));
         QVERIFY(!listed(app, file));
         QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
@@ -281,20 +313,15 @@ private Q_SLOTS:
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         clickRows(app, folder);
-        app->SafeDeleteItemAction(nullptr);
+        eraseRows(app);
 
-        QStringList overwritten = testsupport::argumentTexts([&] {
-            QList<QByteArray> first;
-            for (const auto &call : m_tools->resolvedCallsOf("srm"))
-                first.append(call.value(0));
-            return first;
-        }());
-        overwritten.sort();
-        QCOMPARE(overwritten, (QStringList { a, link, b }));
-        const auto calls = m_tools->calls();
-        QCOMPARE(calls.last().tool, QStringLiteral("rm"));
-        QCOMPARE(m_tools->resolvedCallsOf("rm").last(),
-            (QList<QByteArray> { "-rf", "--one-file-system", platform::encodePath(folder) }));
+        // The visible files are overwritten (the link only unlinked), then the folder goes whole.
+        QList<QByteArray> overwritten = m_erased->erasedPaths();
+        std::sort(overwritten.begin(), overwritten.end());
+        QCOMPARE(
+            overwritten, (QList<QByteArray> { platform::encodePath(a), platform::encodePath(b) }));
+        QCOMPARE(m_removals->removedPaths(), QStringList { folder });
+        QVERIFY(m_tools->calls().isEmpty());
         QVERIFY(!stands(folder));
         QVERIFY(!listed(app, folder));
         QVERIFY(QFile::exists(kept)); // the link was removed, never followed
@@ -309,21 +336,17 @@ private Q_SLOTS:
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         clickRows(app, link);
-        app->SafeDeleteItemAction(nullptr);
-        QVERIFY(m_tools->resolvedCallsOf("srm").isEmpty());
-        QCOMPARE(m_tools->resolvedCallsOf("rm"),
-            (Calls { { "-rf", "--one-file-system", platform::encodePath(link) } }));
+        eraseRows(app);
+        QVERIFY(m_erased->erasedPaths().isEmpty());
+        QCOMPARE(m_removals->removedPaths(), QStringList { link });
         QVERIFY(!stands(link) && !listed(app, link));
         QFile file(kept);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("kept"));
     }
 
-    void withoutSrmAFileIsShreddedAndALinkOnlyRemoved()
+    void secureEraseOverwritesAFileAndOnlyUnlinksLinksAndPipes()
     {
-        m_tools->remove("srm");
-        m_tools->add("shred");
-        m_tools->restrictPathTo({ "rm", "mv", "shred" });
         const QString file = m_root->writeFile(trashRelative("file.bin"), "bytes");
         const QString target = m_root->writeFile("elsewhere.txt", "keep");
         const QString link = inTrash("link");
@@ -342,10 +365,10 @@ private Q_SLOTS:
         clickRows(app, file, { file, link, pipe, hardLink });
         // The hard link stays, so the remover is offered for it: the user cancels.
         platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn + 1);
-        app->SafeDeleteItemAction(nullptr);
+        eraseRows(app);
         QCOMPARE(platform::AlertResponder::shownMessages(), QStringList { adminMessage });
-        QCOMPARE(m_tools->resolvedCallsOf("shred"),
-            (Calls { { "-u", "-z", platform::encodePath(file) } }));
+        QCOMPARE(m_erased->erasedPaths(), QList<QByteArray> { platform::encodePath(file) });
+        QVERIFY(m_tools->calls().isEmpty());
         QVERIFY(!stands(file) && !stands(link) && !stands(pipe));
         QVERIFY(stands(hardLink) && listed(app, hardLink));
         QFile sharedFile(shared);
@@ -379,10 +402,11 @@ private Q_SLOTS:
         const QString path = platform::decodePath(bytes);
         QVERIFY(rowOfPath(app, path) >= 0);
         clickRows(app, path);
-        secure ? app->SafeDeleteItemAction(nullptr) : app->DeleteTrashItemAction(nullptr);
-        const Calls expected
-            = secure ? Calls { { bytes } } : Calls { { "-rf", "--one-file-system", bytes } };
-        QCOMPARE(m_tools->resolvedCallsOf(secure ? "srm" : "rm"), expected);
+        secure ? eraseRows(app) : deleteRows(app);
+        if (secure)
+            QCOMPARE(m_erased->erasedPaths(), QList<QByteArray> { bytes });
+        else
+            QCOMPARE(m_removals->removedPaths(), QStringList { path });
         struct stat st
         {
         };
@@ -430,7 +454,7 @@ private Q_SLOTS:
         QVERIFY(!log.lines().filter("Skipped the trash folder " + volume + "/.Trashes").isEmpty());
         // Every row action on what is listed leaves the folder behind the link alone.
         clickRows(app, mine);
-        app->DeleteTrashItemAction(nullptr);
+        deleteRows(app);
         QVERIFY(stands(keep));
         QVERIFY(!stands(mine));
     }
@@ -458,9 +482,9 @@ private Q_SLOTS:
         QVERIFY(QFile::link(m_root->path() + "/Elsewhere", trash));
         clickRows(app, item);
         if (action == "delete")
-            app->DeleteTrashItemAction(nullptr);
+            deleteRows(app);
         else if (action == "erase")
-            app->SafeDeleteItemAction(nullptr);
+            eraseRows(app);
         else
             app->PutBackAction(nullptr);
 
@@ -566,16 +590,16 @@ private Q_SLOTS:
         clickRows(app, report);
         platform::LogCapture log;
         if (action == "Delete")
-            app->DeleteTrashItemAction(nullptr);
+            deleteRows(app);
         else if (action == "Secure Erase")
-            app->SafeDeleteItemAction(nullptr);
+            eraseRows(app);
         else
             app->PutBackAction(nullptr);
 
         QFile file(report);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("the new one"));
-        QVERIFY(m_tools->calls().isEmpty());
+        QVERIFY(nothingDone());
         QVERIFY(!listed(app, report));
         QVERIFY(log.lines().contains("Left alone, not the item that was listed: " + report));
         QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
@@ -601,19 +625,69 @@ private Q_SLOTS:
         QCOMPARE(app->trashStoragelab->text(), total(recordSize + 6000 + folderSize));
 
         clickRows(app, gone);
-        app->DeleteTrashItemAction(nullptr);
+        deleteRows(app);
         QCOMPARE(app->trashStoragelab->text(), total(recordSize + 2000 + folderSize));
         clickRows(app, back);
         app->PutBackAction(nullptr);
         QCOMPARE(app->trashStoragelab->text(), total(recordSize + folderSize));
         // A volume item never counted towards the home Trash's total.
         clickRows(app, onVolume);
-        app->DeleteTrashItemAction(nullptr);
+        deleteRows(app);
         QCOMPARE(app->trashStoragelab->text(), total(recordSize + folderSize));
         clickRows(app, inTrash("Folder"));
-        app->DeleteTrashItemAction(nullptr);
+        deleteRows(app);
         QCOMPARE(app->trashStoragelab->text(), total(recordSize));
         QVERIFY(!stands(folder));
+    }
+    void secureEraseRunsOnAWorkerWhileTheWindowStaysUsable()
+    {
+        const QString file = m_root->writeFile(trashRelative("large.bin"), QByteArray(100000, 'l'));
+        const QString other = m_root->writeFile(trashRelative("other.txt"));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        m_erased->holdUntilFileExists(m_root->path() + "/release-{name}");
+        clickRows(app, file);
+        app->SafeDeleteItemAction(nullptr);
+        // The action returned while the erase goes on; the window shows that it is busy and still
+        // answers, here with another row's Delete.
+        QCOMPARE(app->recordRemovalsRunning(), 1);
+        QVERIFY(app->theIndProcesser->isAnimating());
+        QVERIFY(QTest::qWaitFor([&] { return !m_erased->erasedPaths().isEmpty(); }, 30000));
+        clickRows(app, other);
+        app->DeleteTrashItemAction(nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return !stands(other) && !listed(app, other); }, 30000));
+        QVERIFY(listed(app, file));
+        QCOMPARE(app->recordRemovalsRunning(), 1);
+
+        QFile(m_root->path() + "/release-large.bin").open(QIODevice::WriteOnly);
+        QVERIFY(QTest::qWaitFor([app] { return app->recordRemovalsRunning() == 0; }, 60000));
+        QVERIFY(!stands(file) && !listed(app, file));
+        QVERIFY(!app->theIndProcesser->isAnimating());
+        QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
+    }
+
+    void deleteLeavesWhatIsBoundDeepInsideAnEntry()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting needs root");
+        // Another folder of the same file system bound deep inside a trashed folder.
+        const QString outside = m_root->makeFolder("Outside");
+        for (const char *name : { "1.txt", "2.txt", "3.txt" })
+            m_root->writeFile(QStringLiteral("Outside/") + name, "kept");
+        const QString folder = inTrash("Project");
+        m_root->writeFile(trashRelative("Project/a/b/loose.txt"));
+        testsupport::BindMount bound(outside, folder + "/a/b/c/mnt");
+        QVERIFY2(bound.mounted(), qPrintable(bound.error()));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        clickRows(app, folder);
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn + 1);
+        deleteRows(app);
+        QCOMPARE(QDir(outside).entryList(QDir::Files), QStringList({ "1.txt", "2.txt", "3.txt" }));
+        QVERIFY(!stands(folder + "/a/b/loose.txt"));
+        // What is left is the way to the mount: the row stays, offered to the remover.
+        QVERIFY(stands(folder + "/a/b/c/mnt") && listed(app, folder));
+        QCOMPARE(platform::AlertResponder::shownMessages(), QStringList { adminMessage });
     }
 };
 
