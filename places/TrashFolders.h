@@ -46,7 +46,10 @@ uid_t trashOwnerUid();
 // A trash folder vetted once and held open: the home Trash, a volume's ".Trashes", ".Trashes/501"
 // or ".Trashes/502", or a folder inside one of them. Vetting walks down from the system root
 // through descriptors: every folder on the way is a real folder (no symbolic link, no "." or ".."),
-// and the trash folder is owned by the trash owner or by root. Everything done inside it then
+// held only to search it (it need not be readable, as the Mac's ".Trashes" of mode 1333 is not);
+// the trash folder alone is opened for reading. The home Trash must be owned by the trash owner;
+// a volume trash folder (".Trashes", or a user's folder in it, named by the user id) by the trash
+// owner or by root, and the ".Trashes" above a user's folder too. Everything done inside it then
 // starts from the held descriptor, never from its path again: listing, examining, measuring and
 // removing entries, clearing flags, erasing, moving an entry out. A folder swapped for a link after
 // the vetting leads nowhere. Safe on any thread; shared by the records listed from it.
@@ -60,7 +63,8 @@ public:
     // As open for the trash owner; a folder that is there but refused is logged ("Skipped the
     // trash folder <path>: <why>"), a missing one is just nothing.
     static std::shared_ptr<VettedTrashFolder> openForUse(const QString &path);
-    // A volume's per-user trash: its ".Trashes" must pass too.
+    // As openForUse for a volume's per-user trash (".Trashes/501"): its ".Trashes" is passed as a
+    // folder on the way, of the trash owner or root; any other path is refused.
     static std::shared_ptr<VettedTrashFolder> openVolumeTrashForUse(const QString &path);
 
     // A folder entry of this one, reached through no link, on the same file system and no mount

@@ -32,9 +32,17 @@ enum class PutBackOutcome {
     NotMoved, // the move was tried and left it in the Trash
 };
 
-// Put Back's move of the entry `name` of a vetted trash folder: for a known location, makes the
-// missing folders above it, then moves the item there with "mv -n ./NAME LOCATION" started in the
-// folder, unless something already stands at its destination.
+// Whether Put Back may go to a location: an absolute path strictly below the system root, compared
+// by its names, with no ".." among them. The location comes from a record file that anyone who can
+// write the Trash can plant.
+bool isPutBackLocation(const QString &location);
+
+// Put Back's move of the entry `name` of a vetted trash folder: for a location it may go to
+// (refused ones are logged and not moved), makes the missing folders above it, then moves the item
+// there with "mv -n ./NAME LOCATION" started in the folder, unless something already stands at its
+// destination. Run as root for another user (the trash owner, under sudo or pkexec), the folders
+// are made ("mkdir -p"), the destination looked at ("test") and the move made by tools started
+// with that user's rights alone, so that nothing goes where the user could not put it.
 PutBackOutcome putBackItem(
     const VettedTrashFolder &folder, const QString &name, const QString &location);
 

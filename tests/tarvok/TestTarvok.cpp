@@ -552,17 +552,37 @@ private Q_SLOTS:
         QVERIFY(namesIn(home()).isEmpty()); // the planted tools were removed too
     }
 
+    void loginNameComesFromTheElevatingUser_data()
+    {
+        QTest::addColumn<bool>("ownedByRoot");
+        QTest::newRow("the user's own Trash is emptied") << false;
+        // A root-owned folder renamed to ".Trash" in the user's home: the user could not have
+        // removed a thing in it.
+        QTest::newRow("a root-owned folder at its place is left") << true;
+    }
     void loginNameComesFromTheElevatingUser()
     {
         // Under pkexec or sudo the home Trash is the user's, not root's.
+        QFETCH(bool, ownedByRoot);
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (geteuid() != 0 || !testsupport::unprivilegedUser(&uid, &gid))
+            QSKIP("acting for another user needs root");
         const QString entry = write(QStringLiteral("Users/nobody/.Trash/n.txt"));
+        const QString trash = m_root->path() + QStringLiteral("/Users/nobody/.Trash");
+        if (!ownedByRoot)
+            QCOMPARE(::chown(platform::encodePath(trash).constData(), uid, gid), 0);
         const QString mine = write(homeRelative(QStringLiteral("mine.txt")));
-        qputenv("PKEXEC_UID", "65534");
+        qputenv("PKEXEC_UID", QByteArray::number(uid));
         const TarvokRun run = runTarvok();
         qunsetenv("PKEXEC_UID");
         QCOMPARE(run.exitStatus, 0);
-        QVERIFY(!QFile::exists(entry));
+        QCOMPARE(QFile::exists(entry), ownedByRoot);
         QVERIFY(QFile::exists(mine));
+        QCOMPARE(
+            run.logLines.contains(
+                QStringLiteral("Skipped the trash folder %1: owned by another user").arg(trash)),
+            ownedByRoot);
     }
 
     void aHardLinkToALockedFileLeavesItLocked()

@@ -24,9 +24,11 @@
 #include "tests/support/DsStoreWriter.h"
 #include "tests/support/EraseRecorder.h"
 #include "tests/support/StubTools.h"
+#include "tests/support/SwapAttack.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TmpfsMount.h"
 #include "trash/QDViewController.h"
+#include "places/TrashFolders.h"
 #include "trash/TrashItemActions.h"
 
 using testsupport::AppHarness;
@@ -43,6 +45,14 @@ const QString adminMessage
 bool stands(const QString &path)
 {
     return itemStandsAtPath(path);
+}
+
+uid_t ownerOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(platform::encodePath(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
 }
 
 } // namespace
@@ -104,6 +114,38 @@ class TestTrashItemActions : public QObject
             [&](const auto &record) { return record->theTrashPath() == path; });
         return inRoot && rowOfPath(app, path) >= 0;
     }
+    // Dovrel run as root for the unprivileged user "nobody", as under sudo: the user's home, Trash
+    // and Documents are the user's own, the Mac root may be passed by the user, and the user's
+    // tools are the system's (the stubs' folder is root's alone). False where that cannot be had.
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+    bool actForNobody()
+    {
+        if (geteuid() != 0 || !testsupport::unprivilegedUser(&m_uid, &m_gid))
+            return false;
+        qputenv("SUDO_UID", QByteArray::number(m_uid));
+        if (platform::loginName() != QLatin1String("nobody"))
+            return false;
+        m_tools->remove(QStringLiteral("mv"));
+        ::chmod(platform::encodePath(m_root->path()).constData(), 0755);
+        for (const char *folder : { "", "/.Trash", "/Documents" })
+            giveToNobody(m_root->makeFolder(QLatin1String("Users/nobody") + QLatin1String(folder)));
+        return true;
+    }
+    QString giveToNobody(const QString &path) const
+    {
+        return ::lchown(platform::encodePath(path).constData(), m_uid, m_gid) == 0 ? path
+                                                                                   : QString();
+    }
+    // An item of nobody's in nobody's Trash, with its put-back record.
+    QString trashForNobody(const QString &name, const QString &recordFolder)
+    {
+        testsupport::DsStoreWriter records;
+        records.addPutBack(name, recordFolder);
+        records.writeFile(m_root->writeFile(QStringLiteral("Users/nobody/.Trash/.DS_Store")));
+        return giveToNobody(m_root->writeFile("Users/nobody/.Trash/" + name, "trashed"));
+    }
+
     // Opens the row menu on the row of `clicked` with the rows of `selected` selected.
     void clickRows(AppDelegate *app, const QString &clicked, const QStringList &selected = {})
     {
@@ -130,6 +172,7 @@ private Q_SLOTS:
     void cleanup()
     {
         QVERIFY(AppHarness::waitForWorkers());
+        qunsetenv("SUDO_UID");
         m_harness.reset();
         platform::setAuthorizationRecorder(nullptr);
         m_erased.reset();
@@ -546,6 +589,164 @@ private Q_SLOTS:
         QCOMPARE(lines,
             QStringList({ "norecord.txt: Where it came from is not known.",
                 "taken.txt: Another item already stands at " + standing + "." }));
+    }
+
+    void putBackGoesOnlyBelowTheSystemRoot_data()
+    {
+        QTest::addColumn<QString>("location"); // "<root>" stands for the system root
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("below the root") << "<root>/Users/someone/Documents/a.txt" << true;
+        QTest::newRow("names counted, not slashes") << "<root>//Users///a.txt" << true;
+        QTest::newRow("a volume") << "<root>/Volumes/Data" << true;
+        QTest::newRow("a .. that stays inside") << "<root>/Users/../Users/a.txt" << false;
+        QTest::newRow("a .. that leaves") << "<root>/Users/../../etc/profile.d/a.sh" << false;
+        QTest::newRow("a folder sharing the root's name") << "<root>2/a.txt" << false;
+        QTest::newRow("outside") << "/etc/profile.d/a.sh" << false;
+        QTest::newRow("the root itself") << "<root>" << false;
+        QTest::newRow("relative") << "Users/someone/a.txt" << false;
+    }
+    void putBackGoesOnlyBelowTheSystemRoot()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, allowed);
+        location.replace(QStringLiteral("<root>"), m_root->path());
+        QCOMPARE(isPutBackLocation(location), allowed);
+        if (allowed)
+            return;
+        // Refused before anything is made or moved.
+        const QString item = m_root->writeFile(trashRelative("a.txt"));
+        const auto folder = VettedTrashFolder::open(m_root->trashPath());
+        QVERIFY(folder);
+        platform::LogCapture log;
+        QCOMPARE(putBackItem(*folder, QStringLiteral("a.txt"), location), PutBackOutcome::NotMoved);
+        QVERIFY(stands(item));
+        QVERIFY(m_tools->calls().isEmpty());
+        QCOMPARE(log.lines(),
+            QStringList { "Refused the put-back location " + location + " of " + item });
+    }
+
+    void putBackAsRootGoesOnlyWhereTheUserMayWrite_data()
+    {
+        // The record file is the user's to write: it names where the item goes.
+        QTest::addColumn<QString>("recordFolder");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("untouched"); // where nothing may be made, below the root
+        QTest::newRow("a folder of root's")
+            << "etc/profile.d/"
+            << "It could not be moved to <root>/etc/profile.d/evil.sh."
+            << "etc/profile.d/evil.sh";
+        QTest::newRow("a folder of root's made for it")
+            << "etc/profile.d/new/"
+            << "The folder <root>/etc/profile.d/new could not be made."
+            << "etc/profile.d/new";
+        QTest::newRow("a .. out of the root")
+            << "Users/nobody/../../../<rootname>-outside/Made/"
+            << "It could not be moved to "
+               "<root>/Users/nobody/../../../<rootname>-outside/Made/evil.sh."
+            << "../<rootname>-outside";
+        QTest::newRow("Documents a link to a folder of root's")
+            << "Users/nobody/Documents/"
+            << "It could not be moved to <root>/Users/nobody/Documents/evil.sh."
+            << "Secret/evil.sh";
+        QTest::newRow("a folder made through that link")
+            << "Users/nobody/Documents/Sub/"
+            << "The folder <root>/Users/nobody/Documents/Sub could not be made."
+            << "Secret/Sub";
+    }
+    void putBackAsRootGoesOnlyWhereTheUserMayWrite()
+    {
+        QFETCH(QString, recordFolder);
+        QFETCH(QString, failure);
+        QFETCH(QString, untouched);
+        if (!actForNobody())
+            QSKIP("acting for an unprivileged user needs root and the user \"nobody\"");
+        const QString rootName = QFileInfo(m_root->path()).fileName();
+        for (QString *text : { &recordFolder, &failure, &untouched }) {
+            text->replace(QStringLiteral("<rootname>"), rootName);
+            text->replace(QStringLiteral("<root>"), m_root->path());
+        }
+        QCOMPARE(
+            ::chmod(platform::encodePath(m_root->makeFolder("etc/profile.d")).constData(), 0755),
+            0);
+        // A folder of root's that the user may not even look into, and the user's Documents
+        // swapped for a link to it.
+        const QString secret = m_root->makeFolder("Secret");
+        QCOMPARE(::chmod(platform::encodePath(secret).constData(), 0700), 0);
+        const QString documents = m_root->path() + "/Users/nobody/Documents";
+        QVERIFY(QDir(documents).removeRecursively());
+        QVERIFY(QFile::link(secret, documents));
+        const QString evil = trashForNobody(QStringLiteral("evil.sh"), recordFolder);
+        QVERIFY(!evil.isEmpty());
+
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        QVERIFY(listed(app, evil));
+        clickRows(app, evil);
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
+        app->PutBackAction(nullptr);
+
+        QVERIFY(stands(evil) && listed(app, evil));
+        QVERIFY(!stands(m_root->path() + '/' + untouched));
+        QVERIFY(QDir(secret).isEmpty());
+        QCOMPARE(platform::AlertResponder::shownInformativeTexts(),
+            QStringList { "evil.sh: " + failure });
+    }
+
+    void putBackAsRootStillWorksInTheUsersOwnFolders()
+    {
+        if (!actForNobody())
+            QSKIP("acting for an unprivileged user needs root and the user \"nobody\"");
+        testsupport::DsStoreWriter records;
+        records.addPutBack("report.txt", "Users/nobody/Documents/New/");
+        records.addPutBack("taken.txt", "Users/nobody/Documents/");
+        records.writeFile(m_root->writeFile(QStringLiteral("Users/nobody/.Trash/.DS_Store")));
+        const QString report
+            = giveToNobody(m_root->writeFile("Users/nobody/.Trash/report.txt", "report"));
+        const QString taken
+            = giveToNobody(m_root->writeFile("Users/nobody/.Trash/taken.txt", "trashed"));
+        const QString standing
+            = giveToNobody(m_root->writeFile("Users/nobody/Documents/taken.txt", "standing"));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        clickRows(app, report, { report, taken });
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
+        app->PutBackAction(nullptr);
+
+        // The folder was made by the user, and the item keeps its owner.
+        const QString made = m_root->path() + "/Users/nobody/Documents/New";
+        const QString back = made + "/report.txt";
+        QVERIFY(!stands(report) && !listed(app, report));
+        QFile file(back);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("report"));
+        QCOMPARE(ownerOf(made), m_uid);
+        QCOMPARE(ownerOf(back), m_uid);
+        // The look at the destination is the user's too: what stands there stays.
+        QVERIFY(stands(taken) && listed(app, taken));
+        QFile standingFile(standing);
+        QVERIFY(standingFile.open(QIODevice::ReadOnly));
+        QCOMPARE(standingFile.readAll(), QByteArray("standing"));
+        QCOMPARE(platform::AlertResponder::shownInformativeTexts(),
+            QStringList { "taken.txt: Another item already stands at " + standing + "." });
+    }
+
+    void aHomeTrashOfRootsIsListedAsNothing()
+    {
+        // A root-owned folder at the place of the user's home Trash: the user could not have
+        // trashed a thing in it.
+        if (!actForNobody())
+            QSKIP("acting for an unprivileged user needs root and the user \"nobody\"");
+        const QString trash = m_root->path() + "/Users/nobody/.Trash";
+        QCOMPARE(::chown(platform::encodePath(trash).constData(), 0, 0), 0);
+        const QString kept = m_root->writeFile(QStringLiteral("Users/nobody/.Trash/kept.txt"));
+        platform::LogCapture log;
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        QVERIFY(app->ViewArrayController->content()->empty());
+        QVERIFY(app->trashItemsArray->empty());
+        QVERIFY(
+            log.lines().contains("Skipped the trash folder " + trash + ": owned by another user"));
+        QVERIFY(stands(kept));
     }
 
     void putBackSaysWhenTheFolderCannotBeMade()
