@@ -24,6 +24,7 @@
 #include "platform/FileManager.h"
 #include "platform/PathCodec.h"
 #include "platform/Task.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/StubTools.h"
 #include "tests/support/SwapAttack.h"
 #include "tests/support/TestEnvironment.h"
@@ -625,6 +626,28 @@ private Q_SLOTS:
         QCOMPARE(run.exitStatus, 0);
         QCOMPARE(treeDigest(outside), before);
         QVERIFY(!QFile::exists(home() + QStringLiteral("/Project/a/loose.txt")));
+    }
+
+    void anUnprivilegedTarvokEmptiesAVolumeTrashThroughAnUnreadableTrashes()
+    {
+        // The Mac's ".Trashes" is root's with mode 1333: its users may search it, never list it.
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (geteuid() != 0 || !testsupport::unprivilegedUser(&uid, &gid))
+            QSKIP("the user is a child dropped from root to an unprivileged user");
+        QCOMPARE(::chmod(platform::encodePath(m_root->path()).constData(), 0755), 0);
+        const QString volume = m_root->addVolume(QStringLiteral("Data"));
+        const QString trash = volume + QStringLiteral("/.Trashes/501");
+        const QString item = write(QStringLiteral("Volumes/Data/.Trashes/501/a.txt"));
+        for (const QString &path : { trash, item })
+            QCOMPARE(::chown(platform::encodePath(path).constData(), uid, gid), 0);
+        QCOMPARE(
+            ::chmod(platform::encodePath(volume + QStringLiteral("/.Trashes")).constData(), 01333),
+            0);
+        const testsupport::CappedRun run
+            = testsupport::runAsUser(uid, gid, [] { return runTarvok().exitStatus == 0; });
+        QVERIFY2(run.ok, qPrintable(run.how));
+        QVERIFY(!QFileInfo::exists(item));
     }
 };
 
