@@ -16,6 +16,8 @@ void readInto(WKCookFileNodeList &records, const QString &path, CookieBrowser br
 {
     CookieDatabaseRead read = readCookieDatabase(path, browser);
     records.insert(records.end(), read.records.begin(), read.records.end());
+    if (read.rowsLeftOut > 0)
+        logCookiesLeftOut(path, read.rowsLeftOut);
     if (read.limitReached)
         logCookieLimitReached(path, read.records.size());
 }

@@ -41,46 +41,6 @@ int openRegularCookieFile(const QString &path, quint64 *size)
     return fd;
 }
 
-bool copyRegularCookieFile(const QString &from, const QString &to)
-{
-    const int in = openRegularCookieFile(from);
-    if (in < 0)
-        return false;
-    const int out = ::open(cookieFileSystemPath(to).constData(),
-        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::write(out, buffer + written, size_t(n - written));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            written += w;
-        }
-        if (!ok)
-            break;
-    }
-    ::close(in);
-    if (::close(out) != 0)
-        ok = false;
-    return ok;
-}
-
 bool replaceCookieFile(const QString &path, const QByteArray &bytes, mode_t mode, bool keepMode,
     CookieFileLink link, QString *error)
 {

@@ -18,9 +18,6 @@ bool isRegularCookieFile(const QString &path);
 // a regular file. The caller closes the descriptor.
 int openRegularCookieFile(const QString &path, quint64 *size = nullptr);
 
-// Copies a regular file to `to` (created with owner-only permissions, never replacing a file).
-bool copyRegularCookieFile(const QString &from, const QString &to);
-
 // What replaceCookieFile() does with a link at the path it replaces.
 enum class CookieFileLink {
     Follow, // the file the link points to is replaced; the link stays
