@@ -85,6 +85,19 @@ std::vector<ChromeCookieRow> chromeRows()
     return { secure, session, old };
 }
 
+// `count` secure rows named c0, c1, ... with values of `valueLength` characters.
+std::vector<ChromeCookieRow> numberedRows(int count, int valueLength)
+{
+    std::vector<ChromeCookieRow> rows;
+    for (int i = 0; i < count; ++i) {
+        ChromeCookieRow row = chromeRows()[0];
+        row.name = QStringLiteral("c%1").arg(i);
+        row.value = QString(valueLength, QLatin1Char('v'));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 std::vector<FirefoxCookieRow> firefoxRows(qint64 unit)
 {
     FirefoxCookieRow secure;
@@ -470,14 +483,7 @@ void TestCookieDatabaseReader::copyThatWouldNotFitIsRefused()
     if (::geteuid() != 0)
         QSKIP("a temporary folder smaller than the store needs a tmpfs, mounted as root");
     const QString path = m_root->path() + QStringLiteral("/Cookies");
-    std::vector<ChromeCookieRow> rows;
-    for (int i = 0; i < 300; ++i) {
-        ChromeCookieRow row = chromeRows()[0];
-        row.name = QStringLiteral("c%1").arg(i);
-        row.value = QString(10000, QLatin1Char('v'));
-        rows.push_back(row);
-    }
-    QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version24, rows));
+    QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version24, numberedRows(300, 10000)));
     BrowserLock lock(path, "UPDATE meta SET value=value");
 
     const TmpfsMount temporary(m_temp, QStringLiteral("1m"));
@@ -690,14 +696,7 @@ void TestCookieDatabaseReader::viewsAndHugeValuesEndWithinAnAddressSpaceCap()
 void TestCookieDatabaseReader::readStopsAtItsLimits()
 {
     const QString path = m_root->path() + QStringLiteral("/Cookies");
-    std::vector<ChromeCookieRow> rows;
-    for (int i = 0; i < 10; ++i) {
-        ChromeCookieRow row = chromeRows()[0];
-        row.name = QStringLiteral("c%1").arg(i);
-        row.value = QString(100, QLatin1Char('v'));
-        rows.push_back(row);
-    }
-    QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version24, rows));
+    QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version24, numberedRows(10, 100)));
     const auto read = [&](size_t records, qsizetype textBytes) {
         return readCookieDatabase(path, CookieBrowser::Chrome, { records, textBytes });
     };
