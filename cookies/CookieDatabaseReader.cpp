@@ -424,9 +424,10 @@ CookieDatabaseRead readCookieDatabase(
     };
     const DatabaseLook look = onReadableDatabase(path, work, [&rows] { rows.restart(); });
     read.fromCopy = look.fromCopy;
-    read.found = look.found;
-    read.file = look.file;
-    read.tableFound = rows.tableFound;
+    if (rows.tableFound && look.file)
+        read.found = CookieReadFinding { CookieStoreFinding::Store, look.file };
+    else if (look.found || anythingAtCookiePath(path))
+        read.found = CookieReadFinding { CookieStoreFinding::NotAStore, std::nullopt };
     read.limitReached = rows.limitReached;
     read.rowsLeftOut = rows.rowsLeftOut;
     return read;

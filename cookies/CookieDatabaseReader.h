@@ -2,11 +2,9 @@
 
 #include <QString>
 
-#include <optional>
-
 #include "cookies/CookieLimits.h"
+#include "cookies/CookieStore.h"
 #include "cookies/WKCookFileNode.h"
-#include "platform/ItemIdentity.h"
 
 // Which browser's table and columns a cookie database is read with.
 enum class CookieBrowser { Chrome, Firefox };
@@ -14,9 +12,8 @@ enum class CookieBrowser { Chrome, Firefox };
 struct CookieDatabaseRead
 {
     WKCookFileNodeList records; // in the order of the table's rows
-    bool found = false; // a regular file lay at the path
-    std::optional<platform::ItemIdentity> file; // the file found there
-    bool tableFound = false; // it is a database that holds the browser's cookie table
+    // What lay at the path: a store when it is a database holding the browser's cookie table.
+    CookieReadFinding found;
     bool fromCopy = false; // read from a temporary copy (the store was locked)
     bool limitReached = false; // the read stopped at its record limit or its text budget
     size_t rowsLeftOut = 0; // rows left out for a value longer than CookieValueLimit
