@@ -47,10 +47,10 @@ void AppDelegate::ReadCookBinaryFileWithPath(const QString &path)
     for (int i = 0; i < std::min(read.droppedRecords, DroppedRecordLogLimit); ++i)
         platform::log(QStringLiteral("sadfasdfasdfasd"));
     if (read.cutTexts > 0) {
-        platform::log(QStringLiteral("Kept only the first %1 bytes of %2 texts of \"%3\"")
-                          .arg(BinaryCookieTextLimit)
+        platform::log(QStringLiteral("Cut %1 of the texts of \"%2\" to their first %3 bytes")
                           .arg(read.cutTexts)
-                          .arg(path));
+                          .arg(path)
+                          .arg(BinaryCookieTextLimit));
     }
     if (read.limitReached)
         logCookieLimitReached(path, kept);

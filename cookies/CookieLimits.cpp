@@ -11,8 +11,8 @@ void logCookieLimitReached(const QString &path, size_t kept)
 
 void logCookiesLeftOut(const QString &path, size_t count)
 {
-    platform::log(QStringLiteral("Left out %1 cookies of \"%2\": each has a value longer than %3 "
-                                 "bytes")
+    platform::log(QStringLiteral("Left out %1 of the cookies of \"%2\": their values are longer "
+                                 "than %3 bytes")
                       .arg(count)
                       .arg(path)
                       .arg(CookieValueLimit));

@@ -543,8 +543,8 @@ void TestBinaryCookieReader::textLongerThanItsLimitIsCutAtACharacter()
     platform::LogCapture log;
     app.ReadCookBinaryFileWithPath(path);
     QCOMPARE(log.lines(),
-        QStringList {
-            QStringLiteral("Kept only the first 16777216 bytes of 1 texts of \"%1\"").arg(path) });
+        QStringList { QStringLiteral("Cut 1 of the texts of \"%1\" to their first 16777216 bytes")
+                          .arg(path) });
 }
 
 void TestBinaryCookieReader::countsThatDoNotFitEndTheWalkKeepingEarlierRecords_data()

@@ -728,6 +728,31 @@ private Q_SLOTS:
             "Website:.apple.example  Name:big  Secure:YES  Path:/  Value:" + value + "  \n\n");
     }
 
+    void valueTooLongToReadIsLeftOutAndLogged()
+    {
+        const QString chrome
+            = m_root->writeFile(home("Library/Application Support/Google/Chrome/Default/Cookies"));
+        QFile::remove(chrome);
+        std::vector<ChromeCookieRow> rows;
+        for (const char *name : { "before", "huge", "after" }) {
+            ChromeCookieRow row = chromeRows(QLatin1String(name), QStringLiteral("v")).front();
+            if (QLatin1String(name) == QLatin1String("huge"))
+                row.value = QString(2 << 20, QLatin1Char('v'));
+            rows.push_back(row);
+        }
+        QVERIFY(writeChromeCookieDatabase(chrome, ChromeSchema::Version24, rows));
+        AppDelegate *app = launch();
+        QVERIFY(app);
+        platform::LogCapture log;
+        press(app->chromeCookieBtn);
+        QVERIFY(settle());
+        QCOMPARE(shownNames(app), QStringList({ "before", "after" }));
+        QCOMPARE(log.lines().filter(QStringLiteral("Left out")),
+            QStringList { QStringLiteral("Left out 1 of the cookies of \"%1\": their values are "
+                                         "longer than 1048576 bytes")
+                              .arg(chrome) });
+    }
+
     void clearingActsOnlyOnAStoreReadAsItsKind_data()
     {
         QTest::addColumn<QString>("kind");
