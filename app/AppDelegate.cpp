@@ -259,6 +259,7 @@ void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
     firefoxCookieBtn = file.outlet<WKLeftTipButton>(QStringLiteral("firefoxCookieBtn"));
     newCookieBtn = file.outlet<WKLeftTipButton>(QStringLiteral("newCookieBtn"));
     theProgressor = file.outlet<platform::ProgressIndicator>(QStringLiteral("theProgressor"));
+    cookieMessage = file.outlet<QLabel>(QStringLiteral("cookieMessage"));
 
     // The tables read this object; the trash table's row menu comes from the same file.
     if (theTableView) {

@@ -44,6 +44,8 @@ class QDViewController;
 struct ProtectionLists;
 class CookieTableController;
 class CookieWorkQueue;
+struct CookieReadFinding;
+enum class CookieSource;
 struct CookieStore;
 class WKCookFileNode;
 using WKCookFileNodeList = std::vector<std::shared_ptr<WKCookFileNode>>;
@@ -262,7 +264,8 @@ public:
     void ActRemoveCookieDataThreader(const CookieStore &store);
     void RemoveFinishOnMainThread(bool cleared, const CookieStore &store);
     void ActExportCookieDataThreader(const QString &folder, const WKCookFileNodeList &records);
-    void ExportFinishOnMainThread();
+    // With the reason of a failed write: an alert says why, and no folder is opened.
+    void ExportFinishOnMainThread(const std::optional<QString> &failure = std::nullopt);
     // ---- forced emptying (one run at a time; the worker's own fields are below)
     void ForceEmptyTrashFileThreader(QObject *object);
     // The administrator alert; on OK the remover is started for the survivors of the pass.
@@ -469,6 +472,12 @@ public:
     bool bFireFoxCookie = false;
     bool bCookieAccessAsked = false; // a browser button showed the connect window
     platform::ProgressIndicator *theProgressor = nullptr;
+    QLabel *cookieMessage = nullptr; // shown in the table's place when a read has nothing to show
+    // What the last read found at currentScanFilePath, recorded by its reader, and the control
+    // that asked for it, recorded by its job before the read: with binaryCookie, bFireFoxCookie
+    // and currentScanFilePath they describe the same read.
+    std::unique_ptr<CookieReadFinding> currentScanFinding;
+    CookieSource currentScanSource {};
 
 private:
     void hideDockIcon();
@@ -528,9 +537,11 @@ private:
     // Shows the spinner and queues the job on the cookie worker; where the job cannot be queued
     // (no thread for the worker), the spinner goes again and nothing runs.
     void startCookieJob(std::function<void()> job);
-    // The store of the last read: what binaryCookie, bFireFoxCookie and currentScanFilePath
-    // describe.
+    // The store of the last read: what binaryCookie, bFireFoxCookie, currentScanFilePath and
+    // currentScanFinding describe.
     CookieStore lastReadCookieStore() const;
+    // Shows the message in the cookie table's place, or the table when it is empty.
+    void showCookieMessage(const QString &message);
 
     QWidget *m_window = nullptr;
     bool m_shownIsListing = false; // the shown list holds a folder listing
