@@ -374,30 +374,47 @@ void VettedTrashFolder::clearImmutableFlags(const QString &name) const
 
 void VettedTrashFolder::secureRemoveEntry(const QString &name) const
 {
-    platform::secureEraseEntry(m_fd, platform::encodePath(name));
+    if (platform::secureEraseEntry(m_fd, platform::encodePath(name))
+        == platform::EraseOutcome::Kept)
+        platform::log(QStringLiteral("Not erased: %1").arg(entryPath(name)));
 }
 
 void VettedTrashFolder::eraseFolderEntryFiles(const QString &name) const
 {
-    eraseFolderFilesBelow(m_fd, name);
+    eraseFolderFilesBelow(m_fd, name, entryPath(name));
 }
 
-bool eraseFolderFilesBelow(int folder, const QString &name)
+bool eraseFolderFilesBelow(int folder, const QString &name, const QString &path)
 {
+    // The names on the way to the item visited, for the log line of a file that stays unerased.
+    std::vector<QByteArray> way;
+    auto pathOf = [&](const QByteArray &last) {
+        QByteArray relative;
+        for (const QByteArray &part : way)
+            relative += '/' + part;
+        return path + platform::decodePath(relative + '/' + last);
+    };
     bool whole = true;
     const bool walked = platform::walkFolderTree(
-        folder, platform::encodePath(name), [&whole](const platform::WalkItem &item) {
+        folder, platform::encodePath(name), [&](const platform::WalkItem &item) {
             if (item.depth == 0)
                 return S_ISDIR(item.status.st_mode) && !item.mountPoint;
+            way.resize(size_t(item.depth - 1));
             // Hidden entries are neither erased nor entered, nor is anything mounted inside.
             if (item.name.startsWith('.') || item.mountPoint)
                 return false;
-            if (!S_ISDIR(item.status.st_mode)) {
-                const platform::EraseOutcome outcome
-                    = platform::secureEraseEntry(item.folder, item.name, &item.status);
-                whole = outcome != platform::EraseOutcome::Kept && whole;
+            if (S_ISDIR(item.status.st_mode)) {
+                way.push_back(item.name);
+                return true;
             }
-            return true;
+            if (platform::secureEraseEntry(item.folder, item.name, &item.status)
+                == platform::EraseOutcome::Kept) {
+                whole = false;
+                platform::log(QStringLiteral("Not erased: %1").arg(pathOf(item.name)));
+            }
+            return false;
         });
+    if (!walked)
+        platform::log(QStringLiteral("Secure Erase could not reach everything in %1").arg(path));
     return walked && whole;
 }

@@ -101,7 +101,8 @@ public:
     // Clears the immutable attribute below the entry ("." for the folder and everything below
     // it), as "chflags -R nouchg" would, leaving files with other links as they are.
     void clearImmutableFlags(const QString &name) const;
-    // The secure erase of the entry (platform/SystemTools.h secureEraseEntry).
+    // The secure erase of the entry (platform/SystemTools.h secureEraseEntry); an entry that stays
+    // is logged ("Not erased: <path>").
     void secureRemoveEntry(const QString &name) const;
     // The folder erase below the entry: every file whose name and whose folders' names do not
     // begin with "." is securely erased, depth first, in listing order; no folder is removed, no
@@ -118,4 +119,6 @@ private:
 // The folder erase of the entry `name` of the folder open at `folder` (see
 // VettedTrashFolder::eraseFolderEntryFiles); it may be any folder held open. Whether every file
 // was erased and every folder walked.
-bool eraseFolderFilesBelow(int folder, const QString &name);
+// `path` is where the entry stands, for the log lines of what could not be erased ("Not erased:
+// <path>") or reached ("Secure Erase could not reach everything in <path>").
+bool eraseFolderFilesBelow(int folder, const QString &name, const QString &path);

@@ -22,7 +22,7 @@ void AppDelegate::EraseFileDirectoryPath(const QString &folderPath)
     // the folder itself is entered only when it is a real folder, never through a link.
     const ParentFolder parent(folderPath);
     if (parent.descriptor() >= 0)
-        eraseFolderFilesBelow(parent.descriptor(), parent.name());
+        eraseFolderFilesBelow(parent.descriptor(), parent.name(), folderPath);
 }
 
 QDTrashFileNodeList AppDelegate::chosenTrashRecords() const
