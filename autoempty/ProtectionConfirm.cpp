@@ -76,8 +76,7 @@ void AppDelegate::CheckIfNeedDeleteConfirm()
         node->setTheTrashPath(path);
         if (homeTrash && homeTrash->entryPath(name) == path) {
             node->setTrashFolder(homeTrash, name);
-            if (const auto status = homeTrash->entryStatus(name))
-                node->setListedIdentity(quint64(status->st_dev), quint64(status->st_ino));
+            node->setListedIdentity(homeTrash->entryIdentity(name));
         }
         if (const auto attributes = files.attributesOfItemAtPath(path))
             node->setLastModifiedDate(attributes->modificationDate);

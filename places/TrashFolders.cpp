@@ -261,6 +261,14 @@ bool VettedTrashFolder::entryExists(const QString &name) const
     return entryStatus(name, true).has_value();
 }
 
+std::optional<platform::ItemIdentity> VettedTrashFolder::entryIdentity(const QString &name) const
+{
+    const QByteArray bytes = platform::encodePath(name);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return platform::itemIdentityAt(m_fd, bytes);
+}
+
 void VettedTrashFolder::removeEntry(const QString &name) const
 {
     if (platform::entryIsMountPoint(m_fd, platform::encodePath(name)))

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "platform/ItemIdentity.h"
+
 // The trash places that Dovrel and Tarvok both work on, found by the same rules in both programs
 // (each links its own copy of this unit, so Tarvok takes nothing from Dovrel at run time), and the
 // vetted folder every operation inside a trash starts from.
@@ -85,6 +87,9 @@ public:
     bool entryStands(const QString &name) const;
     // Whether the entry exists with a link followed: a dangling link is nothing.
     bool entryExists(const QString &name) const;
+    // Which item the entry leads to now (platform/ItemIdentity.h: the entry itself, a link not
+    // followed); nullopt when there is none.
+    std::optional<platform::ItemIdentity> entryIdentity(const QString &name) const;
 
     // "rm -rf --one-file-system ./NAME" in the folder: a link goes as a link, and nothing below
     // a mount point inside the entry is touched; an entry that is a mount point itself is left.

@@ -545,13 +545,19 @@ private Q_SLOTS:
     void rowWhoseItemWasReplacedLeavesTheNewItemAlone_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::newRow("Delete") << "Delete";
-        QTest::newRow("Secure Erase") << "Secure Erase";
-        QTest::newRow("Put Back") << "Put Back";
+        QTest::addColumn<testsupport::Replacement>("how");
+        for (const char *action : { "Delete", "Secure Erase", "Put Back" }) {
+            QTest::addRow("%s, renamed over", action)
+                << action << testsupport::Replacement::RenamedOver;
+            // The new item most often gets the inode of the one listed.
+            QTest::addRow("%s, inode used again", action)
+                << action << testsupport::Replacement::MadeAgain;
+        }
     }
     void rowWhoseItemWasReplacedLeavesTheNewItemAlone()
     {
         QFETCH(QString, action);
+        QFETCH(testsupport::Replacement, how);
         testsupport::DsStoreWriter records;
         records.addPutBack("report.pdf", "Users/someone/Documents/");
         records.writeFile(m_root->writeFile(trashRelative(".DS_Store")));
@@ -559,10 +565,10 @@ private Q_SLOTS:
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         // Another report.pdf trashed under the same name after the scan.
-        const QString fresh = m_root->writeFile(trashRelative("fresh"), "the new one");
-        QCOMPARE(::rename(platform::encodePath(fresh).constData(),
-                     platform::encodePath(report).constData()),
-            0);
+        bool sameInode = false;
+        QVERIFY(testsupport::replaceFile(report, "the new one", how, &sameInode));
+        if (how == testsupport::Replacement::MadeAgain && !sameInode)
+            qInfo("this file system gave the new item an inode of its own");
         clickRows(app, report);
         platform::LogCapture log;
         if (action == "Delete")
