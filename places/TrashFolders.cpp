@@ -194,12 +194,16 @@ std::shared_ptr<VettedTrashFolder> VettedTrashFolder::open(const QString &path, 
     return open(path, trashOwnerUid(), why);
 }
 
-std::shared_ptr<VettedTrashFolder> VettedTrashFolder::openForUse(const QString &path)
+std::shared_ptr<VettedTrashFolder> VettedTrashFolder::openForUse(
+    const QString &path, QString *refusal)
 {
     QString why;
     auto folder = open(path, &why);
-    if (!folder && !isMissing(why))
+    if (!folder && !isMissing(why)) {
         platform::log(QStringLiteral("Skipped the trash folder %1: %2").arg(path, why));
+        if (refusal)
+            *refusal = why;
+    }
     return folder;
 }
 

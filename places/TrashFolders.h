@@ -60,8 +60,10 @@ public:
         const QString &path, uid_t owner, QString *why = nullptr);
     static std::shared_ptr<VettedTrashFolder> open(const QString &path, QString *why = nullptr);
     // As open for the trash owner; a folder that is there but refused is logged ("Skipped the
-    // trash folder <path>: <why>"), a missing one is just nothing.
-    static std::shared_ptr<VettedTrashFolder> openForUse(const QString &path);
+    // trash folder <path>: <why>"), and its reason given in `refusal`; a missing one is just
+    // nothing (`refusal` stays empty).
+    static std::shared_ptr<VettedTrashFolder> openForUse(
+        const QString &path, QString *refusal = nullptr);
     // A volume's per-user trash: its ".Trashes" must pass too.
     static std::shared_ptr<VettedTrashFolder> openVolumeTrashForUse(const QString &path);
 

@@ -636,6 +636,43 @@ private Q_SLOTS:
         QVERIFY(m_app->protectItemArray.isEmpty());
     }
 
+    void itemThatTakesAListedNameDuringTheRunIsLeftAlone_data()
+    {
+        QTest::addColumn<testsupport::Replacement>("how");
+        QTest::newRow("renamed over") << testsupport::Replacement::RenamedOver;
+        // The new item most often gets the inode of the one listed.
+        QTest::newRow("inode used again") << testsupport::Replacement::MadeAgain;
+    }
+    void itemThatTakesAListedNameDuringTheRunIsLeftAlone()
+    {
+        QFETCH(testsupport::Replacement, how);
+        const QString report = trashItem("report.txt", "listed");
+        const QString other = trashItem("other.txt");
+        platform::LogCapture log;
+        {
+            WorkerHold hold("homeTrashListed");
+            platform::AlertResponder::queueAnswer(EmptyTrashButton);
+            m_app->StrongEmptyTrash(nullptr);
+            QVERIFY(hold.waitUntilReached());
+            // The listed report.txt is put back, and another one trashed under its name.
+            bool sameInode = false;
+            QVERIFY(testsupport::replaceFile(report, "the new one", how, &sameInode));
+            if (how == testsupport::Replacement::MadeAgain && !sameInode)
+                qInfo("this file system gave the new item an inode of its own");
+            hold.release();
+            QVERIFY(m_f->harness.waitForEmptying());
+        }
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the new one"));
+        QVERIFY(log.lines().contains("Left alone, not the item that was listed: " + report));
+        QCOMPARE(removedPaths(), QStringList { other });
+        QVERIFY(!exists(other));
+        // The new item is no survivor: nothing is offered to the remover.
+        QCOMPARE(platform::AlertResponder::shownMessages().size(), 1);
+        QVERIFY(removerStarts().isEmpty());
+    }
+
     void secondRequestWhileOneRunsIsLoggedAndStartsNothing()
     {
         trashItem("a.txt");
