@@ -1,13 +1,17 @@
 #include "trash/PutBackList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 #include <QHashFunctions>
 #include <QVarLengthArray>
 #include <QtEndian>
 
 #include "platform/FileManager.h"
+#include "platform/PathCodec.h"
 #include "trash/DsStoreReader.h"
 
 namespace {
@@ -75,14 +79,34 @@ void PutBackList::Entries::truncate(qsizetype size)
     }
 }
 
+PutBackList PutBackList::unreadable(const QString &reason)
+{
+    PutBackList list;
+    list.m_recordFile = RecordFile::Unreadable;
+    list.m_unreadableReason = reason;
+    return list;
+}
+
 PutBackList PutBackList::fromRecordFile(const QByteArray &bytes)
 {
     PutBackList list;
     list.m_bytes = bytes;
     Collector collector(list.m_entries);
-    const bool valid = DsStoreReader::forEachRecord(list.m_bytes, collector, dsStoreCode("ptbL"));
-    if (!valid || list.isEmpty() || list.size() > MaxEntries)
-        return {};
+    bool whole = false;
+    const bool valid
+        = DsStoreReader::forEachRecord(list.m_bytes, collector, dsStoreCode("ptbL"), &whole);
+    if (!valid || list.size() > MaxEntries)
+        return unreadable(QStringLiteral("is damaged or cut short"));
+    if (!whole) {
+        list.m_recordFile = RecordFile::Unreadable;
+        list.m_unreadableReason = QStringLiteral("is damaged or cut short");
+    } else {
+        list.m_recordFile = RecordFile::Whole;
+    }
+    if (list.isEmpty()) {
+        list.m_bytes.clear();
+        return list;
+    }
     list.buildIndex();
     return list;
 }
@@ -118,10 +142,49 @@ PutBackList PutBackList::fromRecordFile(QByteArrayView bytes)
 
 PutBackList PutBackList::fromRecordFilePath(const QString &path)
 {
-    const std::optional<QByteArray> bytes
-        = platform::FileManager::defaultManager().contentsOfRegularFileAtPath(
-            path, AddressableFileSize);
-    return bytes ? fromRecordFile(*bytes) : PutBackList();
+    if (!platform::isSystemPath(path))
+        return PutBackList();
+    const QByteArray systemPath = platform::encodePath(path);
+    struct stat st
+    {
+    };
+    if (::lstat(systemPath.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return PutBackList(); // nothing stands there
+        return unreadable(QStringLiteral("cannot be examined"));
+    }
+    if (::stat(systemPath.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return unreadable(QStringLiteral("is not a regular file"));
+    const std::unique_ptr<QFile> file
+        = platform::FileManager::defaultManager().openRegularFileForReading(path);
+    if (!file)
+        return unreadable(QStringLiteral("cannot be opened"));
+    const auto tooLarge = [] {
+        return unreadable(QStringLiteral("is larger than %1 bytes").arg(MaxRecordFileSize));
+    };
+    if (file->size() > MaxRecordFileSize)
+        return tooLarge();
+    // Read to the end rather than to the size seen, which may change meanwhile; never more than
+    // one byte past the limit, which tells a file that grew past it.
+    QByteArray bytes(file->size() + 1, Qt::Uninitialized);
+    qint64 have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (have > MaxRecordFileSize)
+                return tooLarge();
+            bytes.resize(qMin(MaxRecordFileSize + 1, qMax<qint64>(have * 2, 4096)));
+        }
+        const qint64 count = file->read(bytes.data() + have, bytes.size() - have);
+        if (count < 0)
+            return unreadable(QStringLiteral("cannot be read"));
+        if (count == 0)
+            break;
+        have += count;
+    }
+    if (have > MaxRecordFileSize)
+        return tooLarge();
+    bytes.resize(have);
+    return fromRecordFile(bytes);
 }
 
 QString PutBackList::text(const Entry &entry, const QString &prefix)

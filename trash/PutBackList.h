@@ -18,22 +18,42 @@
 // The list keeps the file's bytes and decodes an entry only when it is asked for, so that reading
 // a large Trash costs little more than reading its file. Immutable once built: any number of
 // threads may look up in it at once, and copies share the bytes.
+//
+// It also tells how its file was read: a missing file, a file read whole, or one that exists but
+// could not be read whole (damaged, cut short, not a regular file, unreadable, or larger than
+// MaxRecordFileSize). What could be read of a damaged file is kept; what was lost is not known,
+// so whoever judges by the records must not take an item without one as an item the records
+// leave free.
 class PutBackList
 {
 public:
+    enum class RecordFile {
+        Missing, // there is no record file (also the state of a list never read)
+        Whole, // read whole
+        Unreadable, // there is one, but it could not be read whole
+    };
+
     PutBackList() = default;
 
-    // An empty list for a malformed or foreign file. The first form shares `bytes` (which must own
-    // their data: not QByteArray::fromRawData), the second copies them.
+    // What the records of the file's bytes give: an empty list for a malformed or foreign file,
+    // the records of the nodes that could be read for a damaged one (Unreadable both). The first
+    // form shares `bytes` (which must own their data: not QByteArray::fromRawData), the second
+    // copies them.
     static PutBackList fromRecordFile(const QByteArray &bytes);
     static PutBackList fromRecordFile(QByteArrayView bytes);
-    // Reads the file at `path`, whatever its size; a missing or unreadable file, or one that is
-    // not a regular file (never opened, so a FIFO cannot block the reading), gives an empty list.
+    // Reads the file at `path`. A missing path (nothing stands there) is Missing. A file larger
+    // than MaxRecordFileSize is never read, and no more than that is ever taken into memory; such
+    // a file, one that is not a regular file (never opened, so a FIFO cannot block the reading),
+    // or one that cannot be opened or read, gives an empty Unreadable list.
     static PutBackList fromRecordFilePath(const QString &path);
 
-    // The store's offsets are 32-bit and count from byte 4, and a block is at most 2^31 bytes:
-    // nothing past this many bytes can be part of a record file, so no more are read.
-    static constexpr qint64 AddressableFileSize = 4 + (qint64(1) << 32) + (qint64(1) << 31);
+    // Far above any real Trash's record file (20,000 items take 3.6 MB).
+    static constexpr qint64 MaxRecordFileSize = qint64(256) << 20;
+
+    RecordFile recordFile() const { return m_recordFile; }
+    // Why an Unreadable file could not be read whole, to follow its path in a log line ("is
+    // damaged or cut short"); empty otherwise.
+    QString unreadableReason() const { return m_unreadableReason; }
 
     // The entries in file order, decoded on each call.
     QStringList entries() const;
@@ -111,7 +131,11 @@ private:
     qsizetype find(QByteArrayView nameUnits) const;
     static QString text(const Entry &entry, const QString &prefix);
 
+    static PutBackList unreadable(const QString &reason);
+
     QByteArray m_bytes; // never changed once built, so that the views stay valid
+    RecordFile m_recordFile = RecordFile::Missing;
+    QString m_unreadableReason;
     Entries m_entries;
     // Name -> first entry: an open-addressing table, at most half full. A QHash<name, index> here
     // took twice as long as reading the file itself.
