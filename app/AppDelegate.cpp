@@ -231,6 +231,7 @@ void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
     protectTableView = file.outlet<platform::TableView>(QStringLiteral("protectTableView"));
     theConfirmWindow = file.outlet<QWidget>(QStringLiteral("theConfirmWindow"));
     protectGroundView = file.outlet<platform::ImageView>(QStringLiteral("protectGroundView"));
+    protectReasonlab = file.outlet<QLabel>(QStringLiteral("protectReasonlab"));
     selectAllProtectBtn = file.outlet<QAbstractButton>(QStringLiteral("selectAllProtectBtn"));
 
     // Desktop tidy.

@@ -135,6 +135,10 @@ public:
     // ---- put-back records
     void ScanUserTrashDSStoreFilePath();
     QString getOrigFilePath(const QString &name);
+    // The same lookup, telling also whether the list it was made in was read from a whole record
+    // file (or there is none): an item without a location may then be taken as one without a
+    // record.
+    QString getOrigFilePath(const QString &name, bool *recordsWhole);
 
     // ---- trash scan
     void ScanUserTrashFile();
@@ -409,6 +413,9 @@ public:
     QDViewController *protectTabController = nullptr;
     platform::TableView *protectTableView = nullptr;
     QWidget *theConfirmWindow = nullptr;
+    // The confirm window's line that says why items were held back that no entry matched; hidden
+    // when none were.
+    QLabel *protectReasonlab = nullptr;
     platform::ImageView *protectGroundView = nullptr;
     QAbstractButton *selectAllProtectBtn = nullptr;
     // The emptying run: set while its worker runs; the worker alone reads its copy of the
@@ -416,6 +423,10 @@ public:
     // protectTabArray.
     std::atomic<bool> forcedEmptyingRuns { false };
     std::unique_ptr<ProtectionLists> emptyingProtectionLists;
+    // Why the run held back items that no entry matched (the confirm window's line); written by
+    // the worker with protectItemArray, and handed over with the confirm rows.
+    QString protectHoldReason;
+    QString protectTabHoldReason; // the line of the rows shown
 
     // ---------------------------------------------------------------- desktop tidy
     std::shared_ptr<JXFileNodeList> currentDesktopAllArray;

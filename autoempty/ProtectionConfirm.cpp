@@ -1,6 +1,9 @@
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QWidget>
+
+#include <utility>
 
 #include "app/AppDelegate.h"
 #include "autoempty/PPopoverWindowConterller.h"
@@ -8,6 +11,8 @@
 #include "autoempty/YFTableCellView.h"
 #include "platform/Application.h"
 #include "platform/FileManager.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
 #include "platform/PathComponents.h"
 #include "platform/TableView.h"
 #include "platform/Window.h"
@@ -51,17 +56,26 @@ ProtectionLists AppDelegate::currentProtectionLists() const
 
 bool AppDelegate::CheckFileBeProtectWithPath(const QString &path)
 {
-    if (emptyingProtectionLists->isEmpty())
+    if (!emptyingProtectionLists->mayProtect())
         return false;
-    const QString location = getOrigFilePath(platform::lastPathComponent(path));
-    if (!isProtectedTrashEntry(path, location, *emptyingProtectionLists))
+    bool recordsWhole = true;
+    const QString location = getOrigFilePath(platform::lastPathComponent(path), &recordsWhole);
+    const Protection protection
+        = protectionOfTrashEntry(path, location, *emptyingProtectionLists, recordsWhole);
+    if (protection == Protection::Free)
         return false;
+    // Unreadable lists hold everything: their line says most.
+    if (protection == Protection::HeldForUnreadableLists || protectHoldReason.isEmpty())
+        protectHoldReason = heldBackReasonText(protection);
     protectItemArray.append(path);
     return true;
 }
 
 void AppDelegate::CheckIfNeedDeleteConfirm()
 {
+    const QString holdReason = std::exchange(protectHoldReason, QString());
+    if (!holdReason.isEmpty())
+        platform::log(QStringLiteral("Held back without a match: %1").arg(holdReason));
     if (protectItemArray.isEmpty())
         return;
     protectTabArray->clear();
@@ -89,7 +103,10 @@ void AppDelegate::CheckIfNeedDeleteConfirm()
     // decide on: no window with an empty list.
     if (protectTabArray->empty())
         return;
-    platform::performOnMainThreadAndWait([this] { NeeDeleteConfirmWarning(nullptr); });
+    platform::performOnMainThreadAndWait([this, &holdReason] {
+        protectTabHoldReason = holdReason;
+        NeeDeleteConfirmWarning(nullptr);
+    });
 }
 
 void AppDelegate::NeeDeleteConfirmWarning(QObject *object)
@@ -103,6 +120,10 @@ void AppDelegate::NeeDeleteConfirmWarning(QObject *object)
     if (protectTableView) {
         setUpConfirmTable(protectTableView);
         protectTableView->reloadData();
+    }
+    if (protectReasonlab) {
+        protectReasonlab->setText(platform::localizedString(protectTabHoldReason));
+        protectReasonlab->setVisible(!protectTabHoldReason.isEmpty());
     }
     platform::makeKeyAndOrderFront(theConfirmWindow);
     platform::center(theConfirmWindow);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 #include "trash/ProtectionLists.h"
 
@@ -19,3 +22,39 @@ bool extensionEntryMatches(const QString &entry, const QString &extension);
 // contains nowhere.
 bool isProtectedTrashEntry(
     const QString &path, const QString &location, const ProtectionLists &lists);
+
+// What the protection test makes of a home-Trash entry.
+enum class Protection {
+    Free, // removed with the rest
+    Protected, // its extension or put-back location matches an entry
+    // Held back because its protection cannot be judged: a protection list could not be read
+    // (every entry is then held), or the lists have entries and the Trash's records could not be
+    // read whole while this entry has no known put-back location.
+    HeldForUnreadableLists,
+    HeldForUnreadableRecords,
+};
+
+// The protection test of isProtectedTrashEntry, and what holds where it cannot judge: nothing
+// exists at the path: Free; a match: Protected; a list unreadable: HeldForUnreadableLists; the
+// lists not empty, the records not read whole (`recordsWhole` false) and no known location:
+// HeldForUnreadableRecords. A missing record file is no reason to hold anything.
+Protection protectionOfTrashEntry(
+    const QString &path, const QString &location, const ProtectionLists &lists, bool recordsWhole);
+
+// The one line of the confirm window that says why its items were held back without a match;
+// empty for Free and Protected.
+QString heldBackReasonText(Protection protection);
+
+// A protection list as the settings hold it (the value of FileFormatData or FileLocationData):
+// the texts it holds, whether it could be read as a list of texts, and, when it is not stored as
+// a list of texts, what it is stored as (for the log line). A text counts as a list of that one
+// entry; a list holding other things than texts gives its texts but counts as unreadable; any
+// other value (data, a dictionary, a number) gives nothing and is unreadable. nullopt for no
+// value.
+struct StoredProtectionList
+{
+    QStringList entries;
+    bool readable = true;
+    QString otherForm; // "a text", "data", "a dictionary", ...; empty for a list of texts
+};
+std::optional<StoredProtectionList> readStoredProtectionList(const QVariant &value);

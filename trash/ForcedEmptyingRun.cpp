@@ -55,8 +55,9 @@ void AppDelegate::ForceEmptyTrashFileThreader(QObject *object)
     ScanUserTrashDSStoreFilePath();
 
     const QString homeTrash = homeTrashPath();
-    const QStringList homeSurvivors = emptyHomeTrash(homeTrash, !emptyingProtectionLists->isEmpty(),
-        [this](const QString &path) { return CheckFileBeProtectWithPath(path); });
+    const QStringList homeSurvivors
+        = emptyHomeTrash(homeTrash, emptyingProtectionLists->mayProtect(),
+            [this](const QString &path) { return CheckFileBeProtectWithPath(path); });
     if (!homeSurvivors.isEmpty()) {
         platform::performOnMainThreadAndWait(
             [this, &homeSurvivors] { ShowForceEmptyAlertToMainThread(homeSurvivors); });

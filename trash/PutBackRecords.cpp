@@ -19,7 +19,14 @@ void AppDelegate::ScanUserTrashDSStoreFilePath()
 
 QString AppDelegate::getOrigFilePath(const QString &name)
 {
+    bool recordsWhole = true;
+    return getOrigFilePath(name, &recordsWhole);
+}
+
+QString AppDelegate::getOrigFilePath(const QString &name, bool *recordsWhole)
+{
     const QString root = platform::systemRoot();
     std::lock_guard lock(TrashOrigPathLock);
+    *recordsWhole = TrashOrigPathArray->recordFile() != PutBackList::RecordFile::Unreadable;
     return TrashOrigPathArray->locationFor(name, root);
 }

@@ -15,6 +15,10 @@ class TestProtectionTest : public QObject
 private Q_SLOTS:
     void protectionTest_data();
     void protectionTest();
+    void entryThatCannotBeJudgedIsHeld_data();
+    void entryThatCannotBeJudgedIsHeld();
+    void storedFormsOfAList_data();
+    void storedFormsOfAList();
 };
 
 void TestProtectionTest::protectionTest_data()
@@ -129,7 +133,91 @@ void TestProtectionTest::protectionTest()
     else if (kind == QLatin1String("dangling link"))
         QVERIFY(QFile::link(root.path() + QStringLiteral("/nowhere"), path));
 
-    QCOMPARE(isProtectedTrashEntry(path, location, { extensions, folders }), isProtected);
+    QCOMPARE(isProtectedTrashEntry(path, location, { extensions, folders, {} }), isProtected);
+    QCOMPARE(protectionOfTrashEntry(path, location, { extensions, folders, {} }, true),
+        isProtected ? Protection::Protected : Protection::Free);
+}
+
+void TestProtectionTest::entryThatCannotBeJudgedIsHeld_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QStringList>("extensions");
+    QTest::addColumn<QStringList>("unreadable");
+    QTest::addColumn<bool>("recordsWhole");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<Protection>("protection");
+    const QStringList pdf { "pdf" };
+    const QStringList none;
+    const QStringList folders { "FileLocationData" };
+    const QString documents = "/Users/me/Documents/a.txt";
+    QTest::newRow("records whole, no location")
+        << "--" << pdf << none << true << true << Protection::Free;
+    QTest::newRow("records unread, no location")
+        << "--" << pdf << none << false << true << Protection::HeldForUnreadableRecords;
+    QTest::newRow("records unread, a location")
+        << documents << pdf << none << false << true << Protection::Free;
+    QTest::newRow("records unread, no list entry")
+        << "--" << none << none << false << true << Protection::Free;
+    QTest::newRow("records unread, a match is still a match")
+        << "--" << QStringList { "txt" } << none << false << true << Protection::Protected;
+    QTest::newRow("a list unread holds every item")
+        << documents << none << folders << true << true << Protection::HeldForUnreadableLists;
+    QTest::newRow("a list unread, the records too")
+        << "--" << pdf << folders << false << true << Protection::HeldForUnreadableLists;
+    QTest::newRow("nothing there, nothing held")
+        << "--" << pdf << folders << false << false << Protection::Free;
+}
+
+void TestProtectionTest::entryThatCannotBeJudgedIsHeld()
+{
+    QFETCH(QString, location);
+    QFETCH(QStringList, extensions);
+    QFETCH(QStringList, unreadable);
+    QFETCH(bool, recordsWhole);
+    QFETCH(bool, exists);
+    QFETCH(Protection, protection);
+    TempMacRoot root;
+    const QString path = root.trashPath() + QStringLiteral("/a.txt");
+    if (exists)
+        root.writeFile(path.mid(root.path().size() + 1), "x");
+    QCOMPARE(protectionOfTrashEntry(path, location, { extensions, {}, unreadable }, recordsWhole),
+        protection);
+}
+
+void TestProtectionTest::storedFormsOfAList_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("otherForm");
+    QTest::newRow("a list of texts")
+        << QVariant(QStringList { "pdf", "" }) << QStringList { "pdf", "" } << true << "";
+    QTest::newRow("an empty list") << QVariant(QVariantList()) << QStringList() << true << "";
+    QTest::newRow("a text is one entry")
+        << QVariant(QString("pdf")) << QStringList { "pdf" } << true << "a text";
+    QTest::newRow("a list with a number")
+        << QVariant(QVariantList { "pdf", 7, "zip" }) << QStringList { "pdf", "zip" } << false
+        << "a list holding other things than texts";
+    QTest::newRow("data") << QVariant(QByteArray("pdf")) << QStringList() << false << "data";
+    QTest::newRow("a dictionary") << QVariant(QVariantMap { { "pdf", true } }) << QStringList()
+                                  << false << "a dictionary";
+    QTest::newRow("a number") << QVariant::fromValue<quint64>(3) << QStringList() << false
+                              << "a number";
+    QTest::newRow("a yes/no value") << QVariant(true) << QStringList() << false << "a yes/no value";
+}
+
+void TestProtectionTest::storedFormsOfAList()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QStringList, entries);
+    QFETCH(bool, readable);
+    QFETCH(QString, otherForm);
+    const std::optional<StoredProtectionList> list = readStoredProtectionList(value);
+    QVERIFY(list.has_value());
+    QCOMPARE(list->entries, entries);
+    QCOMPARE(list->readable, readable);
+    QCOMPARE(list->otherForm, otherForm);
+    QVERIFY(!readStoredProtectionList(QVariant()).has_value());
 }
 
 DOVREL_TEST_MAIN(TestProtectionTest)
