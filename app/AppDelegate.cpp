@@ -15,6 +15,7 @@
 #include "app/WKUpdateController.h"
 #include "autoempty/AutomaticEmptying.h"
 #include "autoempty/PPopoverWindowConterller.h"
+#include "autoempty/ProtectionTest.h"
 #include "cookies/CookieStore.h"
 #include "cookies/CookieTableController.h"
 #include "cookies/CookieWorkQueue.h"

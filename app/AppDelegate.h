@@ -42,6 +42,7 @@ class QDTrashFileNode;
 using QDTrashFileNodeList = std::vector<std::shared_ptr<QDTrashFileNode>>;
 class QDViewController;
 struct ProtectionLists;
+class ProtectionJudge;
 class CookieTableController;
 class CookieWorkQueue;
 struct CookieStore;
@@ -423,6 +424,9 @@ public:
     // protectTabArray.
     std::atomic<bool> forcedEmptyingRuns { false };
     std::unique_ptr<ProtectionLists> emptyingProtectionLists;
+    // The run's protection test over those lists, made by its first question and dropped at the
+    // run's confirm step.
+    std::unique_ptr<ProtectionJudge> emptyingProtectionJudge;
     // Why the run held back items that no entry matched (the confirm window's line); written by
     // the worker with protectItemArray, and handed over with the confirm rows.
     QString protectHoldReason;

@@ -58,10 +58,12 @@ bool AppDelegate::CheckFileBeProtectWithPath(const QString &path)
 {
     if (!emptyingProtectionLists->mayProtect())
         return false;
+    if (!emptyingProtectionJudge)
+        emptyingProtectionJudge = std::make_unique<ProtectionJudge>(*emptyingProtectionLists);
     bool recordsWhole = true;
     const QString location = getOrigFilePath(platform::lastPathComponent(path), &recordsWhole);
     const Protection protection
-        = protectionOfTrashEntry(path, location, *emptyingProtectionLists, recordsWhole);
+        = emptyingProtectionJudge->protectionOf(path, location, recordsWhole);
     if (protection == Protection::Free)
         return false;
     // Unreadable lists hold everything: their line says most.
@@ -73,6 +75,7 @@ bool AppDelegate::CheckFileBeProtectWithPath(const QString &path)
 
 void AppDelegate::CheckIfNeedDeleteConfirm()
 {
+    emptyingProtectionJudge.reset(); // the next run judges by its own lists
     const QString holdReason = std::exchange(protectHoldReason, QString());
     if (!holdReason.isEmpty())
         platform::log(QStringLiteral("Held back without a match: %1").arg(holdReason));

@@ -1,6 +1,9 @@
 #include "autoempty/ProtectionTest.h"
 
+#include <cstdlib>
+
 #include "platform/FileManager.h"
+#include "platform/PathCodec.h"
 #include "platform/PathComponents.h"
 
 namespace {
@@ -17,6 +20,35 @@ bool equalFoldingAscii(const QString &left, const QString &right)
     }
     return true;
 }
+
+// The real path of a folder entry, in the system root's terms (the root itself may lie behind a
+// link); null when it cannot be resolved or is the entry itself. Resolving looks at links only:
+// nothing is opened.
+QString realPathOfEntry(const QString &entry)
+{
+    if (!platform::isSystemPath(entry) || !entry.startsWith(QLatin1Char('/')))
+        return QString();
+    const auto resolve = [](const QString &path) {
+        char *real = ::realpath(platform::encodePath(path).constData(), nullptr);
+        if (!real)
+            return QString();
+        const QString text = platform::decodePath(real);
+        std::free(real);
+        return text;
+    };
+    QString real = resolve(entry);
+    const QString root = platform::systemRoot();
+    if (real.isNull() || root.isEmpty())
+        return real == entry ? QString() : real;
+    const QString realRoot = resolve(root);
+    if (realRoot.isNull())
+        return QString();
+    if (real == realRoot)
+        real = root;
+    else if (real.startsWith(realRoot + QLatin1Char('/')))
+        real = root + real.mid(realRoot.size());
+    return real == entry ? QString() : real;
+}
 } // namespace
 
 QString extensionOfEntry(const QString &entry)
@@ -32,52 +64,72 @@ QString extensionOfEntry(const QString &entry)
 bool extensionEntryMatches(const QString &entry, const QString &extension)
 {
     // As typed too, so that a stored entry protects at least what it always did.
-    return equalFoldingAscii(extensionOfEntry(entry), extension)
-        || equalFoldingAscii(entry, extension);
+    const QString comparable = platform::comparableName(extension);
+    return equalFoldingAscii(platform::comparableName(extensionOfEntry(entry)), comparable)
+        || equalFoldingAscii(platform::comparableName(entry), comparable);
 }
 
-namespace {
-bool matchesAnEntry(const QString &path, const QString &location, const ProtectionLists &lists)
+ProtectionJudge::ProtectionJudge(const ProtectionLists &lists)
+    : m_mayProtect(lists.mayProtect())
+    , m_listsUnreadable(!lists.unreadable.isEmpty())
 {
-    bool matched = false;
-    const QString extension = platform::pathExtension(path);
     for (const QString &entry : lists.extensions) {
-        if (extensionEntryMatches(entry, extension)) {
-            matched = true;
-            break;
-        }
+        m_extensions.append(platform::comparableName(extensionOfEntry(entry)));
+        m_extensions.append(platform::comparableName(entry));
     }
-    if (!matched && location != QLatin1String("--")) {
-        for (const QString &entry : lists.folders) {
-            if (!entry.isEmpty() && location.contains(entry, Qt::CaseInsensitive)) {
-                matched = true;
-                break;
-            }
-        }
+    for (const QString &entry : lists.folders) {
+        if (entry.isEmpty())
+            continue; // contains nowhere
+        m_folders.append(platform::comparableName(entry));
+        const QString real = realPathOfEntry(entry);
+        if (!real.isEmpty())
+            m_folders.append(platform::comparableName(real));
     }
-    return matched;
 }
-} // namespace
+
+bool ProtectionJudge::matches(const QString &path, const QString &location) const
+{
+    const QString extension = platform::comparableName(platform::pathExtension(path));
+    for (const QString &entry : m_extensions) {
+        if (equalFoldingAscii(entry, extension))
+            return true;
+    }
+    if (location == QLatin1String("--") || m_folders.isEmpty())
+        return false;
+    const QString comparable = platform::comparableName(location);
+    for (const QString &entry : m_folders) {
+        if (comparable.contains(entry, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+Protection ProtectionJudge::protectionOf(
+    const QString &path, const QString &location, bool recordsWhole) const
+{
+    if (!m_mayProtect || !platform::FileManager::defaultManager().fileExistsAtPath(path))
+        return Protection::Free;
+    if (matches(path, location))
+        return Protection::Protected;
+    if (m_listsUnreadable)
+        return Protection::HeldForUnreadableLists;
+    if (!recordsWhole && location == QLatin1String("--"))
+        return Protection::HeldForUnreadableRecords;
+    return Protection::Free;
+}
 
 bool isProtectedTrashEntry(
     const QString &path, const QString &location, const ProtectionLists &lists)
 {
-    return matchesAnEntry(path, location, lists)
-        && platform::FileManager::defaultManager().fileExistsAtPath(path);
+    ProtectionLists known = lists;
+    known.unreadable.clear();
+    return ProtectionJudge(known).protectionOf(path, location, true) == Protection::Protected;
 }
 
 Protection protectionOfTrashEntry(
     const QString &path, const QString &location, const ProtectionLists &lists, bool recordsWhole)
 {
-    if (!lists.mayProtect() || !platform::FileManager::defaultManager().fileExistsAtPath(path))
-        return Protection::Free;
-    if (matchesAnEntry(path, location, lists))
-        return Protection::Protected;
-    if (!lists.unreadable.isEmpty())
-        return Protection::HeldForUnreadableLists;
-    if (!recordsWhole && location == QLatin1String("--"))
-        return Protection::HeldForUnreadableRecords;
-    return Protection::Free;
+    return ProtectionJudge(lists).protectionOf(path, location, recordsWhole);
 }
 
 QString heldBackReasonText(Protection protection)

@@ -13,13 +13,17 @@
 QString extensionOfEntry(const QString &entry);
 
 // Whether an extension entry names the extension, read as typed or by extensionOfEntry; the two
-// are compared as the C library's strcasecmp compares their UTF-8 forms: only ASCII letters fold.
+// are compared in one normalisation (platform::comparableName) as the C library's strcasecmp
+// compares their UTF-8 forms: only ASCII letters fold.
 bool extensionEntryMatches(const QString &entry, const QString &extension);
 
 // Whether the home-Trash entry at `path` is held back: its extension equals an extension entry,
 // or its put-back location (`location`, "--" when none is known) contains a folder entry in any
 // letter case; and something still exists at the path (a link is followed). An empty folder entry
-// contains nowhere.
+// contains nowhere. A folder entry counts as stored and as its real path (its links resolved,
+// within the system root): the records hold real paths, while a folder chosen through a link is
+// stored as the link's path. Names and paths are compared in one normalisation, the location's
+// and the entry's alike; the entries themselves stay as typed.
 bool isProtectedTrashEntry(
     const QString &path, const QString &location, const ProtectionLists &lists);
 
@@ -40,6 +44,24 @@ enum class Protection {
 // HeldForUnreadableRecords. A missing record file is no reason to hold anything.
 Protection protectionOfTrashEntry(
     const QString &path, const QString &location, const ProtectionLists &lists, bool recordsWhole);
+
+// The protection test of one emptying: the lists' entries put once into the forms the test
+// compares (normalised, folder entries resolved), then any number of entries judged against them.
+// Immutable once made.
+class ProtectionJudge
+{
+public:
+    explicit ProtectionJudge(const ProtectionLists &lists);
+    Protection protectionOf(const QString &path, const QString &location, bool recordsWhole) const;
+
+private:
+    bool matches(const QString &path, const QString &location) const;
+
+    bool m_mayProtect = false;
+    bool m_listsUnreadable = false;
+    QStringList m_extensions; // each entry's two readings (as typed, and by extensionOfEntry)
+    QStringList m_folders; // each entry as stored, and its real path where it differs
+};
 
 // The one line of the confirm window that says why its items were held back without a match;
 // empty for Free and Protected.

@@ -15,6 +15,9 @@
 // already begins with "/" gets no second one; an empty folder gives "/" + name. The ptbN record
 // (the name before trashing) is not needed: the Finder puts an item back under its Trash name.
 //
+// Names are compared in one normalisation (platform::comparableName, form C): a Mac writes the
+// records' names decomposed, while the item's name may come composed, or the other way round.
+//
 // The list keeps the file's bytes and decodes an entry only when it is asked for, so that reading
 // a large Trash costs little more than reading its file. Immutable once built: any number of
 // threads may look up in it at once, and copies share the bytes.
@@ -55,33 +58,32 @@ public:
     // damaged or cut short"); empty otherwise.
     QString unreadableReason() const { return m_unreadableReason; }
 
-    // The entries in file order, decoded on each call.
+    // The entries in file order, decoded on each call, their names in the comparable form.
     QStringList entries() const;
     qsizetype size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.size() == 0; }
 
-    // systemRoot + the first entry (in file order) whose name equals `name` exactly (no case
-    // folding, no normalisation), or "--" when `name` is empty or no record names it. `systemRoot`
-    // is put in front as given (platform::systemRoot() has no trailing "/").
+    // systemRoot + the folder of the first entry (in file order) whose name equals `name` in the
+    // comparable form (no case folding) + "/" + `name` as given; "--" when `name` is empty or no
+    // record names it. `systemRoot` is put in front as given (platform::systemRoot() has no
+    // trailing "/").
     QString locationFor(const QString &name, const QString &systemRoot) const;
 
 private:
-    // A ptbL record: where its file name's and its folder's UTF-16BE units lie in m_bytes, the
-    // folder as an offset from the name (they lie in one block, so it fits). The folder is as
+    // A ptbL record: where its file name's and its folder's UTF-16BE units lie in m_bytes. The
+    // name is the comparable form of the stored one: the stored units themselves where they are
+    // in that form already (most names), else units kept in m_comparableNames. The folder is as
     // stored, its trailing "/" included.
     struct Entry
     {
         const char *name;
         quint32 nameUnits;
         quint32 nameHash;
-        quint32 folderOffset;
         quint32 folderUnits;
+        const char *folder;
 
         QByteArrayView nameBytes() const { return { name, qsizetype(nameUnits) * 2 }; }
-        QByteArrayView folderBytes() const
-        {
-            return { name + folderOffset, qsizetype(folderUnits) * 2 };
-        }
+        QByteArrayView folderBytes() const { return { folder, qsizetype(folderUnits) * 2 }; }
     };
     // The entries in file order, in blocks that stay where they are: collecting a large Trash's
     // entries never moves those collected (moving them, as a growing vector does, took as long as
@@ -129,11 +131,15 @@ private:
 
     void buildIndex();
     qsizetype find(QByteArrayView nameUnits) const;
-    static QString text(const Entry &entry, const QString &prefix);
+    // prefix + the entry's folder + "/" + name (the record's own name when null).
+    static QString text(const Entry &entry, const QString &prefix, QStringView name = {});
 
     static PutBackList unreadable(const QString &reason);
 
     QByteArray m_bytes; // never changed once built, so that the views stay valid
+    // The comparable forms of the names that are not in that form as stored; never changed once
+    // built either (a QByteArray keeps its data where it is when the vector moves it).
+    std::vector<QByteArray> m_comparableNames;
     RecordFile m_recordFile = RecordFile::Missing;
     QString m_unreadableReason;
     Entries m_entries;

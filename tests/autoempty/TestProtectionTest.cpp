@@ -15,6 +15,8 @@ class TestProtectionTest : public QObject
 private Q_SLOTS:
     void protectionTest_data();
     void protectionTest();
+    void normalisationAndLinkPairs_data();
+    void normalisationAndLinkPairs();
     void entryThatCannotBeJudgedIsHeld_data();
     void entryThatCannotBeJudgedIsHeld();
     void storedFormsOfAList_data();
@@ -136,6 +138,81 @@ void TestProtectionTest::protectionTest()
     QCOMPARE(isProtectedTrashEntry(path, location, { extensions, folders, {} }), isProtected);
     QCOMPARE(protectionOfTrashEntry(path, location, { extensions, folders, {} }, true),
         isProtected ? Protection::Protected : Protection::Free);
+}
+
+void TestProtectionTest::normalisationAndLinkPairs_data()
+{
+    // "<root>" stands for the system root. The root holds Users/me/Work, Users/me/Résumé
+    // (composed), the links Users/me/WorkLink -> Work and Users/me/Deep -> WorkLink, and
+    // Users/me/Loop, a link to itself.
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QStringList>("extensions");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<bool>("isProtected");
+    const QStringList none;
+    const QString nfc = QStringLiteral("R\u00e9sum\u00e9");
+    const QString nfd = QStringLiteral("Re\u0301sume\u0301");
+    QTest::newRow("record's folder decomposed, entry composed")
+        << "cv.txt"
+        << "<root>/Users/me/" + nfd + "/cv.txt" << none << QStringList { "<root>/Users/me/" + nfc }
+        << true;
+    QTest::newRow("record's folder composed, entry decomposed")
+        << "cv.txt"
+        << "<root>/Users/me/" + nfc + "/cv.txt" << none << QStringList { "<root>/Users/me/" + nfd }
+        << true;
+    QTest::newRow("decomposed, in another letter case")
+        << "cv.txt"
+        << "<root>/users/me/" + nfd.toUpper() + "/cv.txt" << none
+        << QStringList { "<root>/Users/me/" + nfc } << true;
+    QTest::newRow("extension decomposed, entry composed")
+        << "note.me\u0301mo"
+        << "--" << QStringList { "m\u00e9mo" } << none << true;
+    QTest::newRow("extension composed, entry decomposed")
+        << "note.m\u00e9mo"
+        << "--" << QStringList { ".me\u0301mo" } << none << true;
+    QTest::newRow("a different accent stays different")
+        << "note.m\u00e8mo"
+        << "--" << QStringList { "m\u00e9mo" } << none << false;
+    QTest::newRow("entry through a link") << "report.txt"
+                                          << "<root>/Users/me/Work/report.txt" << none
+                                          << QStringList { "<root>/Users/me/WorkLink" } << true;
+    QTest::newRow("entry through two links") << "report.txt"
+                                             << "<root>/Users/me/Work/report.txt" << none
+                                             << QStringList { "<root>/Users/me/Deep" } << true;
+    QTest::newRow("the link's own path counts too")
+        << "report.txt"
+        << "<root>/Users/me/WorkLink/report.txt" << none
+        << QStringList { "<root>/Users/me/WorkLink" } << true;
+    QTest::newRow("a link loop protects only as stored")
+        << "report.txt"
+        << "<root>/Users/me/Work/report.txt" << none << QStringList { "<root>/Users/me/Loop" }
+        << false;
+    QTest::newRow("a missing folder protects as stored")
+        << "report.txt"
+        << "<root>/Users/me/Gone/report.txt" << none << QStringList { "<root>/Users/me/Gone" }
+        << true;
+}
+
+void TestProtectionTest::normalisationAndLinkPairs()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, location);
+    QFETCH(QStringList, extensions);
+    QFETCH(QStringList, folders);
+    QFETCH(bool, isProtected);
+    TempMacRoot root;
+    root.makeFolder(QStringLiteral("Users/me/Work"));
+    root.makeFolder(QStringLiteral("Users/me/R\u00e9sum\u00e9"));
+    const QString me = root.path() + QStringLiteral("/Users/me/");
+    QVERIFY(QFile::link(QStringLiteral("Work"), me + "WorkLink"));
+    QVERIFY(QFile::link(QStringLiteral("WorkLink"), me + "Deep"));
+    QVERIFY(QFile::link(me + "Loop", me + "Loop"));
+    const QString path = root.writeFile(
+        root.trashPath().mid(root.path().size() + 1) + QLatin1Char('/') + item, "x");
+    location.replace(QStringLiteral("<root>"), root.path());
+    folders.replaceInStrings(QStringLiteral("<root>"), root.path());
+    QCOMPARE(isProtectedTrashEntry(path, location, { extensions, folders, {} }), isProtected);
 }
 
 void TestProtectionTest::entryThatCannotBeJudgedIsHeld_data()

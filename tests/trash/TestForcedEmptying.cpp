@@ -475,6 +475,51 @@ private Q_SLOTS:
                 QString("The Trash's records could not be read: these items are held back."));
     }
 
+    void protectionHoldsAcrossNormalisationAndLinks_data()
+    {
+        QTest::addColumn<QString>("item"); // its name in the Trash
+        QTest::addColumn<QString>("record"); // the name its record holds
+        QTest::addColumn<QString>("folder"); // the folder its record holds
+        QTest::addColumn<QString>("entry"); // the protected folder, in Users/someone
+        const QString nfc = QStringLiteral("r\u00e9sum\u00e9.txt");
+        const QString nfd = QStringLiteral("re\u0301sume\u0301.txt");
+        const QString work = QStringLiteral("Users/someone/Work/");
+        QTest::newRow("item decomposed, record composed") << nfd << nfc << work << "Work";
+        QTest::newRow("item composed, record decomposed") << nfc << nfd << work << "Work";
+        QTest::newRow("record's folder decomposed, entry composed")
+            << "cv.txt"
+            << "cv.txt"
+            << "Users/someone/Bewerbung Re\u0301sume\u0301/"
+            << "Bewerbung R\u00e9sum\u00e9";
+        QTest::newRow("entry chosen through a link") << "report.txt"
+                                                     << "report.txt" << work << "WorkLink";
+    }
+    void protectionHoldsAcrossNormalisationAndLinks()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, record);
+        QFETCH(QString, folder);
+        QFETCH(QString, entry);
+        const QString home = m_f->root.path() + QStringLiteral("/Users/someone/");
+        m_f->root.makeFolder("Users/someone/Work");
+        m_f->root.makeFolder(QStringLiteral("Users/someone/Bewerbung R\u00e9sum\u00e9"));
+        QVERIFY(QFile::link(home + "Work", home + "WorkLink"));
+        testsupport::DsStoreWriter records;
+        records.addPutBack(record, folder);
+        records.addPutBack("other.txt", "Users/someone/Documents/");
+        records.writeFile(trashItem(".DS_Store"));
+        const QString kept = trashItem(item);
+        const QString other = trashItem("other.txt");
+        protectFolder(home + entry);
+        emptyTrash();
+        QVERIFY(exists(kept));
+        QVERIFY(!exists(other));
+        QCOMPARE(confirmRows(), QStringList { item });
+        // The folder entry stays as it was chosen.
+        QCOMPARE(platform::Defaults::standard().stringArrayForKey("FileLocationData"),
+            QStringList { home + entry });
+    }
+
     void protectedItemThatResistsRaisesNoAlert()
     {
         // The stub rm would leave it; it is never handed to rm, so nothing asks for rights.

@@ -42,6 +42,8 @@ private slots:
     void locationIsRootFolderAndName_data();
     void locationIsRootFolderAndName();
     void eachItemGetsItsOwnFolder();
+    void namesThatDifferOnlyInNormalisationMatch_data();
+    void namesThatDifferOnlyInNormalisationMatch();
     void unnamedItemGetsDashes_data();
     void unnamedItemGetsDashes();
     void entriesFollowFileOrderAndFirstRecordWins();
@@ -142,6 +144,39 @@ void TestPutBackList::eachItemGetsItsOwnFolder()
     QCOMPARE(list.locationFor(QStringLiteral("File1"), {}), "/Users/someone/Downloads/File1");
 }
 
+void TestPutBackList::namesThatDifferOnlyInNormalisationMatch_data()
+{
+    QTest::addColumn<QString>("record"); // the name the record holds
+    QTest::addColumn<QString>("item"); // the item's name in the Trash
+    const QString composed = QStringLiteral("caf\u00e9 r\u00e9sum\u00e9.txt");
+    const QString decomposed = QStringLiteral("cafe\u0301 re\u0301sume\u0301.txt");
+    QTest::newRow("record decomposed, item composed") << decomposed << composed;
+    QTest::newRow("record composed, item decomposed") << composed << decomposed;
+    QTest::newRow("both decomposed") << decomposed << decomposed;
+    QTest::newRow("Hangul") << QStringLiteral("\u1112\u1161\u11ab.txt")
+                            << QStringLiteral("\ud55c.txt");
+    QTest::newRow("Angstrom sign") << QStringLiteral("\u212b.txt") << QStringLiteral("\u00c5.txt");
+    // A byte that is not UTF-8, next to a mark: the escape is kept, nothing composes across it.
+    const QString escape(QChar(char16_t(0xDCE9)));
+    QTest::newRow("escape in the name") << "e\u0301" + escape + "x"
+                                        << "\u00e9" + escape + "x";
+}
+
+void TestPutBackList::namesThatDifferOnlyInNormalisationMatch()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, item);
+    DsStoreWriter writer;
+    writer.addPutBack(record, Documents);
+    writer.addPutBack(QStringLiteral("other.txt"), Desktop);
+    const PutBackList list = listOf(writer);
+    // The location ends in the item's own name, exactly as it has it.
+    QCOMPARE(list.locationFor(item, QStringLiteral("/r")), "/r/Users/someone/Documents/" + item);
+    QCOMPARE(list.locationFor(record, {}), "/Users/someone/Documents/" + record);
+    QCOMPARE(list.locationFor(QStringLiteral("other.txt"), {}),
+        QStringLiteral("/Users/someone/Desktop/other.txt"));
+}
+
 void TestPutBackList::unnamedItemGetsDashes_data()
 {
     QTest::addColumn<QString>("name");
@@ -150,7 +185,7 @@ void TestPutBackList::unnamedItemGetsDashes_data()
     QTest::newRow("case differs") << "A.TXT";
     QTest::newRow("name before trashing") << "report.txt";
     QTest::newRow("prefix of a name") << "a.tx";
-    QTest::newRow("decomposed accent") << "cafe\u0301.txt"; // the record holds the composed é
+    QTest::newRow("another accent") << "cafe\u0300.txt"; // the record holds é, not è
 }
 
 void TestPutBackList::unnamedItemGetsDashes()
