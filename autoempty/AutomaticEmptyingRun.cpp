@@ -83,7 +83,7 @@ void AppDelegate::removeAllTrashFile()
         logEmptyingAlreadyRunning();
         return;
     }
-    if (settingEquals(defaults.objectForKey(QStringLiteral("BShowWarning")), "YES")) {
+    if (yesNoSetting(defaults, QStringLiteral("BShowWarning"))) {
         if (!confirmEmptyTrash(
                 QStringLiteral("Are you sure you want to remove all items in the Trash ?")))
             return;

@@ -266,14 +266,15 @@ private Q_SLOTS:
         QCOMPARE(m_app->thePopViewController->lastCleanupDatelab->text(), QString("(2023-05-01)"));
     }
 
-    void warningSettingOtherThanYesStartsAtOnce_data()
+    // Every stored form of the setting: tests/app/TestAppSettings.cpp.
+    void warningSettingThatReadsNoStartsAtOnce_data()
     {
         QTest::addColumn<QVariant>("value");
         QTest::newRow("NO") << QVariant(QStringLiteral("NO"));
-        QTest::newRow("absent") << QVariant();
-        QTest::newRow("yes in lower case") << QVariant(QStringLiteral("yes"));
+        QTest::newRow("no in lower case") << QVariant(QStringLiteral("no"));
+        QTest::newRow("false") << QVariant(false);
     }
-    void warningSettingOtherThanYesStartsAtOnce()
+    void warningSettingThatReadsNoStartsAtOnce()
     {
         QFETCH(QVariant, value);
         defaults().setObject(value, QStringLiteral("BShowWarning"));
