@@ -274,8 +274,10 @@ public:
     void ShowForceEmptyAlertToMainThread(const QStringList &survivors);
     // Claims the one emptying run and detaches its worker, which walks these protection lists;
     // false (and a log line) while one runs or when the system gives no thread for it (the claim
-    // is then given back).
-    bool startForcedEmptying(const ProtectionLists &lists);
+    // is then given back). A run that records the emptying (the automatic emptying's) writes
+    // LastCleanDate (when it began) and LastsCleanTrashData (what its home pass removed) once it
+    // has ended, and only when its home pass ran.
+    bool startForcedEmptying(const ProtectionLists &lists, bool recordsEmptying = false);
     bool isForcedEmptyingRunning() const { return forcedEmptyingRuns.load(); }
 
     // ---- automatic emptying
@@ -424,6 +426,7 @@ public:
     // protectTabArray.
     std::atomic<bool> forcedEmptyingRuns { false };
     std::unique_ptr<ProtectionLists> emptyingProtectionLists;
+    bool emptyingRecordsItself = false; // set with the lists, read by the worker
     // The run's protection test over those lists, made by its first question and dropped at the
     // run's confirm step.
     std::unique_ptr<ProtectionJudge> emptyingProtectionJudge;
@@ -511,6 +514,11 @@ private:
     void offerAdministratorRemoval(const QDTrashFileNodeList &resisting);
     // An open trash window lists the Trash again, as it is now.
     void refreshOpenTrashWindow();
+    // Tells that the home Trash was not emptied, and why the vetting refused it (" OK ").
+    void showHomeTrashRefused(const QString &path, const QString &why);
+    // Records an emptying that began at `began` and removed `removed` bytes of the home Trash,
+    // and shows it in the settings panel.
+    void recordEmptying(const QDateTime &began, quint64 removed);
     // The confirm table's rows become these.
     void showProtectRows(QDTrashFileNodeList rows);
     // The confirm table's cell in a column for a row: only the "Name" column has cells.

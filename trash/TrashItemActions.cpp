@@ -203,18 +203,26 @@ platform::Alert secureEraseAlert(const QStringList &paths)
     return alert;
 }
 
-platform::Alert administratorRemovalAlert()
+platform::Alert administratorRemovalAlert(const QStringList &resisting)
 {
+    constexpr qsizetype Named = 10;
     platform::Alert alert;
     alert.messageText = platform::localizedString(
         QStringLiteral("The current user does not have permission to delete some items. Dovrel "
                        "need to change the permissions to remove them."));
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(Named, resisting.size()); ++i)
+        lines.append(trashCellText(platform::lastPathComponent(resisting.at(i))));
+    if (resisting.size() > Named)
+        lines.append(
+            platform::localizedString(QStringLiteral("and %1 more")).arg(resisting.size() - Named));
+    alert.informativeText = lines.join(QLatin1Char('\n'));
     alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" OK ")));
     alert.addButtonWithTitle(QStringLiteral(" Cancel "));
     return alert;
 }
 
-bool askForAdministratorRemoval()
+bool askForAdministratorRemoval(const QStringList &resisting)
 {
-    return administratorRemovalAlert().runModal() == platform::Alert::FirstButtonReturn;
+    return administratorRemovalAlert(resisting).runModal() == platform::Alert::FirstButtonReturn;
 }

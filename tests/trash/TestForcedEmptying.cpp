@@ -595,6 +595,9 @@ private Q_SLOTS:
         m_app->theConfirmWindow->removeEventFilter(&showWatch);
 
         QCOMPARE(platform::AlertResponder::shownMessages().count(administratorMessage), 2);
+        // Each names what resisted in its pass.
+        QCOMPARE(platform::AlertResponder::shownInformativeTexts().mid(1),
+            QStringList({ "resists.txt", "Locked" }));
         QCOMPARE(log.lines().count("34534"), 2);
         QCOMPARE(removerStarts(), QList<QStringList>({ { home }, { locked } }));
         QVERIFY(!exists(gone));
@@ -636,12 +639,16 @@ private Q_SLOTS:
         QVERIFY(log.lines().contains(
             "Skipped the trash folder " + other + "/.Trashes: a symbolic link on the way"));
 
-        // The home Trash itself replaced by a link.
+        // The home Trash itself replaced by a link: the user is told it was not emptied.
         QVERIFY(QDir(m_f->root.trashPath()).removeRecursively());
         QVERIFY(QFile::link(m_f->root.path() + "/Users/someone/Documents", m_f->root.trashPath()));
-        emptyTrash();
+        emptyTrash({ platform::Alert::FirstButtonReturn });
         QVERIFY(exists(documents));
         QVERIFY(calls("chflags").size() == 1);
+        QCOMPARE(platform::AlertResponder::shownMessages().last(),
+            QString("The Trash was not emptied."));
+        QCOMPARE(platform::AlertResponder::shownInformativeTexts().last(),
+            m_f->root.trashPath() + ": a symbolic link on the way");
     }
 
     void volumeTrashOfAnotherUserIsSkippedAndKeepsItsItems()

@@ -132,11 +132,32 @@ private Q_SLOTS:
         QCOMPARE(chosenRecordRows(clicked, selected, 6), chosen);
     }
 
-    void administratorAlertOffersOkThenCancel()
+    void administratorAlertNamesWhatResistedAndOffersOkThenCancel_data()
     {
-        const platform::Alert alert = administratorRemovalAlert();
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("informative");
+        const auto names = [](int count) {
+            QStringList lines;
+            for (int i = 1; i <= count; ++i)
+                lines << QStringLiteral("item %1.txt").arg(i);
+            return lines.join('\n');
+        };
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("one") << 1 << names(1);
+        QTest::newRow("ten") << 10 << names(10);
+        QTest::newRow("eleven") << 11 << names(10) + "\nand 1 more";
+        QTest::newRow("a thousand") << 1000 << names(10) + "\nand 990 more";
+    }
+    void administratorAlertNamesWhatResistedAndOffersOkThenCancel()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, informative);
+        QStringList paths;
+        for (int i = 1; i <= count; ++i)
+            paths << QStringLiteral("/Users/someone/.Trash/item %1.txt").arg(i);
+        const platform::Alert alert = administratorRemovalAlert(paths);
         QCOMPARE(alert.messageText, adminMessage);
-        QVERIFY(alert.informativeText.isEmpty());
+        QCOMPARE(alert.informativeText, informative);
         QCOMPARE(alert.buttons(), (QStringList { " OK ", " Cancel " }));
     }
 
