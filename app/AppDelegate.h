@@ -42,6 +42,7 @@ class QDTrashFileNode;
 using QDTrashFileNodeList = std::vector<std::shared_ptr<QDTrashFileNode>>;
 class QDViewController;
 struct ProtectionLists;
+class ProtectionJudge;
 class CookieTableController;
 class CookieWorkQueue;
 struct CookieReadFinding;
@@ -137,6 +138,10 @@ public:
     // ---- put-back records
     void ScanUserTrashDSStoreFilePath();
     QString getOrigFilePath(const QString &name);
+    // The same lookup, telling also whether the list it was made in was read from a whole record
+    // file (or there is none): an item without a location may then be taken as one without a
+    // record.
+    QString getOrigFilePath(const QString &name, bool *recordsWhole);
 
     // ---- trash scan
     void ScanUserTrashFile();
@@ -272,8 +277,10 @@ public:
     void ShowForceEmptyAlertToMainThread(const QStringList &survivors);
     // Claims the one emptying run and detaches its worker, which walks these protection lists;
     // false (and a log line) while one runs or when the system gives no thread for it (the claim
-    // is then given back).
-    bool startForcedEmptying(const ProtectionLists &lists);
+    // is then given back). A run that records the emptying (the automatic emptying's) writes
+    // LastCleanDate (when it began) and LastsCleanTrashData (what its home pass removed) once it
+    // has ended, and only when its home pass ran.
+    bool startForcedEmptying(const ProtectionLists &lists, bool recordsEmptying = false);
     bool isForcedEmptyingRunning() const { return forcedEmptyingRuns.load(); }
     // How many removal workers of the trash rows and the confirm window run (main thread only).
     int recordRemovalsRunning() const { return m_recordRemovalsRunning; }
@@ -414,6 +421,9 @@ public:
     QDViewController *protectTabController = nullptr;
     platform::TableView *protectTableView = nullptr;
     QWidget *theConfirmWindow = nullptr;
+    // The confirm window's line that says why items were held back that no entry matched; hidden
+    // when none were.
+    QLabel *protectReasonlab = nullptr;
     platform::ImageView *protectGroundView = nullptr;
     QAbstractButton *selectAllProtectBtn = nullptr;
     // The emptying run: set while its worker runs; the worker alone reads its copy of the
@@ -422,6 +432,14 @@ public:
     std::atomic<bool> forcedEmptyingRuns { false };
     int m_recordRemovalsRunning = 0; // main thread only
     std::unique_ptr<ProtectionLists> emptyingProtectionLists;
+    bool emptyingRecordsItself = false; // set with the lists, read by the worker
+    // The run's protection test over those lists, made by its first question and dropped at the
+    // run's confirm step.
+    std::unique_ptr<ProtectionJudge> emptyingProtectionJudge;
+    // Why the run held back items that no entry matched (the confirm window's line); written by
+    // the worker with protectItemArray, and handed over with the confirm rows.
+    QString protectHoldReason;
+    QString protectTabHoldReason; // the line of the rows shown
 
     // ---------------------------------------------------------------- desktop tidy
     std::shared_ptr<JXFileNodeList> currentDesktopAllArray;
@@ -523,6 +541,11 @@ private:
     void offerAdministratorRemoval(const QDTrashFileNodeList &resisting);
     // An open trash window lists the Trash again, as it is now.
     void refreshOpenTrashWindow();
+    // Tells that the home Trash was not emptied, and why the vetting refused it (" OK ").
+    void showHomeTrashRefused(const QString &path, const QString &why);
+    // Records an emptying that began at `began` and removed `removed` bytes of the home Trash,
+    // and shows it in the settings panel.
+    void recordEmptying(const QDateTime &began, quint64 removed);
     // The confirm table's rows become these.
     void showProtectRows(QDTrashFileNodeList rows);
     // The confirm table's cell in a column for a row: only the "Name" column has cells.

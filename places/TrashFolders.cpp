@@ -270,12 +270,16 @@ std::shared_ptr<VettedTrashFolder> VettedTrashFolder::open(const QString &path, 
     return open(path, trashOwnerUid(), why);
 }
 
-std::shared_ptr<VettedTrashFolder> VettedTrashFolder::openForUse(const QString &path)
+std::shared_ptr<VettedTrashFolder> VettedTrashFolder::openForUse(
+    const QString &path, QString *refusal)
 {
     QString why;
     auto folder = open(path, &why);
-    if (!folder && !isMissing(why))
+    if (!folder && !isMissing(why)) {
         logSkipped(path, why);
+        if (refusal)
+            *refusal = why;
+    }
     return folder;
 }
 
@@ -352,9 +356,18 @@ bool VettedTrashFolder::entryExists(const QString &name) const
     return entryStatus(name, true).has_value();
 }
 
-bool VettedTrashFolder::removeEntry(const QString &name) const
+std::optional<platform::ItemIdentity> VettedTrashFolder::entryIdentity(const QString &name) const
 {
-    return platform::removeTreeAt(m_fd, platform::encodePath(name));
+    const QByteArray bytes = platform::encodePath(name);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return platform::itemIdentityAt(m_fd, bytes);
+}
+
+bool VettedTrashFolder::removeEntry(
+    const QString &name, const std::optional<platform::ItemIdentity> &expected) const
+{
+    return platform::removeTreeAt(m_fd, platform::encodePath(name), expected);
 }
 
 quint64 VettedTrashFolder::measureEntry(const QString &name) const
@@ -372,9 +385,20 @@ void VettedTrashFolder::clearImmutableFlags(const QString &name) const
     platform::clearImmutableFlagsBelow(m_fd, platform::encodePath(name));
 }
 
-void VettedTrashFolder::secureRemoveEntry(const QString &name) const
+void VettedTrashFolder::secureRemoveEntry(
+    const QString &name, const std::optional<platform::ItemIdentity> &expected) const
 {
-    if (platform::secureEraseEntry(m_fd, platform::encodePath(name))
+    const QByteArray bytes = platform::encodePath(name);
+    // What the erase will check its file against, taken before the identity is compared: an item
+    // put in its place after the comparison is another file, which the erase leaves alone.
+    const std::optional<struct stat> examined = entryStatus(name);
+    if (expected) {
+        const std::optional<platform::ItemIdentity> now = entryIdentity(name);
+        if (!examined || !now || *now != *expected || quint64(examined->st_dev) != now->device
+            || quint64(examined->st_ino) != now->inode)
+            return;
+    }
+    if (platform::secureEraseEntry(m_fd, bytes, examined ? &*examined : nullptr)
         == platform::EraseOutcome::Kept)
         platform::log(QStringLiteral("Not erased: %1").arg(entryPath(name)));
 }

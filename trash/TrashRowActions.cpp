@@ -76,7 +76,10 @@ quint64 AppDelegate::homeTrashShareOf(const QDTrashFileNode &record)
 
 void AppDelegate::offerAdministratorRemoval(const QDTrashFileNodeList &resisting)
 {
-    if (resisting.empty() || !askForAdministratorRemoval())
+    QStringList named;
+    for (const auto &record : resisting)
+        named.append(record->theTrashPath());
+    if (resisting.empty() || !askForAdministratorRemoval(named))
         return;
     // The remover gets exactly what the user asked to remove and is still there.
     QStringList paths;
