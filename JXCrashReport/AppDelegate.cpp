@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 
 #include "JXCrashReport/TarvokPlaces.h"
 #include "places/TrashFolders.h"
@@ -23,31 +24,38 @@ QStringList s_launchPaths;
 bool s_headless = false;
 
 // The trash folders Tarvok works in, each vetted once for the trash owner (places/TrashFolders.h),
-// as root or not, and kept open for the run; a refused folder is logged once. Every removal and
-// measuring runs from the vetted folder's descriptor ("./name" there), never by its path again.
+// as root or not, and kept open for the run; a refused folder is logged once. Every removal, flag
+// clearing and measuring starts from the vetted folder's descriptor, never from its path again.
 class TrashFolderVetting
 {
 public:
     // The folder, or nullptr when it is refused (or not there).
     std::shared_ptr<VettedTrashFolder> folder(const QString &path)
     {
+        return remembered(path, [&] { return VettedTrashFolder::openForUse(path); });
+    }
+
+    // A volume's per-user trash: its ".Trashes" must pass on the way, as a folder that may only
+    // be searched (the Mac's is not readable by its users).
+    std::shared_ptr<VettedTrashFolder> userTrash(const QString &path)
+    {
+        return remembered(path, [&] { return VettedTrashFolder::openVolumeTrashForUse(path); });
+    }
+
+private:
+    // Each folder is vetted once for the run (and a refusal logged once).
+    std::shared_ptr<VettedTrashFolder> remembered(
+        const QString &path, const std::function<std::shared_ptr<VettedTrashFolder>()> &vet)
+    {
         const auto known = std::find_if(
             m_seen.begin(), m_seen.end(), [&](const auto &entry) { return entry.first == path; });
         if (known != m_seen.end())
             return known->second;
-        auto vetted = VettedTrashFolder::openForUse(path);
+        auto vetted = vet();
         m_seen.emplace_back(path, vetted);
         return vetted;
     }
 
-    // A volume's per-user trash needs its ".Trashes" to be usable too.
-    std::shared_ptr<VettedTrashFolder> userTrash(const QString &path)
-    {
-        const QString trashes = path.left(path.lastIndexOf(QLatin1Char('/')));
-        return folder(trashes) ? folder(path) : nullptr;
-    }
-
-private:
     std::vector<std::pair<QString, std::shared_ptr<VettedTrashFolder>>> m_seen;
 };
 

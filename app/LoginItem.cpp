@@ -48,8 +48,7 @@ void showStartAtLoginChoice()
     const AppDelegate *app = AppDelegate::GetAppControllor();
     if (!app)
         return;
-    const bool on = settingEquals(
-        platform::Defaults::standard().objectForKey(QStringLiteral("BAutoLogin")), "YES");
+    const bool on = yesNoSetting(platform::Defaults::standard(), QStringLiteral("BAutoLogin"));
     // Setting a box sends no action: only a click does.
     for (QAbstractButton *box : { app->autoLunchBtn,
              app->thePopViewController ? app->thePopViewController->autoLunchBtn : nullptr }) {

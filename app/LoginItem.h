@@ -16,5 +16,5 @@ void removeBundleFromLoginItems();
 void switchLoginItemForBox(const QAbstractButton *box);
 
 // The two start-at-login boxes, the application object's and the settings panel's, show the stored
-// choice: on only for "YES" under BAutoLogin.
+// choice under BAutoLogin, read as every yes/no setting is (app/AppSettings.h).
 void showStartAtLoginChoice();

@@ -1,6 +1,10 @@
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QWidget>
+
+#include <algorithm>
+#include <utility>
 
 #include "app/AppDelegate.h"
 #include "autoempty/PPopoverWindowConterller.h"
@@ -8,6 +12,8 @@
 #include "autoempty/YFTableCellView.h"
 #include "platform/Application.h"
 #include "platform/FileManager.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
 #include "platform/PathComponents.h"
 #include "platform/TableView.h"
 #include "platform/Window.h"
@@ -51,17 +57,29 @@ ProtectionLists AppDelegate::currentProtectionLists() const
 
 bool AppDelegate::CheckFileBeProtectWithPath(const QString &path)
 {
-    if (emptyingProtectionLists->isEmpty())
+    if (!emptyingProtectionLists->mayProtect())
         return false;
-    const QString location = getOrigFilePath(platform::lastPathComponent(path));
-    if (!isProtectedTrashEntry(path, location, *emptyingProtectionLists))
+    if (!emptyingProtectionJudge)
+        emptyingProtectionJudge = std::make_unique<ProtectionJudge>(*emptyingProtectionLists);
+    bool recordsWhole = true;
+    const QString location = getOrigFilePath(platform::lastPathComponent(path), &recordsWhole);
+    const Protection protection
+        = emptyingProtectionJudge->protectionOf(path, location, recordsWhole);
+    if (protection == Protection::Free)
         return false;
+    // Unreadable lists hold everything: their line says most.
+    if (protection == Protection::HeldForUnreadableLists || protectHoldReason.isEmpty())
+        protectHoldReason = heldBackReasonText(protection);
     protectItemArray.append(path);
     return true;
 }
 
 void AppDelegate::CheckIfNeedDeleteConfirm()
 {
+    emptyingProtectionJudge.reset(); // the next run judges by its own lists
+    const QString holdReason = std::exchange(protectHoldReason, QString());
+    if (!holdReason.isEmpty())
+        platform::log(QStringLiteral("Held back without a match: %1").arg(holdReason));
     if (protectItemArray.isEmpty())
         return;
     protectTabArray->clear();
@@ -76,8 +94,7 @@ void AppDelegate::CheckIfNeedDeleteConfirm()
         node->setTheTrashPath(path);
         if (homeTrash && homeTrash->entryPath(name) == path) {
             node->setTrashFolder(homeTrash, name);
-            if (const auto status = homeTrash->entryStatus(name))
-                node->setListedIdentity(quint64(status->st_dev), quint64(status->st_ino));
+            node->setListedIdentity(homeTrash->entryIdentity(name));
         }
         if (const auto attributes = files.attributesOfItemAtPath(path))
             node->setLastModifiedDate(attributes->modificationDate);
@@ -90,7 +107,10 @@ void AppDelegate::CheckIfNeedDeleteConfirm()
     // decide on: no window with an empty list.
     if (protectTabArray->empty())
         return;
-    platform::performOnMainThreadAndWait([this] { NeeDeleteConfirmWarning(nullptr); });
+    platform::performOnMainThreadAndWait([this, &holdReason] {
+        protectTabHoldReason = holdReason;
+        NeeDeleteConfirmWarning(nullptr);
+    });
 }
 
 void AppDelegate::NeeDeleteConfirmWarning(QObject *object)
@@ -104,6 +124,10 @@ void AppDelegate::NeeDeleteConfirmWarning(QObject *object)
     if (protectTableView) {
         setUpConfirmTable(protectTableView);
         protectTableView->reloadData();
+    }
+    if (protectReasonlab) {
+        protectReasonlab->setText(platform::localizedString(protectTabHoldReason));
+        protectReasonlab->setVisible(!protectTabHoldReason.isEmpty());
     }
     platform::makeKeyAndOrderFront(theConfirmWindow);
     platform::center(theConfirmWindow);
@@ -128,30 +152,34 @@ void AppDelegate::DeleteProtectItem(QObject *sender)
     Q_UNUSED(sender);
     if (!protectTabController)
         return;
-    QDTrashFileNodeList kept;
-    QDTrashFileNodeList resisting;
-    bool removedAny = false;
+    QDTrashFileNodeList chosen;
     for (const auto &node : *protectTabController->content()) {
-        if (!node->bSelected()) {
-            kept.push_back(node);
-            continue;
-        }
-        // Only the item the row showed is removed; a row whose item is gone or was replaced goes.
-        if (!listedItemIsThere(*node))
-            continue;
-        removeRecordItem(*node);
-        // A row goes only when its item is gone.
-        if (holdsListedItem(*node)) {
-            kept.push_back(node);
-            resisting.push_back(node);
-        } else {
-            removedAny = true;
-        }
+        if (node->bSelected())
+            chosen.push_back(node);
     }
-    showProtectRows(std::move(kept));
-    if (removedAny)
-        refreshOpenTrashWindow();
-    offerAdministratorRemoval(resisting);
+    if (chosen.empty())
+        return;
+    startRecordRemovals(
+        std::move(chosen), false, [](const auto &node) { removeRecordItem(*node); },
+        [this](const auto &done) {
+            // The rows as they are now lose those whose item is gone, or was gone or replaced
+            // already; a row goes only when its item is gone, and what resisted is offered.
+            QDTrashFileNodeList resisting;
+            bool removedAny = false;
+            QDTrashFileNodeList rows = *protectTabController->content();
+            for (const RecordRemoval &removal : done) {
+                if (removal.acted && !removal.gone) {
+                    resisting.push_back(removal.record);
+                    continue;
+                }
+                removedAny = removedAny || removal.gone;
+                rows.erase(std::remove(rows.begin(), rows.end(), removal.record), rows.end());
+            }
+            showProtectRows(std::move(rows));
+            if (removedAny)
+                refreshOpenTrashWindow();
+            offerAdministratorRemoval(resisting);
+        });
 }
 
 void AppDelegate::PutBackProtectItem(QObject *sender)

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
@@ -21,6 +20,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include "platform/FolderWalk.h"
 #include "platform/PathCodec.h"
 
 namespace platform {
@@ -75,31 +75,6 @@ bool closeReportingFailure(int fd)
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-// Lists a directory given as an open descriptor (which the stream takes over).
-bool readEntries(int fd, std::vector<QByteArray> *names)
-{
-    DIR *dir = fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    bool ok = true;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = readdir(dir);
-        if (!entry) {
-            ok = errno == 0;
-            break;
-        }
-        const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        names->emplace_back(name);
-    }
-    closedir(dir);
-    return ok;
-}
-
 // Whether the folder (parentFd, name), described by st, is the root of a mount: of another file
 // system than `device`, or a bind mount within the same one.
 bool isMountRootAt(int parentFd, const char *name, const struct stat &st, dev_t device)
@@ -115,33 +90,15 @@ bool isMountRootAt(int parentFd, const char *name, const struct stat &st, dev_t 
 }
 
 // Removes (parentFd, name) with everything below it, never following a link and never entering
-// another file system than `device`: a mount point stays, and the removal reports failure.
-bool removeAt(int parentFd, const char *name, dev_t device)
+// another file system: a mount point stays, and the removal reports failure. Nothing there to
+// remove is a failure too.
+bool removeAt(int parentFd, const char *name)
 {
     struct stat st
     {
     };
-    if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode))
-        return unlinkat(parentFd, name, 0) == 0;
-    if (isMountRootAt(parentFd, name, st, device))
-        return false;
-
-    const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const int iterFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (iterFd < 0) {
-        ::close(fd);
-        return false;
-    }
-    std::vector<QByteArray> names;
-    bool ok = readEntries(iterFd, &names);
-    for (const QByteArray &child : names)
-        ok = removeAt(fd, child.constData(), device) && ok;
-    ::close(fd);
-    return unlinkat(parentFd, name, AT_REMOVEDIR) == 0 && ok;
+    return fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0
+        && removeTreeAt(parentFd, QByteArray(name));
 }
 
 // The folder that holds a path and the path's last component ("." and "/" for the folder of a
@@ -186,7 +143,7 @@ struct OpenFolder
 bool removePath(const QByteArray &path)
 {
     OpenFolder folder;
-    return folder.open(path) && removeAt(folder.fd, folder.name.constData(), folder.st.st_dev);
+    return folder.open(path) && removeAt(folder.fd, folder.name.constData());
 }
 
 // Whether an item can be removed as a whole by this process, looked at before a move across
@@ -238,8 +195,7 @@ Removability removabilityAt(int folderFd, const struct stat &folder, const char 
         result = Removability::NotRemovable; // swapped since the look, or held by a flag
     std::vector<QByteArray> names;
     if (result == Removability::Whole && isFolder) {
-        const int iterFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (iterFd < 0 || !readEntries(iterFd, &names))
+        if (!readFolderNames(fd, &names))
             result = Removability::NotRemovable;
     }
     for (size_t i = 0; result == Removability::Whole && i < names.size(); ++i)
@@ -435,8 +391,7 @@ bool copyAt(
     bool ok = in >= 0 && out >= 0;
     if (ok) {
         std::vector<QByteArray> names;
-        const int iterFd = fcntl(in, F_DUPFD_CLOEXEC, 0);
-        ok = iterFd >= 0 && readEntries(iterFd, &names);
+        ok = readFolderNames(in, &names);
         for (const QByteArray &child : names) {
             if (guard->cancellable && s_movesCancelled.load()) {
                 errno = ECANCELED;
@@ -499,10 +454,8 @@ bool sameTree(
     const int out = openat(toParent, toName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     std::vector<QByteArray> names;
     bool same = in >= 0 && out >= 0;
-    if (same) {
-        const int iterFd = fcntl(in, F_DUPFD_CLOEXEC, 0);
-        same = iterFd >= 0 && readEntries(iterFd, &names);
-    }
+    if (same)
+        same = readFolderNames(in, &names);
     for (size_t i = 0; same && i < names.size(); ++i) {
         struct stat child
         {
@@ -679,12 +632,11 @@ FileManager::MoveResult moveAcrossDevices(const QByteArray &source, const QByteA
     }
     if (!moved) {
         if (guard.set)
-            removeAt(to.fd, temporary.constData(), to.st.st_dev);
+            removeAt(to.fd, temporary.constData());
         return Result::Failed;
     }
     // What cannot be removed of the source after all leaves the copy in place, to be seen there.
-    return removeAt(from.fd, from.name.constData(), from.st.st_dev) ? Result::Moved
-                                                                    : Result::SourceRemains;
+    return removeAt(from.fd, from.name.constData()) ? Result::Moved : Result::SourceRemains;
 }
 
 bool isExistingDirectory(const QByteArray &path)
@@ -794,7 +746,9 @@ QStringList FileManager::contentsOfDirectoryAtPath(const QString &path, bool *ok
     const int fd = systemForm(path, &bytes)
         ? ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
         : -1;
-    const bool read = fd >= 0 && readEntries(fd, &names);
+    const bool read = fd >= 0 && readFolderNames(fd, &names);
+    if (fd >= 0)
+        ::close(fd);
     if (ok)
         *ok = read;
     QStringList result;
@@ -858,12 +812,10 @@ int FileManager::removeLeftoverMoveCopies(const QString &folder) const
         return 0;
     }
     std::vector<QByteArray> names;
-    const int iterFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (iterFd >= 0)
-        readEntries(iterFd, &names);
+    readFolderNames(fd, &names);
     int removed = 0;
     for (const QByteArray &name : names) {
-        if (isLeftoverOfEndedProcess(name) && removeAt(fd, name.constData(), st.st_dev))
+        if (isLeftoverOfEndedProcess(name) && removeAt(fd, name.constData()))
             ++removed;
     }
     ::close(fd);

@@ -48,8 +48,14 @@ QString escapedLogLine(const QString &line)
         default:
             break;
         }
-        if (c.category() == QChar::Other_Control)
-            escaped += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        // A byte 0x80..0x9f of a name that is not UTF-8 comes as U+DC80..U+DC9F (decodePath): as
+        // a raw byte it would be an 8-bit control to a terminal (0x9b opens a CSI sequence), so it
+        // is escaped as the control characters are. The other escaped bytes go out as they are.
+        const char16_t unit = c.unicode();
+        if (unit >= 0xdc80 && unit <= 0xdc9f)
+            escaped += QStringLiteral("\\x%1").arg(unit - 0xdc00, 2, 16, QLatin1Char('0'));
+        else if (c.category() == QChar::Other_Control)
+            escaped += QStringLiteral("\\x%1").arg(unit, 2, 16, QLatin1Char('0'));
         else
             escaped += c;
     }

@@ -7,14 +7,15 @@
 namespace platform {
 
 // One line to the system log (syslog(3) at LOG_NOTICE, ident = the application's name) and to
-// standard error, in UTF-8 except that a path's bytes that are not UTF-8 go out as they are
-// (encodePath). Control characters (a newline, a tab, an escape...) and the backslash are written
-// as escapes ("\n", "\t", "\x1b", "\\"), so that a name or an argument can never begin a
-// line of its own or steer a terminal. Thread-safe. While a LogCapture lives, the line (escaped)
-// goes to it instead of syslog.
+// standard error, in UTF-8 except that a path's bytes 0xa0..0xff that are not UTF-8 go out as they
+// are (encodePath). Control characters (a newline, a tab, an escape, the C1 controls...), the bytes
+// 0x80..0x9f that are not part of valid UTF-8, and the backslash are written as escapes ("\n",
+// "\t", "\x1b", "\x9b", "\\"), so that a name or an argument can never begin a line of its own
+// or steer a terminal. Thread-safe. While a LogCapture lives, the line (escaped) goes to it instead
+// of syslog.
 void log(const QString &line);
 
-// The line as log writes it: control characters and the backslash escaped.
+// The line as log writes it: control characters, stray bytes 0x80..0x9f and the backslash escaped.
 QString escapedLogLine(const QString &line);
 
 // Collects the lines logged while it lives (tests). One at a time.

@@ -1,5 +1,6 @@
 #include "platform/Task.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <csignal>
@@ -7,9 +8,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -313,6 +317,235 @@ bool launchDetached(const QString &launchPath, const QStringList &arguments)
         // Without a thread the child stays a zombie until we end; it was launched all the same.
     }
     return true;
+}
+
+// ---------------------------------------------------------------- a tool run as another user
+
+namespace {
+
+// The kernel's own set*id and get*id calls, which act on the calling thread alone: in the forked
+// child that thread is the whole process. The C library's wrappers would instead try to reach
+// every thread the parent had, through locks and signals that are not safe in the child.
+// Where ids once had 16 bits, the calls for 32-bit ids carry the suffix 32.
+#ifdef SYS_setresuid32
+#define DOVREL_ID_CALL(name) SYS_##name##32
+#else
+#define DOVREL_ID_CALL(name) SYS_##name
+#endif
+constexpr long setGroupsCall = DOVREL_ID_CALL(setgroups);
+constexpr long getGroupsCall = DOVREL_ID_CALL(getgroups);
+constexpr long setResGidCall = DOVREL_ID_CALL(setresgid);
+constexpr long getResGidCall = DOVREL_ID_CALL(getresgid);
+constexpr long setResUidCall = DOVREL_ID_CALL(setresuid);
+constexpr long getResUidCall = DOVREL_ID_CALL(getresuid);
+#undef DOVREL_ID_CALL
+
+// Everything the child of runTaskInFolderAsUser needs, made before the fork.
+struct UserChild
+{
+    const char *path = nullptr;
+    char *const *argv = nullptr;
+    char *const *envp = nullptr;
+    int folder = -1;
+    int input = -1; // /dev/null
+    int output = -1;
+    int error = -1;
+    int report = -1; // close-on-exec: a failure's errno goes here, the tool's start closes it
+    uid_t uid = 0;
+    gid_t gid = 0;
+    const gid_t *groups = nullptr;
+    size_t groupCount = 0;
+    gid_t *heldGroups = nullptr; // room for groupCount groups, to read them back
+};
+
+[[noreturn]] void failInChild(const UserChild &child)
+{
+    const int error = errno != 0 ? errno : EPERM;
+    const ssize_t written = ::write(child.report, &error, sizeof error);
+    static_cast<void>(written);
+    ::_exit(127);
+}
+
+// Whether the process holds exactly the child's ids and groups.
+bool holdsOnly(const UserChild &child)
+{
+    uid_t uids[3] = { 1, 1, 1 };
+    gid_t gids[3] = { 1, 1, 1 };
+    if (::syscall(getResUidCall, &uids[0], &uids[1], &uids[2]) != 0
+        || ::syscall(getResGidCall, &gids[0], &gids[1], &gids[2]) != 0)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        if (uids[i] != child.uid || gids[i] != child.gid)
+            return false;
+    }
+    const long held = ::syscall(getGroupsCall, child.groupCount, child.heldGroups);
+    if (held != long(child.groupCount))
+        return false;
+    for (size_t i = 0; i < child.groupCount; ++i) {
+        bool given = false;
+        for (size_t j = 0; j < child.groupCount && !given; ++j)
+            given = child.heldGroups[i] == child.groups[j];
+        if (!given)
+            return false;
+    }
+    return true;
+}
+
+// The child: async-signal-safe calls only, up to the tool's start.
+[[noreturn]] void becomeUserAndStart(const UserChild &child)
+{
+    // No handler of this program may run in the child once signals are let through; SIGPIPE gets
+    // its default as the tools started by posix_spawn do.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action
+        {
+        };
+        if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_DFL
+            || (action.sa_handler == SIG_IGN && signal != SIGPIPE))
+            continue;
+        action = {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+    errno = 0;
+    if (::dup2(child.input, STDIN_FILENO) < 0 || ::dup2(child.output, STDOUT_FILENO) < 0
+        || ::dup2(child.error, STDERR_FILENO) < 0 || ::fchdir(child.folder) != 0)
+        failInChild(child);
+    // The groups first, while the process may still change them; the user id last.
+    if (::syscall(setGroupsCall, child.groupCount, child.groups) != 0
+        || ::syscall(setResGidCall, child.gid, child.gid, child.gid) != 0
+        || ::syscall(setResUidCall, child.uid, child.uid, child.uid) != 0)
+        failInChild(child);
+    if (!holdsOnly(child))
+        failInChild(child);
+    // A user other than root must not be able to take root's ids back.
+    if (child.uid != 0
+        && (::syscall(setResUidCall, 0, 0, 0) == 0
+            || (child.gid != 0 && ::syscall(setResGidCall, 0, 0, 0) == 0))) {
+        errno = EPERM;
+        failInChild(child);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(child.path, child.argv, child.envp);
+    failInChild(child);
+}
+
+// The executable a launch path names: the path itself when it holds "/", else the system tool of
+// that name; empty when there is none.
+QByteArray executableOf(const QString &launchPath)
+{
+    if (launchPath.contains(QLatin1Char('/')))
+        return encodePath(launchPath);
+    const QString tool = systemToolPath(launchPath);
+    return tool.isEmpty() ? QByteArray() : encodePath(tool);
+}
+
+} // namespace
+
+std::optional<TaskUser> taskUserForUid(uid_t uid)
+{
+    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(suggested > 0 ? suggested : 16384));
+    passwd entry {};
+    passwd *found = nullptr;
+    int error = 0;
+    while ((error = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+        && buffer.size() < (size_t(1) << 20))
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || !found)
+        return std::nullopt;
+    TaskUser user;
+    user.uid = uid;
+    user.gid = entry.pw_gid;
+    std::vector<gid_t> groups(32);
+    int count = int(groups.size());
+    while (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
+        if (groups.size() >= 65536)
+            return std::nullopt;
+        groups.resize(std::max(size_t(count), groups.size() * 2));
+        count = int(groups.size());
+    }
+    groups.resize(size_t(count));
+    user.groups = std::move(groups);
+    return user;
+}
+
+TaskResult runTaskInFolderAsUser(int folderDescriptor, const QString &launchPath,
+    const QStringList &arguments, const TaskUser &user)
+{
+    TaskResult result;
+    ArgumentVector argv(launchPath, arguments);
+    const QByteArray path = executableOf(launchPath);
+    if (folderDescriptor < 0 || !argv.isValid() || path.isEmpty())
+        return result;
+    ToolEnvironment environment;
+    std::vector<gid_t> heldGroups(user.groups.size() + 1);
+
+    int outPipe[2] = { -1, -1 };
+    int errPipe[2] = { -1, -1 };
+    int reportPipe[2] = { -1, -1 };
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const bool ready = input >= 0 && pipe2(outPipe, O_CLOEXEC) == 0
+        && pipe2(errPipe, O_CLOEXEC) == 0 && pipe2(reportPipe, O_CLOEXEC) == 0;
+    pid_t pid = -1;
+    if (ready) {
+        UserChild child;
+        child.path = path.constData();
+        child.argv = argv.argv();
+        child.envp = environment.envp();
+        child.folder = folderDescriptor;
+        child.input = input;
+        child.output = outPipe[1];
+        child.error = errPipe[1];
+        child.report = reportPipe[1];
+        child.uid = user.uid;
+        child.gid = user.gid;
+        child.groups = user.groups.data();
+        child.groupCount = user.groups.size();
+        child.heldGroups = heldGroups.data();
+        // Every signal stays blocked in the child until its handlers are reset.
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        pid = ::fork();
+        if (pid == 0)
+            becomeUserAndStart(child);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    int outRead = outPipe[0];
+    int errRead = errPipe[0];
+    for (int *fd : { &outPipe[1], &errPipe[1], &reportPipe[1] })
+        closeIfOpen(*fd);
+    int inputFd = input;
+    closeIfOpen(inputFd);
+    if (pid < 0) {
+        closeIfOpen(outRead);
+        closeIfOpen(errRead);
+        closeIfOpen(reportPipe[0]);
+        return result;
+    }
+    // End of file: the tool has started (the report pipe closed on its exec). A number: the errno
+    // of the step that failed; the child has ended without starting it.
+    int failure = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(reportPipe[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    closeIfOpen(reportPipe[0]);
+    if (got != 0) {
+        closeIfOpen(outRead);
+        closeIfOpen(errRead);
+        waitForChild(pid);
+        return result;
+    }
+    result.launched = true;
+    drain(outRead, errRead, &result.standardOutput, &result.standardError);
+    result.exitStatus = waitForChild(pid);
+    return result;
 }
 
 } // namespace platform

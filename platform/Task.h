@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
+#include <sys/types.h>
+
 namespace platform {
 
 struct TaskResult
@@ -41,6 +46,28 @@ TaskResult runTask(const QString &launchPath, const QStringList &arguments);
 // below 0 launches nothing.
 TaskResult runTaskInFolder(
     int folderDescriptor, const QString &launchPath, const QStringList &arguments);
+
+// A user a tool can be run as: the user id, the primary group and every group the user belongs to.
+struct TaskUser
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t>
+        groups; // the supplementary groups (getgrouplist: the primary one among them)
+};
+
+// The user `uid` as the account database describes it; nullopt when it has no such user.
+std::optional<TaskUser> taskUserForUid(uid_t uid);
+
+// As runTaskInFolder, with the tool run with the rights of `user` alone, so that the kernel
+// refuses it what the user could not do: the child changes into the folder, takes the user's
+// groups and ids (setgroups, setresgid, setresuid: real, effective and saved), checks that it holds
+// exactly those and, for a user other than root, cannot take root's back; only then does it start
+// the tool. When any step fails nothing runs and `launched` is false. Only a process running as
+// root can start a tool as another user. The child of this multi-threaded process makes only
+// async-signal-safe calls before the tool starts: everything it needs is made before it is forked.
+TaskResult runTaskInFolderAsUser(int folderDescriptor, const QString &launchPath,
+    const QStringList &arguments, const TaskUser &user);
 
 // Starts a tool in a session of its own and does not wait for it ("start and forget"). The child
 // is reaped when it ends, so no zombie stays. Standard input is /dev/null; output is inherited.

@@ -10,7 +10,6 @@
 #include "platform/OpenPanel.h"
 #include "platform/PathCodec.h"
 #include "platform/SystemTools.h"
-#include "platform/Task.h"
 #include "trash/TrashItemActions.h"
 #include "trash/TrashPlaces.h"
 
@@ -28,8 +27,8 @@ QString listText(const QStringList &items)
 }
 
 // One chosen or dropped item, worked on from the folder that holds it: a folder has its visible
-// files overwritten and then goes whole; a file (or a link, or a special file) is overwritten where
-// it can be and then removed. Nothing below a mount point inside a folder is touched.
+// files erased and then goes whole; a file (or a link, or a special file) is erased where it can be
+// and then removed. Nothing on or below a mount point inside a folder is touched.
 void eraseItem(const QString &path)
 {
     const ParentFolder parent(path);
@@ -41,13 +40,10 @@ void eraseItem(const QString &path)
     if (folder < 0 || fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (S_ISDIR(st.st_mode))
-        eraseFolderFilesBelow(folder, parent.name());
-    else
-        platform::runSecureRemove(folder, parent.name());
-    if (!platform::entryIsMountPoint(folder, name))
-        platform::runTaskInFolder(folder, QStringLiteral("rm"),
-            { QStringLiteral("-rf"), QStringLiteral("--one-file-system"),
-                platform::entryArgument(parent.name()) });
+        eraseFolderFilesBelow(folder, parent.name(), path);
+    else if (platform::secureEraseEntry(folder, name, &st) == platform::EraseOutcome::Kept)
+        platform::log(QStringLiteral("Not erased: %1").arg(path));
+    platform::removeTreeAt(folder, name);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "trash/TrashItemActions.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,13 +55,78 @@ QString folderAbove(const QString &path)
 {
     return path.left(path.lastIndexOf(QLatin1Char('/')));
 }
+
+// The user whose rights Put Back acts with when the process runs as root for someone else (under
+// sudo or pkexec): the trash owner. *unknown is set when that user cannot be found.
+std::optional<platform::TaskUser> actingUser(bool *unknown)
+{
+    *unknown = false;
+    const uid_t owner = trashOwnerUid();
+    if (::geteuid() != 0 || owner == 0)
+        return std::nullopt;
+    auto user = platform::taskUserForUid(owner);
+    *unknown = !user.has_value();
+    return user;
+}
+
+// Put Back as `user`: every folder made, every look at the destination and the move are the
+// user's own, started in the vetted folder, so that the kernel refuses what the user could not do
+// and a folder swapped for a link leads only where the user may write.
+PutBackOutcome putBackAsUser(const VettedTrashFolder &folder, const QString &name,
+    const QString &location, const platform::TaskUser &user)
+{
+    auto run = [&](const QString &tool, const QStringList &arguments) {
+        const platform::TaskResult result
+            = platform::runTaskInFolderAsUser(folder.descriptor(), tool, arguments, user);
+        return result.launched && result.exitStatus == 0;
+    };
+    const QString parent = folderAbove(location);
+    if (!parent.isEmpty()
+        && !run(QStringLiteral("mkdir"), { QStringLiteral("-p"), QStringLiteral("--"), parent }))
+        return PutBackOutcome::FolderNotMade;
+    // Nothing is ever replaced ("mv -n" refuses to anyway); this look only names the reason, and
+    // it sees no more than the user may.
+    const QString destination = run(QStringLiteral("test"), { QStringLiteral("-d"), location })
+        ? location + QLatin1Char('/') + name
+        : location;
+    if (run(QStringLiteral("test"),
+            { QStringLiteral("-e"), destination, QStringLiteral("-o"), QStringLiteral("-h"),
+                destination }))
+        return PutBackOutcome::DestinationTaken;
+    run(QStringLiteral("mv"), { QStringLiteral("-n"), platform::entryArgument(name), location });
+    return folder.entryStands(name) ? PutBackOutcome::NotMoved : PutBackOutcome::Moved;
+}
 } // namespace
+
+bool isPutBackLocation(const QString &location)
+{
+    if (!location.startsWith(QLatin1Char('/')))
+        return false;
+    const QStringList components = location.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (components.contains(QLatin1String("..")))
+        return false;
+    const QStringList root = platform::systemRoot().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return components.size() > root.size()
+        && std::equal(root.cbegin(), root.cend(), components.cbegin());
+}
 
 PutBackOutcome putBackItem(
     const VettedTrashFolder &folder, const QString &name, const QString &location)
 {
     if (location == QLatin1String("--"))
         return PutBackOutcome::NoLocation;
+    if (!isPutBackLocation(location)) {
+        platform::log(QStringLiteral("Refused the put-back location %1 of %2")
+                          .arg(location, folder.entryPath(name)));
+        return PutBackOutcome::NotMoved;
+    }
+    bool unknown = false;
+    if (const auto user = actingUser(&unknown))
+        return putBackAsUser(folder, name, location, *user);
+    if (unknown)
+        return PutBackOutcome::NotMoved;
+
+    // The process has the user's own rights.
     const platform::FileManager &files = platform::FileManager::defaultManager();
     const QString parent = folderAbove(location);
     if (!parent.isEmpty() && !files.fileExistsAtPath(parent)
@@ -138,7 +204,7 @@ bool recordItemStands(const QDTrashFileNode &record)
 void removeRecordItem(const QDTrashFileNode &record)
 {
     if (const auto folder = record.trashFolder())
-        folder->removeEntry(record.nameInTrashFolder());
+        folder->removeEntry(record.nameInTrashFolder(), record.listedIdentity());
 }
 
 void secureEraseRecordItem(const QDTrashFileNode &record)
@@ -147,11 +213,12 @@ void secureEraseRecordItem(const QDTrashFileNode &record)
     if (!folder)
         return;
     const QString name = record.nameInTrashFolder();
+    const std::optional<platform::ItemIdentity> listed = record.listedIdentity();
     if (record.bFile()) {
-        folder->secureRemoveEntry(name);
-    } else {
+        folder->secureRemoveEntry(name, listed);
+    } else if (!listed || folder->entryIdentity(name) == listed) {
         folder->eraseFolderEntryFiles(name);
-        folder->removeEntry(name);
+        folder->removeEntry(name, listed);
     }
 }
 
@@ -203,18 +270,26 @@ platform::Alert secureEraseAlert(const QStringList &paths)
     return alert;
 }
 
-platform::Alert administratorRemovalAlert()
+platform::Alert administratorRemovalAlert(const QStringList &resisting)
 {
+    constexpr qsizetype Named = 10;
     platform::Alert alert;
     alert.messageText = platform::localizedString(
         QStringLiteral("The current user does not have permission to delete some items. Dovrel "
                        "need to change the permissions to remove them."));
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(Named, resisting.size()); ++i)
+        lines.append(trashCellText(platform::lastPathComponent(resisting.at(i))));
+    if (resisting.size() > Named)
+        lines.append(
+            platform::localizedString(QStringLiteral("and %1 more")).arg(resisting.size() - Named));
+    alert.informativeText = lines.join(QLatin1Char('\n'));
     alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" OK ")));
     alert.addButtonWithTitle(QStringLiteral(" Cancel "));
     return alert;
 }
 
-bool askForAdministratorRemoval()
+bool askForAdministratorRemoval(const QStringList &resisting)
 {
-    return administratorRemovalAlert().runModal() == platform::Alert::FirstButtonReturn;
+    return administratorRemovalAlert(resisting).runModal() == platform::Alert::FirstButtonReturn;
 }

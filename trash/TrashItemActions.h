@@ -32,9 +32,17 @@ enum class PutBackOutcome {
     NotMoved, // the move was tried and left it in the Trash
 };
 
-// Put Back's move of the entry `name` of a vetted trash folder: for a known location, makes the
-// missing folders above it, then moves the item there with "mv -n ./NAME LOCATION" started in the
-// folder, unless something already stands at its destination.
+// Whether Put Back may go to a location: an absolute path strictly below the system root, compared
+// by its names, with no ".." among them. The location comes from a record file that anyone who can
+// write the Trash can plant.
+bool isPutBackLocation(const QString &location);
+
+// Put Back's move of the entry `name` of a vetted trash folder: for a location it may go to
+// (refused ones are logged and not moved), makes the missing folders above it, then moves the item
+// there with "mv -n ./NAME LOCATION" started in the folder, unless something already stands at its
+// destination. Run as root for another user (the trash owner, under sudo or pkexec), the folders
+// are made ("mkdir -p"), the destination looked at ("test") and the move made by tools started
+// with that user's rights alone, so that nothing goes where the user could not put it.
 PutBackOutcome putBackItem(
     const VettedTrashFolder &folder, const QString &name, const QString &location);
 
@@ -56,10 +64,10 @@ bool listedItemIsThere(const QDTrashFileNode &record);
 // Whether it still stands there (a link counts, dangling or not); a record with no folder is
 // looked at by its path.
 bool recordItemStands(const QDTrashFileNode &record);
-// Removes it ("rm -rf --one-file-system"); a record with no folder removes nothing.
+// Removes it (VettedTrashFolder::removeEntry); a record with no folder removes nothing.
 void removeRecordItem(const QDTrashFileNode &record);
-// Secure Erase of it: a file by srm; a folder has its visible files erased (the folder erase) and
-// then goes whole by rm. A record with no folder erases nothing.
+// Secure Erase of it: a file by the secure erase; a folder has its visible files erased (the
+// folder erase) and then goes whole. A record with no folder erases nothing.
 void secureEraseRecordItem(const QDTrashFileNode &record);
 // Put Back of it to `location`; a record with no folder is not moved.
 PutBackOutcome putBackRecordItem(const QDTrashFileNode &record, const QString &location);
@@ -91,7 +99,8 @@ QString secureEraseInformativeText(const QStringList &paths);
 platform::Alert secureEraseAlert(const QStringList &paths);
 
 // The alert that offers to remove what resisted with administrator rights: " OK " first, then
-// " Cancel ".
-platform::Alert administratorRemovalAlert();
+// " Cancel ". Its informative text names the items that resisted (their paths given), one a line:
+// the first ten, then "and N more".
+platform::Alert administratorRemovalAlert(const QStringList &resisting = {});
 // Shows it: true for " OK ".
-bool askForAdministratorRemoval();
+bool askForAdministratorRemoval(const QStringList &resisting = {});

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/Application.h"
+#include "platform/ProgressIndicator.h"
 #include "platform/TableView.h"
 #include "places/TrashFolders.h"
 #include "trash/QDTrashFileNode.h"
@@ -20,7 +22,7 @@ void AppDelegate::EraseFileDirectoryPath(const QString &folderPath)
     // the folder itself is entered only when it is a real folder, never through a link.
     const ParentFolder parent(folderPath);
     if (parent.descriptor() >= 0)
-        eraseFolderFilesBelow(parent.descriptor(), parent.name());
+        eraseFolderFilesBelow(parent.descriptor(), parent.name(), folderPath);
 }
 
 QDTrashFileNodeList AppDelegate::chosenTrashRecords() const
@@ -74,7 +76,10 @@ quint64 AppDelegate::homeTrashShareOf(const QDTrashFileNode &record)
 
 void AppDelegate::offerAdministratorRemoval(const QDTrashFileNodeList &resisting)
 {
-    if (resisting.empty() || !askForAdministratorRemoval())
+    QStringList named;
+    for (const auto &record : resisting)
+        named.append(record->theTrashPath());
+    if (resisting.empty() || !askForAdministratorRemoval(named))
         return;
     // The remover gets exactly what the user asked to remove and is still there.
     QStringList paths;
@@ -85,25 +90,66 @@ void AppDelegate::offerAdministratorRemoval(const QDTrashFileNodeList &resisting
     RunAdmintoRemoveTrashFile(paths);
 }
 
+bool AppDelegate::startRecordRemovals(QDTrashFileNodeList records, bool measureShares,
+    std::function<void(const std::shared_ptr<QDTrashFileNode> &)> remove,
+    std::function<void(const std::vector<RecordRemoval> &)> finished)
+{
+    ++m_recordRemovalsRunning;
+    if (theIndProcesser) {
+        theIndProcesser->show();
+        theIndProcesser->startAnimation(this);
+    }
+    auto hand = [this, records = std::move(records), measureShares, remove = std::move(remove),
+                    finished = std::move(finished)] {
+        std::vector<RecordRemoval> done;
+        done.reserve(records.size());
+        for (const auto &record : records) {
+            RecordRemoval removal { record };
+            // Only the item the row showed is acted on; whatever stands in its place is left.
+            if (listedItemIsThere(*record)) {
+                removal.acted = true;
+                if (measureShares)
+                    removal.homeTrashShare = homeTrashShareOf(*record);
+                remove(record);
+                removal.gone = !holdsListedItem(*record);
+            }
+            done.push_back(std::move(removal));
+        }
+        platform::performOnMainThreadAndWait([this, &done, &finished] {
+            if (--m_recordRemovalsRunning == 0 && theIndProcesser) {
+                theIndProcesser->hide();
+                theIndProcesser->stopAnimation(this);
+            }
+            finished(done);
+        });
+    };
+    if (platform::detachNewThread(std::move(hand)))
+        return true;
+    if (--m_recordRemovalsRunning == 0 && theIndProcesser) {
+        theIndProcesser->hide();
+        theIndProcesser->stopAnimation(this);
+    }
+    return false;
+}
+
 void AppDelegate::removeChosenTrashRecords(
     const std::function<void(const std::shared_ptr<QDTrashFileNode> &)> &remove)
 {
-    QDTrashFileNodeList resisting;
-    for (const auto &record : chosenTrashRecords()) {
-        // Only the item the row showed is acted on; whatever stands in its place is left alone.
-        if (!listedItemIsThere(*record)) {
-            dropTrashRecord(record);
-            continue;
+    QDTrashFileNodeList chosen = chosenTrashRecords();
+    if (chosen.empty())
+        return;
+    startRecordRemovals(std::move(chosen), true, remove, [this](const auto &done) {
+        QDTrashFileNodeList resisting;
+        for (const RecordRemoval &removal : done) {
+            // A row goes with its item, or when its item was gone already; one that resisted
+            // stays listed.
+            if (!removal.acted || removal.gone)
+                dropTrashRecord(removal.record, removal.gone ? removal.homeTrashShare : 0);
+            else
+                resisting.push_back(removal.record);
         }
-        const quint64 share = homeTrashShareOf(*record);
-        remove(record);
-        // A row goes only with its item: one that resisted stays listed.
-        if (holdsListedItem(*record))
-            resisting.push_back(record);
-        else
-            dropTrashRecord(record, share);
-    }
-    offerAdministratorRemoval(resisting);
+        offerAdministratorRemoval(resisting);
+    });
 }
 
 void AppDelegate::DeleteTrashItemAction(QObject *sender)

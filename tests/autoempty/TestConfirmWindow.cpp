@@ -4,8 +4,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <cstdio>
-
 #include "app/AppDelegate.h"
 #include "autoempty/PPopoverWindowConterller.h"
 #include "autoempty/YFTableCellView.h"
@@ -37,6 +35,13 @@ class TestConfirmWindow : public QObject
 
     std::unique_ptr<testsupport::EmptyingFixture> m_f;
     AppDelegate *m_app = nullptr;
+
+    // The confirm window's Delete, waited for: it runs on a worker.
+    void deleteProtectedRows()
+    {
+        m_app->DeleteProtectItem(nullptr);
+        QVERIFY(QTest::qWaitFor([this] { return m_app->recordRemovalsRunning() == 0; }, 60000));
+    }
     platform::AuthorizationRecorder m_authorization;
 
     QList<QStringList> calls(const QString &tool) const { return m_f->calls(tool); }
@@ -76,7 +81,7 @@ private Q_SLOTS:
     {
         m_authorization = {};
         platform::setAuthorizationRecorder(&m_authorization);
-        m_f = std::make_unique<testsupport::EmptyingFixture>(QStringList { "rm", "mv" });
+        m_f = std::make_unique<testsupport::EmptyingFixture>(QStringList { "mv" });
         QVERIFY(m_f->launched());
         m_app = m_f->app;
         testsupport::DsStoreWriter records;
@@ -97,6 +102,8 @@ private Q_SLOTS:
         QCOMPARE(rows(),
             QStringList({ "back.pdf", "nowhere.pdf", "other.pdf", "resists.pdf", "taken.pdf" }));
         m_f->stubs.clearCalls();
+        m_f->removals.clear();
+        m_f->removals.failWhenNameContains("resists");
     }
     void cleanup()
     {
@@ -168,20 +175,19 @@ private Q_SLOTS:
 
     void deleteRemovesChosenItemsAndKeepsTheRowOfOneThatResists()
     {
-        m_app->DeleteProtectItem(nullptr);
-        QVERIFY(calls("rm").isEmpty());
+        deleteProtectedRows();
+        QVERIFY(m_f->removedPaths().isEmpty());
         QCOMPARE(rows().size(), 5);
 
         choose({ "other.pdf", "resists.pdf" });
         // What resisted is offered to the remover, as a trash row's Delete does.
         platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
-        m_app->DeleteProtectItem(nullptr);
+        deleteProtectedRows();
         QVERIFY(!exists(trashPath("other.pdf")));
         QVERIFY(exists(trashPath("resists.pdf")));
         QCOMPARE(rows(), QStringList({ "back.pdf", "nowhere.pdf", "resists.pdf", "taken.pdf" }));
-        QCOMPARE(calls("rm").size(), 2);
-        QVERIFY(calls("rm").contains(
-            QStringList({ "-rf", "--one-file-system", trashPath("other.pdf") })));
+        QCOMPARE(
+            m_f->removedPaths(), QStringList({ trashPath("other.pdf"), trashPath("resists.pdf") }));
         QCOMPARE(m_app->numberOfRowsInTableView(m_app->protectTableView), 4);
         QVERIFY(platform::isVisible(m_app->theConfirmWindow));
         QCOMPARE(platform::AlertResponder::shownMessages().last(),
@@ -195,22 +201,29 @@ private Q_SLOTS:
     void rowWhoseItemWasReplacedLeavesTheNewItemAlone_data()
     {
         QTest::addColumn<bool>("putBack");
-        QTest::newRow("Delete") << false;
-        QTest::newRow("Put Back") << true;
+        QTest::addColumn<testsupport::Replacement>("how");
+        for (const bool putBack : { false, true }) {
+            const char *action = putBack ? "Put Back" : "Delete";
+            QTest::addRow("%s, renamed over", action)
+                << putBack << testsupport::Replacement::RenamedOver;
+            // The new item most often gets the inode of the one listed.
+            QTest::addRow("%s, inode used again", action)
+                << putBack << testsupport::Replacement::MadeAgain;
+        }
     }
     void rowWhoseItemWasReplacedLeavesTheNewItemAlone()
     {
         QFETCH(bool, putBack);
+        QFETCH(testsupport::Replacement, how);
         // Another back.pdf trashed under the same name, after the row was listed.
         const QString path = trashPath("back.pdf");
-        const QString fresh = m_f->root.writeFile(
-            QStringLiteral("Users/%1/.Trash/fresh").arg(platform::loginName()), "the new one");
-        QCOMPARE(std::rename(platform::encodePath(fresh).constData(),
-                     platform::encodePath(path).constData()),
-            0);
+        bool sameInode = false;
+        QVERIFY(testsupport::replaceFile(path, "the new one", how, &sameInode));
+        if (how == testsupport::Replacement::MadeAgain && !sameInode)
+            qInfo("this file system gave the new item an inode of its own");
         choose({ "back.pdf" });
         platform::LogCapture log;
-        putBack ? m_app->PutBackProtectItem(nullptr) : m_app->DeleteProtectItem(nullptr);
+        putBack ? m_app->PutBackProtectItem(nullptr) : deleteProtectedRows();
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -218,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(!exists(m_f->root.path() + "/Users/someone/Deep/Er/back.pdf"));
         QVERIFY(log.lines().contains("Left alone, not the item that was listed: " + path));
         QCOMPARE(rows(), QStringList({ "nowhere.pdf", "other.pdf", "resists.pdf", "taken.pdf" }));
-        QVERIFY(calls("rm").isEmpty() && calls("mv").isEmpty());
+        QVERIFY(m_f->removedPaths().isEmpty() && calls("mv").isEmpty());
         QVERIFY(platform::AlertResponder::shownMessages().size() == 1); // the confirmation only
     }
 

@@ -6,12 +6,15 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "places/TrashFolders.h"
 #include "platform/FileManager.h"
+#include "platform/Log.h"
 #include "platform/PathCodec.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/StubTools.h"
 #include "tests/support/SwapAttack.h"
 #include "tests/support/TestEnvironment.h"
@@ -45,7 +48,11 @@ class TestTrashFolders : public QObject
 
 private Q_SLOTS:
     void init() { m_root = std::make_unique<TempMacRoot>(); }
-    void cleanup() { m_root.reset(); }
+    void cleanup()
+    {
+        qunsetenv("SUDO_UID");
+        m_root.reset();
+    }
 
     void vettingRefusesWhatIsNoRealFolderOfTheUser_data()
     {
@@ -66,6 +73,13 @@ private Q_SLOTS:
                                                  << "not below the system root";
         QTest::newRow("owned by another user") << "other owner"
                                                << "owned by another user";
+        // Acting for the user "nobody": root's ownership is accepted for volume trash folders
+        // alone, never for the home Trash (a root-owned folder renamed to ".Trash").
+        QTest::newRow("a home Trash of root's") << "root's home Trash"
+                                                << "owned by another user";
+        QTest::newRow("a volume trash of root's") << "root's volume trash" << QString();
+        QTest::newRow("a .Trashes of another user") << "foreign .Trashes"
+                                                    << "its .Trashes is owned by another user";
     }
     void vettingRefusesWhatIsNoRealFolderOfTheUser()
     {
@@ -94,13 +108,89 @@ private Q_SLOTS:
             QDir().mkpath(path);
             QCOMPARE(::chown(platform::encodePath(path).constData(), 65534, 65534), 0);
         }
+        uid_t owner = trashOwnerUid();
+        if (layout.startsWith("root's") || layout == "foreign .Trashes") {
+            gid_t gid = 0;
+            if (geteuid() != 0 || !testsupport::unprivilegedUser(&owner, &gid))
+                QSKIP("a folder of root's beside a user's needs root");
+            if (layout == "root's home Trash")
+                path = m_root->trashPath();
+            QDir().mkpath(path);
+            if (layout == "foreign .Trashes") {
+                // Neither the trash owner's nor root's, though the folder in it is root's.
+                QCOMPARE(::chown(platform::encodePath(path + "/..").constData(), owner, gid), 0);
+                owner = trashOwnerUid();
+            }
+        }
         QString reason;
-        const auto folder = VettedTrashFolder::open(path, &reason);
+        const auto folder = VettedTrashFolder::open(path, owner, &reason);
         QCOMPARE(folder != nullptr, why.isEmpty());
         QCOMPARE(reason, why);
         // A volume's per-user trash needs its ".Trashes" too.
         if (layout == "linked parent")
             QVERIFY(!VettedTrashFolder::openVolumeTrashForUse(path));
+    }
+
+    void refusedFoldersAreLoggedByName()
+    {
+        // Acting for "nobody", as under sudo: the home Trash is root's, and the ".Trashes" above a
+        // volume trash is a link.
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (geteuid() != 0 || !testsupport::unprivilegedUser(&uid, &gid))
+            QSKIP("acting for another user needs root");
+        qputenv("SUDO_UID", QByteArray::number(uid));
+        const QString home = m_root->makeFolder("Users/nobody/.Trash");
+        const QString volume = m_root->addVolume("V");
+        m_root->makeFolder("Elsewhere/501");
+        QVERIFY(QFile::link(m_root->path() + "/Elsewhere", volume + "/.Trashes"));
+        platform::LogCapture log;
+        const QString homeTrash = homeTrashPath();
+        const bool homeRefused = !VettedTrashFolder::openForUse(homeTrash);
+        const bool volumeRefused
+            = !VettedTrashFolder::openVolumeTrashForUse(volumeTrashFolders(volume).first());
+        qunsetenv("SUDO_UID");
+        QCOMPARE(homeTrash, home);
+        QVERIFY(homeRefused && volumeRefused);
+        QCOMPARE(log.lines(),
+            (QStringList { "Skipped the trash folder " + home + ": owned by another user",
+                "Skipped the trash folder " + volume + "/.Trashes: a symbolic link on the way" }));
+    }
+
+    void anUnprivilegedUserPassesAnUnreadableTrashes()
+    {
+        // The Mac's ".Trashes" is root's with mode 1333: a user may search it and make a folder
+        // in it, never list it. The user's own folder in it is listed and emptied all the same.
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (geteuid() != 0 || !testsupport::unprivilegedUser(&uid, &gid))
+            QSKIP("the user is a child dropped from root to an unprivileged user");
+        QCOMPARE(::chmod(platform::encodePath(m_root->path()).constData(), 0755), 0);
+        const QString volume = m_root->addVolume("V");
+        const QString trash = volumeTrashFolders(volume).first();
+        const QString relative = QStringLiteral("Volumes/V/.Trashes/501/");
+        const QStringList items { m_root->writeFile(relative + "a.txt", "a"),
+            m_root->writeFile(relative + "folder/b.txt", "b") };
+        for (const QString &item :
+            { trash, trash + "/a.txt", trash + "/folder", trash + "/folder/b.txt" })
+            QCOMPARE(::chown(platform::encodePath(item).constData(), uid, gid), 0);
+        QCOMPARE(::chmod(platform::encodePath(volume + "/.Trashes").constData(), 01333), 0);
+
+        const testsupport::CappedRun run = testsupport::runAsUser(uid, gid, [&] {
+            // The user acts for themself here: the trash owner is the user the child became.
+            if (trashOwnerUid() != uid
+                || ::access(platform::encodePath(volume + "/.Trashes").constData(), R_OK) == 0)
+                return false;
+            const auto folder = VettedTrashFolder::openVolumeTrashForUse(trash);
+            if (!folder || sorted(folder->entryNames()) != QStringList { "a.txt", "folder" })
+                return false;
+            for (const QString &name : folder->entryNames())
+                folder->removeEntry(name);
+            return folder->entryNames().isEmpty();
+        });
+        QVERIFY2(run.ok, qPrintable(run.how));
+        for (const QString &item : items)
+            QVERIFY(!stands(item));
     }
 
     void everythingStaysInTheFolderThatWasVetted()
@@ -204,11 +294,13 @@ private Q_SLOTS:
         QCOMPARE(keptFile.readAll(), QByteArray("kept"));
     }
 
-    void shredStandInLeavesAFileWithOtherLinksWhole()
+    void secureEraseIsOurOwnAndLeavesAFileWithOtherLinksWhole()
     {
+        // No tool is handed a name in the trash: a tool would open it again later, when it may
+        // lead elsewhere.
         testsupport::StubTools tools;
-        tools.add("shred");
-        tools.restrictPathTo({ "shred" }); // no srm
+        tools.add("srm", testsupport::StubTools::Then::Succeed);
+        tools.add("shred", testsupport::StubTools::Then::Succeed);
         const QString relative = QStringLiteral("Users/%1/.Trash/").arg(platform::loginName());
         const QString elsewhere = m_root->writeFile("Documents/shared.txt", "shared bytes");
         const QString linked = m_root->trashPath() + "/linked.txt";
@@ -216,17 +308,66 @@ private Q_SLOTS:
                      platform::encodePath(linked).constData()),
             0);
         const QString single = m_root->writeFile(relative + "single.txt", "alone");
+        m_root->writeFile(relative + "folder/visible.txt", "v");
+        const QString linkedInFolder = m_root->trashPath() + "/folder/linked.txt";
+        QCOMPARE(::link(platform::encodePath(elsewhere).constData(),
+                     platform::encodePath(linkedInFolder).constData()),
+            0);
         const auto folder = VettedTrashFolder::open(m_root->trashPath());
         QVERIFY(folder);
+        platform::LogCapture log;
         folder->secureRemoveEntry("linked.txt");
         folder->secureRemoveEntry("single.txt");
+        folder->eraseFolderEntryFiles("folder");
+        // What stays unerased is said, by its path.
+        QCOMPARE(
+            log.lines(), QStringList({ "Not erased: " + linked, "Not erased: " + linkedInFolder }));
+        QVERIFY(!stands(m_root->trashPath() + "/folder/visible.txt"));
         QVERIFY(stands(linked));
         QVERIFY(!stands(single));
         QFile file(elsewhere);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("shared bytes"));
-        QCOMPARE(tools.resolvedCallsOf("shred"),
-            (QList<QList<QByteArray>> { { "-u", "-z", platform::encodePath(single) } }));
+        QVERIFY(tools.calls().isEmpty());
+    }
+
+    void deepEntryIsErasedMeasuredAndRemovedUnderALowDescriptorLimit()
+    {
+        const QString trash = m_root->trashPath();
+        const int levels = 20000;
+        {
+            int fd = ::open(platform::encodePath(trash).constData(), O_RDONLY | O_DIRECTORY);
+            QVERIFY(fd >= 0);
+            QCOMPARE(mkdirat(fd, "deep", 0755), 0);
+            int next = openat(fd, "deep", O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+            for (int i = 1; fd >= 0 && i < levels; ++i) {
+                next = mkdirat(fd, "d", 0755) == 0 ? openat(fd, "d", O_RDONLY | O_DIRECTORY) : -1;
+                ::close(fd);
+                fd = next;
+            }
+            QVERIFY(fd >= 0);
+            const int file = openat(fd, "secret.txt", O_WRONLY | O_CREAT, 0644);
+            QCOMPARE(::write(file, "secret", 6), ssize_t(6));
+            ::close(file);
+            ::close(fd);
+        }
+        const auto folder = VettedTrashFolder::open(trash);
+        QVERIFY(folder);
+        rlimit previous {};
+        getrlimit(RLIMIT_NOFILE, &previous);
+        rlimit lowered = previous;
+        lowered.rlim_cur = 256;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const bool erased = eraseFolderFilesBelow(folder->descriptor(), "deep", trash + "/deep");
+        const quint64 size = folder->measureEntry("deep");
+        const bool removed = folder->removeEntry("deep");
+        setrlimit(RLIMIT_NOFILE, &previous);
+        QVERIFY(erased);
+        QVERIFY(size >= quint64(levels) * 1024); // a block of 1 KB at least for every folder
+        QVERIFY(removed);
+        QVERIFY(!folder->entryStands("deep"));
     }
 };
 

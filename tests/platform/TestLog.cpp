@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/PathCodec.h"
 #include "tests/support/TestEnvironment.h"
 
 class TestLog : public QObject
@@ -15,6 +16,8 @@ private slots:
     void captureCollectsLinesFromEveryThread();
     void controlCharactersCannotForgeLines_data();
     void controlCharactersCannotForgeLines();
+    void bytesOfNamesThatAreNotUtf8_data();
+    void bytesOfNamesThatAreNotUtf8();
 };
 
 void TestLog::captureCollectsLinesFromEveryThread()
@@ -65,6 +68,36 @@ void TestLog::controlCharactersCannotForgeLines()
     platform::LogCapture capture;
     platform::log(line);
     QCOMPARE(capture.lines(), QStringList { written });
+}
+
+void TestLog::bytesOfNamesThatAreNotUtf8_data()
+{
+    // A name's bytes as the system gives them, and the bytes the log line carries.
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("written");
+    // 0x9b alone is a terminal's 8-bit CSI, as 0x80..0x9f are all C1 controls.
+    QTest::newRow("a lone 0x9b") << QByteArray("x\x9b[2Jy") << QByteArray("x\\x9b[2Jy");
+    QTest::newRow("the ends of the C1 range")
+        << QByteArray("\x80 \x9f") << QByteArray("\\x80 \\x9f");
+    // The same control in valid UTF-8 keeps its escape.
+    QTest::newRow("U+009B in UTF-8") << QByteArray("x\xc2\x9by") << QByteArray("x\\x9by");
+    // Other bytes that are not UTF-8 steer nothing: they keep their real bytes.
+    QTest::newRow("0xff and 0xa0 stay")
+        << QByteArray("caf\xe9\xff\xa0") << QByteArray("caf\xe9\xff\xa0");
+    QTest::newRow("valid UTF-8 stays") << QByteArray("caf\xc3\xa9") << QByteArray("caf\xc3\xa9");
+}
+
+void TestLog::bytesOfNamesThatAreNotUtf8()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, written);
+    const QString path = platform::decodePath(QByteArray("/T/") + name);
+    QCOMPARE(platform::encodePath(platform::escapedLogLine(path)), QByteArray("/T/") + written);
+    platform::LogCapture capture;
+    platform::log(QStringLiteral("Skipped the trash folder ") + path);
+    QCOMPARE(capture.lines().size(), 1);
+    QCOMPARE(platform::encodePath(capture.lines().first()),
+        QByteArray("Skipped the trash folder /T/") + written);
 }
 
 DOVREL_TEST_MAIN(TestLog)

@@ -10,11 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/PathCodec.h"
 #include "platform/Task.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/TestEnvironment.h"
 
 using platform::runTask;
@@ -38,6 +41,41 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A folder held open, as a trash folder is.
+class HeldFolder
+{
+public:
+    explicit HeldFolder(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    { }
+    ~HeldFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The unprivileged user "nobody" as a tool can be run as.
+std::optional<platform::TaskUser> nobody()
+{
+    const passwd *entry = getpwnam("nobody");
+    return entry ? platform::taskUserForUid(entry->pw_uid) : std::nullopt;
+}
+
+// The values of a line "Name:\t..." of /proc/<pid>/status.
+QList<QByteArray> statusField(const QByteArray &status, const QByteArray &name)
+{
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).simplified().split(' ');
+    }
+    return {};
 }
 
 QStringList splitOnNul(const QByteArray &bytes)
@@ -75,6 +113,10 @@ private slots:
     void concurrentRunsKeepTheirOwnOutput();
     void detachedLaunchRunsWithoutWaitingAndLeavesNoZombie();
     void detachedLaunchOfMissingToolFails();
+    void userRunHoldsTheUsersIdsAndGroupsAlone();
+    void userRunStartsInTheFolderWithTheUsersRightsAlone();
+    void userRunStartsNothingWhenAStepFails_data();
+    void userRunStartsNothingWhenAStepFails();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -375,6 +417,109 @@ void TestTask::detachedLaunchOfMissingToolFails()
 {
     QVERIFY(!platform::launchDetached(QStringLiteral("/nonexistent/tool"), {}));
     QVERIFY(!platform::launchDetached(QStringLiteral("dovrel-no-such-tool-anywhere"), {}));
+}
+
+void TestTask::userRunHoldsTheUsersIdsAndGroupsAlone()
+{
+    const auto user = nobody();
+    if (geteuid() != 0 || !user)
+        QSKIP("starting a tool as another user needs root and the user \"nobody\"");
+    HeldFolder folder(QStringLiteral("/"));
+    const TaskResult status = platform::runTaskInFolderAsUser(
+        folder.fd(), QStringLiteral("cat"), { QStringLiteral("/proc/self/status") }, *user);
+    QVERIFY(status.launched);
+    QCOMPARE(status.exitStatus, 0);
+    // Real, effective, saved and file-system ids alike.
+    const QByteArray uid = QByteArray::number(user->uid);
+    const QByteArray gid = QByteArray::number(user->gid);
+    QCOMPARE(statusField(status.standardOutput, "Uid"), (QList<QByteArray> { uid, uid, uid, uid }));
+    QCOMPARE(statusField(status.standardOutput, "Gid"), (QList<QByteArray> { gid, gid, gid, gid }));
+    QList<QByteArray> groups = statusField(status.standardOutput, "Groups");
+    groups.removeAll(QByteArray());
+    QList<QByteArray> expected;
+    for (const gid_t group : user->groups)
+        expected.append(QByteArray::number(group));
+    std::sort(groups.begin(), groups.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(groups, expected);
+    // None of root's capabilities is left, not even one it could take back.
+    for (const QByteArray set : { "CapInh", "CapPrm", "CapEff", "CapAmb" })
+        QCOMPARE(statusField(status.standardOutput, set).value(0).toULongLong(nullptr, 16), 0ull);
+}
+
+void TestTask::userRunStartsInTheFolderWithTheUsersRightsAlone()
+{
+    const auto user = nobody();
+    if (geteuid() != 0 || !user)
+        QSKIP("starting a tool as another user needs root and the user \"nobody\"");
+    const QString roots = m_dir->path() + "/root's";
+    const QString users = m_dir->path() + "/the user's";
+    QVERIFY(QDir().mkpath(roots) && QDir().mkpath(users));
+    QCOMPARE(::chmod(QFile::encodeName(roots).constData(), 0755), 0);
+    QCOMPARE(::chown(QFile::encodeName(users).constData(), user->uid, user->gid), 0);
+    // The temporary folder above is root's alone: the folders are reached through descriptors.
+    HeldFolder rootsFolder(roots);
+    HeldFolder usersFolder(users);
+    const QStringList touch { QStringLiteral("--"), QStringLiteral("./made") };
+
+    const TaskResult inRoots
+        = platform::runTaskInFolderAsUser(rootsFolder.fd(), QStringLiteral("touch"), touch, *user);
+    QVERIFY(inRoots.launched);
+    QVERIFY(inRoots.exitStatus != 0);
+    QVERIFY(!QFile::exists(roots + "/made"));
+
+    const TaskResult inUsers
+        = platform::runTaskInFolderAsUser(usersFolder.fd(), QStringLiteral("touch"), touch, *user);
+    QVERIFY(inUsers.launched);
+    QCOMPARE(inUsers.exitStatus, 0);
+    struct stat st
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(users + "/made").constData(), &st), 0);
+    QCOMPARE(st.st_uid, user->uid);
+    QCOMPARE(st.st_gid, user->gid);
+}
+
+void TestTask::userRunStartsNothingWhenAStepFails_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("no folder") << "folder";
+    QTest::newRow("a program that cannot be started") << "program";
+    QTest::newRow("ids the process may not take") << "ids";
+}
+
+void TestTask::userRunStartsNothingWhenAStepFails()
+{
+    QFETCH(QString, step);
+    const auto user = nobody();
+    if (geteuid() != 0 || !user)
+        QSKIP("starting a tool as another user needs root and the user \"nobody\"");
+    const QString marker = m_dir->path() + "/ran";
+    const QString script
+        = writeScript(m_dir->path() + "/mark", "touch '" + QFile::encodeName(marker) + "'\n");
+    // The user may run the program and write the marker beside it.
+    QCOMPARE(::chmod(QFile::encodeName(script).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0777), 0);
+    HeldFolder folder(m_dir->path());
+    if (step == "folder") {
+        QVERIFY(!platform::runTaskInFolderAsUser(-1, script, {}, *user).launched);
+    } else if (step == "program") {
+        // The tool's own start fails in the child, after the drop.
+        QVERIFY(!platform::runTaskInFolderAsUser(folder.fd(), "/dev/null", {}, *user).launched);
+    } else {
+        // A process of the user's asks for root's ids.
+        const platform::TaskUser root { 0, 0, { 0 } };
+        const testsupport::CappedRun run = testsupport::runAsUser(user->uid, user->gid, [&] {
+            return !platform::runTaskInFolderAsUser(folder.fd(), script, {}, root).launched;
+        });
+        QVERIFY2(run.ok, qPrintable(run.how));
+    }
+    QVERIFY(!QFile::exists(marker));
+    // The same program starts as the user where nothing fails.
+    const TaskResult started = platform::runTaskInFolderAsUser(folder.fd(), script, {}, *user);
+    QVERIFY(started.launched);
+    QCOMPARE(started.exitStatus, 0);
+    QVERIFY(QFile::exists(marker));
 }
 
 DOVREL_TEST_MAIN(TestTask)

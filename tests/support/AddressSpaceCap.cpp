@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,23 +31,18 @@ quint64 mappedBytes()
     return quint64(kilobytes) << 10;
 }
 
-} // namespace
-
-CappedRun runWithinAddressSpace(
-    const std::function<bool()> &work, quint64 headroom, unsigned seconds)
+// Runs work() in a child process that first runs prepare() (a non-zero result ends the child with
+// it) and is ended by SIGALRM after `seconds`; how the child ended.
+CappedRun runInChild(
+    const std::function<int()> &prepare, const std::function<bool()> &work, unsigned seconds)
 {
     const pid_t child = ::fork();
     if (child < 0)
         return { false,
             QStringLiteral("fork failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))) };
     if (child == 0) {
-        const rlim_t cap = rlim_t(mappedBytes() + headroom);
-        const struct rlimit limit
-        {
-            cap, cap
-        };
-        if (::setrlimit(RLIMIT_AS, &limit) != 0)
-            ::_exit(3);
+        if (const int failed = prepare())
+            ::_exit(failed);
         ::alarm(seconds);
         // Nothing may leave the child but its exit: an exception that reached the test runner
         // would go on running the parent's tests in it.
@@ -81,9 +77,39 @@ CappedRun runWithinAddressSpace(
         return { false, QStringLiteral("the child ran out of memory (std::bad_alloc)") };
     case 5:
         return { false, QStringLiteral("the child threw an exception") };
+    case 6:
+        return { false, QStringLiteral("the child could not take the user's ids") };
     default:
         return { false, QStringLiteral("the child exited with %1").arg(code) };
     }
+}
+
+} // namespace
+
+CappedRun runWithinAddressSpace(
+    const std::function<bool()> &work, quint64 headroom, unsigned seconds)
+{
+    return runInChild(
+        [headroom] {
+            const rlim_t cap = rlim_t(mappedBytes() + headroom);
+            const struct rlimit limit
+            {
+                cap, cap
+            };
+            return ::setrlimit(RLIMIT_AS, &limit) == 0 ? 0 : 3;
+        },
+        work, seconds);
+}
+
+CappedRun runAsUser(uid_t uid, gid_t gid, const std::function<bool()> &work, unsigned seconds)
+{
+    return runInChild(
+        [uid, gid] {
+            const bool dropped = ::setgroups(1, &gid) == 0 && ::setresgid(gid, gid, gid) == 0
+                && ::setresuid(uid, uid, uid) == 0;
+            return dropped && ::getuid() == uid && ::geteuid() == uid ? 0 : 6;
+        },
+        work, seconds);
 }
 
 } // namespace testsupport

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 namespace testsupport {
 
 // How a run in a capped child ended.
@@ -22,5 +24,11 @@ struct CappedRun
 // QTest's macros.
 CappedRun runWithinAddressSpace(
     const std::function<bool()> &work, quint64 headroom = quint64(3) << 30, unsigned seconds = 120);
+
+// Runs work() as runWithinAddressSpace does, with no cap, in a child that has first dropped to the
+// user `uid` with the group `gid` alone (setgroups, setresgid, setresuid), to try what an
+// unprivileged user may do from a test run as root. A child that cannot drop fails.
+CappedRun runAsUser(
+    uid_t uid, gid_t gid, const std::function<bool()> &work, unsigned seconds = 120);
 
 } // namespace testsupport

@@ -14,6 +14,7 @@ EmptyingFixture::EmptyingFixture(const QStringList &tools)
         stubs.add(tool);
         stubs.failWhenAnArgumentContains(tool, "resists");
     }
+    removals.failWhenNameContains("resists");
     if (harness.launch())
         app = harness.app();
 }
@@ -30,6 +31,13 @@ QList<QStringList> EmptyingFixture::calls(const QString &tool) const
     for (const auto &call : stubs.resolvedCallsOf(tool))
         texts.append(argumentTexts(call));
     return texts;
+}
+
+QStringList EmptyingFixture::removedPaths() const
+{
+    QStringList paths = removals.removedPaths();
+    paths.sort();
+    return paths;
 }
 
 void EmptyingFixture::protectExtension(const QString &extension)

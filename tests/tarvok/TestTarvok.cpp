@@ -1,4 +1,5 @@
-// Tarvok run as a real process on a temporary Mac root, with stub tools recording what it starts.
+// Tarvok run as a real process on a temporary Mac root, with stub tools recording what it starts
+// (its removals and flag clearing are its own work, without a tool).
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include "platform/FileManager.h"
 #include "platform/PathCodec.h"
 #include "platform/Task.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/StubTools.h"
 #include "tests/support/SwapAttack.h"
 #include "tests/support/TestEnvironment.h"
@@ -196,20 +198,9 @@ private Q_SLOTS:
         QVERIFY(namesIn(trashes + QStringLiteral("/502")).isEmpty());
         QCOMPARE(namesIn(trashes), (QStringList { ".DS_Store", "501", "502" }));
 
-        QCOMPARE(m_tools->resolvedCallsOf(QStringLiteral("chflags")),
-            (QList<QList<QByteArray>> { { "-R", "nouchg", platform::encodePath(home()) } }));
-        QStringList removed;
-        for (const auto &call : m_tools->resolvedCallsOf(QStringLiteral("rm"))) {
-            QCOMPARE(call.value(0), QByteArray("-rf"));
-            QCOMPARE(call.value(1), QByteArray("--one-file-system"));
-            QCOMPARE(call.size(), 3);
-            removed.append(platform::decodePath(call.at(2)));
-        }
-        removed.sort();
-        QStringList expected { home() + "/a.txt", home() + "/.DS_Store", home() + "/folder",
-            trashes + "/501/.DS_Store", trashes + "/501/b.txt", trashes + "/502/c.txt" };
-        expected.sort();
-        QCOMPARE(removed, expected);
+        // No tool removes or clears flags: only the backup tool is started.
+        QVERIFY(m_tools->callsOf(QStringLiteral("rm")).isEmpty());
+        QVERIFY(m_tools->callsOf(QStringLiteral("chflags")).isEmpty());
         // The backup tool is asked about the per-user folders, never about ".DS_Store".
         QStringList backups;
         for (const auto &call : m_tools->resolvedCallsOf(QStringLiteral("tmutil")))
@@ -230,8 +221,8 @@ private Q_SLOTS:
 
     void withoutTheMacToolsTheStandInsRun()
     {
-        // No chflags and no tmutil on the search path: Tarvok's own walk clears the flags (no
-        // chattr runs), nothing stands in for the backup tool.
+        // No tmutil on the search path: nothing stands in for the backup tool; Tarvok's own walk
+        // clears the flags (no chattr or chflags runs).
         m_tools->remove(QStringLiteral("chflags"));
         m_tools->remove(QStringLiteral("tmutil"));
         m_tools->add(QStringLiteral("chattr"));
@@ -258,8 +249,7 @@ private Q_SLOTS:
 
     void immutableEntryIsFreedThenRemoved()
     {
-        // No chflags here: chattr clears the immutable attribute that kept rm away.
-        m_tools->remove(QStringLiteral("chflags"));
+        // The flag clearing frees the immutable file that kept the removal away.
         const QString stuck = write(homeRelative(QStringLiteral("stuck.txt")));
         const auto set
             = platform::runTask(QStringLiteral("chattr"), { QStringLiteral("+i"), stuck });
@@ -274,9 +264,8 @@ private Q_SLOTS:
 
     void specialFilesLoopsAndUnreadableFoldersAreRemovedWithoutBlocking()
     {
-        // The real flag clearing (chattr) and rm meet a named pipe, a socket, link loops, a link
-        // to a folder outside and a folder nobody may read.
-        m_tools->remove(QStringLiteral("chflags"));
+        // The flag clearing and the removal meet a named pipe, a socket, link loops, a link to a
+        // folder outside and a folder nobody may read.
         const QByteArray trash = platform::encodePath(home());
         const QString outside = makeOutsideTree(m_root->path());
         QCOMPARE(::mkfifo(trash + "/pipe", 0644), 0);
@@ -418,17 +407,20 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(outsideFile));
         QCOMPARE(run.logLines.filter(QStringLiteral("Refused")).size(), 5);
         QVERIFY(m_tools->callsOf(QStringLiteral("tmutil")).isEmpty());
-        QCOMPARE(m_tools->callsOf(QStringLiteral("rm")).size(), 2);
     }
 
     void givenPathsAreMeasuredForTheAlert()
     {
-        // An entry that rm cannot remove is what is left; nothing else is measured.
-        m_tools->add(QStringLiteral("rm"), StubTools::Then::Fail);
+        // An entry that cannot be removed is what is left; nothing else is measured. The
+        // append-only attribute keeps even root away, and Tarvok clears only the immutable one.
         const QString big
             = write(homeRelative(QStringLiteral("big.bin")), QByteArray(1100000, 'b'));
         const QString small = write(homeRelative(QStringLiteral("small.bin")), QByteArray(10, 's'));
         write(QStringLiteral(".Trashes/elsewhere.bin"), QByteArray(1200000, 'e'));
+        const testsupport::RemovalFlag bigFlag(big, testsupport::RemovalFlag::AppendOnly);
+        const testsupport::RemovalFlag smallFlag(small, testsupport::RemovalFlag::AppendOnly);
+        if (!bigFlag.ok() || !smallFlag.ok())
+            QSKIP("the append-only attribute needs root and a file system that keeps it");
         QCOMPARE(runTarvok({ small }).alerts, QStringList());
         QCOMPARE(runTarvok({ big }).alerts, QStringList { leftOverMessage });
     }
@@ -459,8 +451,6 @@ private Q_SLOTS:
         ::unlink(path.constData()); // a name the temporary folder's clean-up cannot spell
         QVERIFY(removed);
         QVERIFY(QFile::exists(kept));
-        QCOMPARE(m_tools->resolvedCallsOf(QStringLiteral("rm")),
-            (QList<QList<QByteArray>> { { "-rf", "--one-file-system", path } }));
     }
 
     void rootNeverFollowsAPlantedLink_data()
@@ -514,29 +504,6 @@ private Q_SLOTS:
         }
     }
 
-    void aTrashSwappedForALinkAfterTheVettingLeadsNowhere()
-    {
-        // The flag clearing runs after the home Trash was vetted; here it swaps the Trash for a
-        // link to a folder outside, as a racing process could. Every removal still happens in the
-        // folder that was vetted, and the outside tree keeps its entries of the same names.
-        const QString outside = makeOutsideTree(m_root->path());
-        write(homeRelative(QStringLiteral("precious.txt")));
-        write(homeRelative(QStringLiteral("deep/inner.txt")));
-        const QString moved = home() + QStringLiteral(".vetted");
-        const QString swap = testsupport::writeScript(m_tools->path() + QStringLiteral("/swap.sh"),
-            QStringLiteral("mv '%1' '%2' && ln -s '%3' '%1'\n")
-                .arg(home(), moved, outside)
-                .toUtf8());
-        m_tools->addRunning(QStringLiteral("chflags"), swap);
-        const QByteArray before = treeDigest(outside);
-
-        const TarvokRun run = runTarvok();
-        QCOMPARE(run.exitStatus, 0);
-        QVERIFY(QFileInfo(home()).isSymLink());
-        QCOMPARE(treeDigest(outside), before);
-        QVERIFY(namesIn(moved).isEmpty());
-    }
-
     void swapLoopLeadsTheFlagClearingAndRemovalNowhereOutside()
     {
         // Root's Tarvok clears the flags below the home Trash with its own walk while the Trash's
@@ -546,7 +513,6 @@ private Q_SLOTS:
         gid_t gid = 0;
         if (geteuid() != 0 || !testsupport::unprivilegedUser(&uid, &gid))
             QSKIP("the attacker drops from root to an unprivileged user");
-        m_tools->remove(QStringLiteral("chflags"));
         QCOMPARE(::chmod(platform::encodePath(m_root->path()).constData(), 0755), 0);
         testsupport::VictimTree victim(m_root->path());
         if (!victim.flagged())
@@ -560,7 +526,6 @@ private Q_SLOTS:
         QVERIFY(attack.started());
         const int runs = attack.repeatWhileSwapping([] { return runTarvok().exitStatus == 0; });
         QVERIFY(runs > 1);
-        QVERIFY(!m_tools->callsOf(QStringLiteral("rm")).isEmpty());
         QVERIFY(victim.untouched());
     }
 
@@ -585,20 +550,104 @@ private Q_SLOTS:
         QVERIFY(tarvok.waitForFinished(60000));
         QCOMPARE(tarvok.exitCode(), 0);
         QVERIFY(!QFile::exists(marker));
-        QVERIFY(namesIn(home()).isEmpty()); // the real rm removed the planted tools too
+        QVERIFY(namesIn(home()).isEmpty()); // the planted tools were removed too
     }
 
+    void loginNameComesFromTheElevatingUser_data()
+    {
+        QTest::addColumn<bool>("ownedByRoot");
+        QTest::newRow("the user's own Trash is emptied") << false;
+        // A root-owned folder renamed to ".Trash" in the user's home: the user could not have
+        // removed a thing in it.
+        QTest::newRow("a root-owned folder at its place is left") << true;
+    }
     void loginNameComesFromTheElevatingUser()
     {
         // Under pkexec or sudo the home Trash is the user's, not root's.
+        QFETCH(bool, ownedByRoot);
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (geteuid() != 0 || !testsupport::unprivilegedUser(&uid, &gid))
+            QSKIP("acting for another user needs root");
         const QString entry = write(QStringLiteral("Users/nobody/.Trash/n.txt"));
+        const QString trash = m_root->path() + QStringLiteral("/Users/nobody/.Trash");
+        if (!ownedByRoot)
+            QCOMPARE(::chown(platform::encodePath(trash).constData(), uid, gid), 0);
         const QString mine = write(homeRelative(QStringLiteral("mine.txt")));
-        qputenv("PKEXEC_UID", "65534");
+        qputenv("PKEXEC_UID", QByteArray::number(uid));
         const TarvokRun run = runTarvok();
         qunsetenv("PKEXEC_UID");
         QCOMPARE(run.exitStatus, 0);
-        QVERIFY(!QFile::exists(entry));
+        QCOMPARE(QFile::exists(entry), ownedByRoot);
         QVERIFY(QFile::exists(mine));
+        QCOMPARE(
+            run.logLines.contains(
+                QStringLiteral("Skipped the trash folder %1: owned by another user").arg(trash)),
+            ownedByRoot);
+    }
+
+    void aHardLinkToALockedFileLeavesItLocked()
+    {
+        // The user's hard link in the Trash to a file the administrator locked later: Tarvok never
+        // unlocks a file that has names elsewhere; the link stays, as what is left.
+        if (geteuid() != 0)
+            QSKIP("the immutable attribute needs root");
+        const QString locked = write(QStringLiteral("Library/locked.conf"), "locked on purpose");
+        const QString link = home() + QStringLiteral("/link.conf");
+        QCOMPARE(::link(platform::encodePath(locked).constData(),
+                     platform::encodePath(link).constData()),
+            0);
+        if (!testsupport::setImmutable(locked, true))
+            QSKIP("the file system here keeps no immutable attribute");
+        const TarvokRun run = runTarvok();
+        const bool stillLocked = testsupport::isImmutable(locked);
+        testsupport::setImmutable(locked, false);
+        QCOMPARE(run.exitStatus, 0);
+        QVERIFY(stillLocked);
+        QVERIFY(QFileInfo::exists(link));
+    }
+
+    void aBindMountDeepInsideAnEntryKeepsItsSource()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting needs root");
+        const QString outside = makeOutsideTree(m_root->path());
+        const QByteArray before = treeDigest(outside);
+        const QString mountPoint = home() + QStringLiteral("/Project/a/b/mnt");
+        write(homeRelative(QStringLiteral("Project/a/loose.txt")));
+        QDir().mkpath(mountPoint);
+        // Tarvok is another process: the bind mount is made where it sees it, and undone after.
+        const auto bind = platform::runTask(
+            QStringLiteral("mount"), { QStringLiteral("--bind"), outside, mountPoint });
+        if (!bind.launched || bind.exitStatus != 0)
+            QSKIP("no bind mount here");
+        const TarvokRun run = runTarvok();
+        platform::runTask(QStringLiteral("umount"), { QStringLiteral("-l"), mountPoint });
+        QCOMPARE(run.exitStatus, 0);
+        QCOMPARE(treeDigest(outside), before);
+        QVERIFY(!QFile::exists(home() + QStringLiteral("/Project/a/loose.txt")));
+    }
+
+    void anUnprivilegedTarvokEmptiesAVolumeTrashThroughAnUnreadableTrashes()
+    {
+        // The Mac's ".Trashes" is root's with mode 1333: its users may search it, never list it.
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (geteuid() != 0 || !testsupport::unprivilegedUser(&uid, &gid))
+            QSKIP("the user is a child dropped from root to an unprivileged user");
+        QCOMPARE(::chmod(platform::encodePath(m_root->path()).constData(), 0755), 0);
+        const QString volume = m_root->addVolume(QStringLiteral("Data"));
+        const QString trash = volume + QStringLiteral("/.Trashes/501");
+        const QString item = write(QStringLiteral("Volumes/Data/.Trashes/501/a.txt"));
+        for (const QString &path : { trash, item })
+            QCOMPARE(::chown(platform::encodePath(path).constData(), uid, gid), 0);
+        QCOMPARE(
+            ::chmod(platform::encodePath(volume + QStringLiteral("/.Trashes")).constData(), 01333),
+            0);
+        const testsupport::CappedRun run
+            = testsupport::runAsUser(uid, gid, [] { return runTarvok().exitStatus == 0; });
+        QVERIFY2(run.ok, qPrintable(run.how));
+        QVERIFY(!QFileInfo::exists(item));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "platform/OpenPanel.h"
 #include "platform/PathCodec.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/EraseRecorder.h"
 #include "tests/support/StubTools.h"
 #include "tests/support/TestEnvironment.h"
 #include "trash/TrashItemActions.h"
@@ -20,7 +21,6 @@
 using testsupport::AppHarness;
 using testsupport::StubTools;
 using testsupport::TempMacRoot;
-using Calls = QList<QList<QByteArray>>;
 
 namespace {
 const QString confirmMessage
@@ -35,6 +35,7 @@ class TestSecureErase : public QObject
 
     std::unique_ptr<TempMacRoot> m_root;
     std::unique_ptr<StubTools> m_tools;
+    std::unique_ptr<testsupport::EraseRecorder> m_erased;
     std::unique_ptr<AppHarness> m_harness;
 
     AppDelegate *launch()
@@ -53,9 +54,12 @@ private Q_SLOTS:
     void init()
     {
         m_root = std::make_unique<TempMacRoot>();
+        // No tool takes part in an erase: stubs are there only to show that none is started.
         m_tools = std::make_unique<StubTools>();
         m_tools->add("srm");
+        m_tools->add("shred");
         m_tools->add("rm");
+        m_erased = std::make_unique<testsupport::EraseRecorder>();
     }
     void cleanup()
     {
@@ -66,6 +70,7 @@ private Q_SLOTS:
         QVERIFY(!app || QTest::qWaitFor([app] { return !app->eraseThreader; }, 60000));
         m_harness.reset();
         platform::OpenPanelResponder::setScripted(false);
+        m_erased.reset();
         m_tools.reset();
         m_root.reset();
     }
@@ -129,15 +134,13 @@ private Q_SLOTS:
         QVERIFY(waitForLogLine(log, "erase file finished"));
 
         QVERIFY(!itemStandsAtPath(folder) && !itemStandsAtPath(file));
-        // The folder's visible files in listing order (.DS_Store left to rm), then the file.
-        Calls erased = m_tools->resolvedCallsOf("srm");
+        // The folder's visible files in listing order (.DS_Store only removed), then the file.
+        QList<QByteArray> erased = m_erased->erasedPaths();
         QCOMPARE(erased.size(), 3);
-        QCOMPARE(erased.takeLast(), QList<QByteArray> { platform::encodePath(file) });
+        QCOMPARE(erased.takeLast(), platform::encodePath(file));
         std::sort(erased.begin(), erased.end());
-        QCOMPARE(erased, (Calls { { platform::encodePath(a) }, { platform::encodePath(b) } }));
-        QCOMPARE(m_tools->resolvedCallsOf("rm"),
-            (Calls { { "-rf", "--one-file-system", platform::encodePath(folder) },
-                { "-rf", "--one-file-system", platform::encodePath(file) } }));
+        QCOMPARE(erased, (QList<QByteArray> { platform::encodePath(a), platform::encodePath(b) }));
+        QVERIFY(m_tools->calls().isEmpty());
         QCOMPARE(log.lines().filter("[openDeleteFilePanel URLs]===").size(), 3);
     }
 
@@ -180,8 +183,8 @@ private Q_SLOTS:
 
     void twoWorkersAtOnceEachReleaseOnlyTheirOwnThread()
     {
-        // srm waits for a release file of its own per item.
-        m_tools->add("srm", StubTools::Then::RunReal, m_root->path() + "/release-{name}");
+        // Each erase waits for a release file of its own.
+        m_erased->holdUntilFileExists(m_root->path() + "/release-{name}");
         const QString first = m_root->writeFile("first.txt", "1");
         const QString second = m_root->writeFile("second.txt", "2");
         AppDelegate *app = launch();
@@ -229,8 +232,7 @@ private Q_SLOTS:
         QVERIFY(log.lines().first().startsWith("FileName2===="));
         QVERIFY(waitForLogLine(log, "erase file finished"));
         QVERIFY(!itemStandsAtPath(dropped) && !itemStandsAtPath(odd));
-        QCOMPARE(m_tools->resolvedCallsOf("srm").last(),
-            QList<QByteArray> { platform::encodePath(odd) });
+        QCOMPARE(m_erased->erasedPaths().last(), platform::encodePath(odd));
     }
 
     void commandLineStartShowsTheAlertAndCancelKeepsTheFile()

@@ -1,5 +1,5 @@
-// Delete, Secure Erase and Put Back on the rows of the trash table, with stub tools recording the
-// argument vectors on a temporary Mac root.
+// Delete, Secure Erase and Put Back on the rows of the trash table on a temporary Mac root, with
+// the removals and erases recorded, and stub tools recording the argument vectors of the moves.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -17,13 +17,18 @@
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/PathCodec.h"
+#include "platform/ProgressIndicator.h"
 #include "platform/SizeText.h"
 #include "platform/TableView.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/DsStoreWriter.h"
+#include "tests/support/EraseRecorder.h"
 #include "tests/support/StubTools.h"
+#include "tests/support/SwapAttack.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TmpfsMount.h"
 #include "trash/QDViewController.h"
+#include "places/TrashFolders.h"
 #include "trash/TrashItemActions.h"
 
 using testsupport::AppHarness;
@@ -42,6 +47,14 @@ bool stands(const QString &path)
     return itemStandsAtPath(path);
 }
 
+uid_t ownerOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(platform::encodePath(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
 } // namespace
 
 class TestTrashItemActions : public QObject
@@ -50,6 +63,8 @@ class TestTrashItemActions : public QObject
 
     std::unique_ptr<TempMacRoot> m_root;
     std::unique_ptr<StubTools> m_tools;
+    std::unique_ptr<testsupport::RemovalRecorder> m_removals;
+    std::unique_ptr<testsupport::EraseRecorder> m_erased;
     std::unique_ptr<AppHarness> m_harness;
     platform::AuthorizationRecorder m_authorization;
 
@@ -58,6 +73,24 @@ class TestTrashItemActions : public QObject
         return QStringLiteral("Users/%1/.Trash/%2").arg(platform::loginName(), name);
     }
     QString inTrash(const QString &name) const { return m_root->trashPath() + '/' + name; }
+
+    // Delete and Secure Erase of the chosen rows, waited for: they run on a worker.
+    void deleteRows(AppDelegate *app)
+    {
+        app->DeleteTrashItemAction(nullptr);
+        QVERIFY(QTest::qWaitFor([app] { return app->recordRemovalsRunning() == 0; }, 60000));
+    }
+    void eraseRows(AppDelegate *app)
+    {
+        app->SafeDeleteItemAction(nullptr);
+        QVERIFY(QTest::qWaitFor([app] { return app->recordRemovalsRunning() == 0; }, 60000));
+    }
+    // Nothing was removed, erased or moved.
+    bool nothingDone() const
+    {
+        return m_removals->removedPaths().isEmpty() && m_erased->erasedPaths().isEmpty()
+            && m_tools->calls().isEmpty();
+    }
 
     AppDelegate *launchAndScan()
     {
@@ -81,6 +114,38 @@ class TestTrashItemActions : public QObject
             [&](const auto &record) { return record->theTrashPath() == path; });
         return inRoot && rowOfPath(app, path) >= 0;
     }
+    // Dovrel run as root for the unprivileged user "nobody", as under sudo: the user's home, Trash
+    // and Documents are the user's own, the Mac root may be passed by the user, and the user's
+    // tools are the system's (the stubs' folder is root's alone). False where that cannot be had.
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+    bool actForNobody()
+    {
+        if (geteuid() != 0 || !testsupport::unprivilegedUser(&m_uid, &m_gid))
+            return false;
+        qputenv("SUDO_UID", QByteArray::number(m_uid));
+        if (platform::loginName() != QLatin1String("nobody"))
+            return false;
+        m_tools->remove(QStringLiteral("mv"));
+        ::chmod(platform::encodePath(m_root->path()).constData(), 0755);
+        for (const char *folder : { "", "/.Trash", "/Documents" })
+            giveToNobody(m_root->makeFolder(QLatin1String("Users/nobody") + QLatin1String(folder)));
+        return true;
+    }
+    QString giveToNobody(const QString &path) const
+    {
+        return ::lchown(platform::encodePath(path).constData(), m_uid, m_gid) == 0 ? path
+                                                                                   : QString();
+    }
+    // An item of nobody's in nobody's Trash, with its put-back record.
+    QString trashForNobody(const QString &name, const QString &recordFolder)
+    {
+        testsupport::DsStoreWriter records;
+        records.addPutBack(name, recordFolder);
+        records.writeFile(m_root->writeFile(QStringLiteral("Users/nobody/.Trash/.DS_Store")));
+        return giveToNobody(m_root->writeFile("Users/nobody/.Trash/" + name, "trashed"));
+    }
+
     // Opens the row menu on the row of `clicked` with the rows of `selected` selected.
     void clickRows(AppDelegate *app, const QString &clicked, const QStringList &selected = {})
     {
@@ -95,15 +160,23 @@ private Q_SLOTS:
     {
         m_root = std::make_unique<TempMacRoot>();
         m_tools = std::make_unique<StubTools>();
+        // No tool takes part in a removal or an erase: the stubs of rm and srm show that none is
+        // started.
         for (const char *tool : { "rm", "srm", "mv" })
             m_tools->add(QLatin1String(tool));
+        m_removals = std::make_unique<testsupport::RemovalRecorder>();
+        m_erased = std::make_unique<testsupport::EraseRecorder>();
         m_authorization = {};
         platform::setAuthorizationRecorder(&m_authorization);
     }
     void cleanup()
     {
+        QVERIFY(AppHarness::waitForWorkers());
+        qunsetenv("SUDO_UID");
         m_harness.reset();
         platform::setAuthorizationRecorder(nullptr);
+        m_erased.reset();
+        m_removals.reset();
         m_tools.reset();
         m_root.reset();
     }
@@ -132,11 +205,32 @@ private Q_SLOTS:
         QCOMPARE(chosenRecordRows(clicked, selected, 6), chosen);
     }
 
-    void administratorAlertOffersOkThenCancel()
+    void administratorAlertNamesWhatResistedAndOffersOkThenCancel_data()
     {
-        const platform::Alert alert = administratorRemovalAlert();
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("informative");
+        const auto names = [](int count) {
+            QStringList lines;
+            for (int i = 1; i <= count; ++i)
+                lines << QStringLiteral("item %1.txt").arg(i);
+            return lines.join('\n');
+        };
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("one") << 1 << names(1);
+        QTest::newRow("ten") << 10 << names(10);
+        QTest::newRow("eleven") << 11 << names(10) + "\nand 1 more";
+        QTest::newRow("a thousand") << 1000 << names(10) + "\nand 990 more";
+    }
+    void administratorAlertNamesWhatResistedAndOffersOkThenCancel()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, informative);
+        QStringList paths;
+        for (int i = 1; i <= count; ++i)
+            paths << QStringLiteral("/Users/someone/.Trash/item %1.txt").arg(i);
+        const platform::Alert alert = administratorRemovalAlert(paths);
         QCOMPARE(alert.messageText, adminMessage);
-        QVERIFY(alert.informativeText.isEmpty());
+        QCOMPARE(alert.informativeText, informative);
         QCOMPARE(alert.buttons(), (QStringList { " OK ", " Cancel " }));
     }
 
@@ -168,12 +262,10 @@ private Q_SLOTS:
                 app->ViewArrayController->content()->begin());
             app->theTableView->reloadData();
         }
-        app->DeleteTrashItemAction(nullptr);
+        deleteRows(app);
 
-        QCOMPARE(m_tools->resolvedCallsOf("rm"),
-            (Calls { { "-rf", "--one-file-system", platform::encodePath(one) },
-                { "-rf", "--one-file-system", platform::encodePath(three) },
-                { "-rf", "--one-file-system", platform::encodePath(five) } }));
+        QCOMPARE(m_removals->removedPaths(), QStringList({ one, three, five }));
+        QVERIFY(m_tools->calls().isEmpty());
         for (const QString &path : paths) {
             const bool chosen = path == one || path == three || path == five;
             QCOMPARE(stands(path), !chosen);
@@ -182,14 +274,14 @@ private Q_SLOTS:
         QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
 
         // With no clicked row nothing happens, whatever is selected.
-        m_tools->clearCalls();
+        m_removals->clear();
         app->theTableView->selectRow(0);
         app->theTableView->selectRow(1, true);
         app->theTableView->simulateRowMenu(-1);
-        app->DeleteTrashItemAction(nullptr);
-        app->SafeDeleteItemAction(nullptr);
+        deleteRows(app);
+        eraseRows(app);
         app->PutBackAction(nullptr);
-        QVERIFY(m_tools->calls().isEmpty());
+        QVERIFY(nothingDone());
     }
 
     void aScanHandedOverWhileTheMenuIsOpenLeavesEverythingAlone()
@@ -203,11 +295,11 @@ private Q_SLOTS:
         m_root->writeFile(trashRelative(QStringLiteral("newest.txt")));
         app->ScanUserTrashFile();
         QVERIFY(m_harness->waitForTrashScan());
-        app->DeleteTrashItemAction(nullptr);
-        app->SafeDeleteItemAction(nullptr);
+        deleteRows(app);
+        eraseRows(app);
         app->PutBackAction(nullptr);
         app->ShowinFinderAction(nullptr);
-        QVERIFY(m_tools->calls().isEmpty());
+        QVERIFY(nothingDone());
         QVERIFY(m_harness->recorder().revealed.isEmpty());
         QVERIFY(stands(chosen) && listed(app, chosen));
     }
@@ -224,17 +316,20 @@ private Q_SLOTS:
     {
         QFETCH(int, answer);
         QFETCH(bool, secure);
-        m_tools->add("rm", StubTools::Then::Fail);
-        m_tools->add("srm", StubTools::Then::Fail);
         const QString stuck = m_root->writeFile(trashRelative("stuck"));
         const QString folder = m_root->writeFile(trashRelative("folder/inner"));
         const QString other = m_root->writeFile(trashRelative("other"));
+        // Items that no one may remove or write, not even root.
+        const testsupport::RemovalFlag stuckFlag(stuck, testsupport::RemovalFlag::AppendOnly);
+        const testsupport::RemovalFlag innerFlag(folder, testsupport::RemovalFlag::AppendOnly);
+        if (!stuckFlag.ok() || !innerFlag.ok())
+            QSKIP("the append-only attribute needs root and a file system that keeps it");
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         const QString folderPath = inTrash("folder");
         clickRows(app, stuck, { stuck, folderPath });
         platform::AlertResponder::queueAnswer(answer);
-        secure ? app->SafeDeleteItemAction(nullptr) : app->DeleteTrashItemAction(nullptr);
+        secure ? eraseRows(app) : deleteRows(app);
 
         QCOMPARE(platform::AlertResponder::shownMessages(), QStringList { adminMessage });
         QVERIFY(stands(stuck) && stands(folder));
@@ -259,9 +354,10 @@ private Q_SLOTS:
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         clickRows(app, file);
-        app->SafeDeleteItemAction(nullptr);
-        QCOMPARE(m_tools->resolvedCallsOf("srm"), (Calls { { platform::encodePath(file) } }));
-        QVERIFY(m_tools->resolvedCallsOf("rm").isEmpty());
+        eraseRows(app);
+        QCOMPARE(m_erased->erasedPaths(), QList<QByteArray> { platform::encodePath(file) });
+        QVERIFY(m_removals->removedPaths().isEmpty());
+        QVERIFY(m_tools->calls().isEmpty());
         QVERIFY(!stands(file));
         QVERIFY(!listed(app, file));
         QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
@@ -281,20 +377,15 @@ private Q_SLOTS:
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         clickRows(app, folder);
-        app->SafeDeleteItemAction(nullptr);
+        eraseRows(app);
 
-        QStringList overwritten = testsupport::argumentTexts([&] {
-            QList<QByteArray> first;
-            for (const auto &call : m_tools->resolvedCallsOf("srm"))
-                first.append(call.value(0));
-            return first;
-        }());
-        overwritten.sort();
-        QCOMPARE(overwritten, (QStringList { a, link, b }));
-        const auto calls = m_tools->calls();
-        QCOMPARE(calls.last().tool, QStringLiteral("rm"));
-        QCOMPARE(m_tools->resolvedCallsOf("rm").last(),
-            (QList<QByteArray> { "-rf", "--one-file-system", platform::encodePath(folder) }));
+        // The visible files are overwritten (the link only unlinked), then the folder goes whole.
+        QList<QByteArray> overwritten = m_erased->erasedPaths();
+        std::sort(overwritten.begin(), overwritten.end());
+        QCOMPARE(
+            overwritten, (QList<QByteArray> { platform::encodePath(a), platform::encodePath(b) }));
+        QCOMPARE(m_removals->removedPaths(), QStringList { folder });
+        QVERIFY(m_tools->calls().isEmpty());
         QVERIFY(!stands(folder));
         QVERIFY(!listed(app, folder));
         QVERIFY(QFile::exists(kept)); // the link was removed, never followed
@@ -309,21 +400,17 @@ private Q_SLOTS:
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         clickRows(app, link);
-        app->SafeDeleteItemAction(nullptr);
-        QVERIFY(m_tools->resolvedCallsOf("srm").isEmpty());
-        QCOMPARE(m_tools->resolvedCallsOf("rm"),
-            (Calls { { "-rf", "--one-file-system", platform::encodePath(link) } }));
+        eraseRows(app);
+        QVERIFY(m_erased->erasedPaths().isEmpty());
+        QCOMPARE(m_removals->removedPaths(), QStringList { link });
         QVERIFY(!stands(link) && !listed(app, link));
         QFile file(kept);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("kept"));
     }
 
-    void withoutSrmAFileIsShreddedAndALinkOnlyRemoved()
+    void secureEraseOverwritesAFileAndOnlyUnlinksLinksAndPipes()
     {
-        m_tools->remove("srm");
-        m_tools->add("shred");
-        m_tools->restrictPathTo({ "rm", "mv", "shred" });
         const QString file = m_root->writeFile(trashRelative("file.bin"), "bytes");
         const QString target = m_root->writeFile("elsewhere.txt", "keep");
         const QString link = inTrash("link");
@@ -342,10 +429,10 @@ private Q_SLOTS:
         clickRows(app, file, { file, link, pipe, hardLink });
         // The hard link stays, so the remover is offered for it: the user cancels.
         platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn + 1);
-        app->SafeDeleteItemAction(nullptr);
+        eraseRows(app);
         QCOMPARE(platform::AlertResponder::shownMessages(), QStringList { adminMessage });
-        QCOMPARE(m_tools->resolvedCallsOf("shred"),
-            (Calls { { "-u", "-z", platform::encodePath(file) } }));
+        QCOMPARE(m_erased->erasedPaths(), QList<QByteArray> { platform::encodePath(file) });
+        QVERIFY(m_tools->calls().isEmpty());
         QVERIFY(!stands(file) && !stands(link) && !stands(pipe));
         QVERIFY(stands(hardLink) && listed(app, hardLink));
         QFile sharedFile(shared);
@@ -379,10 +466,11 @@ private Q_SLOTS:
         const QString path = platform::decodePath(bytes);
         QVERIFY(rowOfPath(app, path) >= 0);
         clickRows(app, path);
-        secure ? app->SafeDeleteItemAction(nullptr) : app->DeleteTrashItemAction(nullptr);
-        const Calls expected
-            = secure ? Calls { { bytes } } : Calls { { "-rf", "--one-file-system", bytes } };
-        QCOMPARE(m_tools->resolvedCallsOf(secure ? "srm" : "rm"), expected);
+        secure ? eraseRows(app) : deleteRows(app);
+        if (secure)
+            QCOMPARE(m_erased->erasedPaths(), QList<QByteArray> { bytes });
+        else
+            QCOMPARE(m_removals->removedPaths(), QStringList { path });
         struct stat st
         {
         };
@@ -430,7 +518,7 @@ private Q_SLOTS:
         QVERIFY(!log.lines().filter("Skipped the trash folder " + volume + "/.Trashes").isEmpty());
         // Every row action on what is listed leaves the folder behind the link alone.
         clickRows(app, mine);
-        app->DeleteTrashItemAction(nullptr);
+        deleteRows(app);
         QVERIFY(stands(keep));
         QVERIFY(!stands(mine));
     }
@@ -458,9 +546,9 @@ private Q_SLOTS:
         QVERIFY(QFile::link(m_root->path() + "/Elsewhere", trash));
         clickRows(app, item);
         if (action == "delete")
-            app->DeleteTrashItemAction(nullptr);
+            deleteRows(app);
         else if (action == "erase")
-            app->SafeDeleteItemAction(nullptr);
+            eraseRows(app);
         else
             app->PutBackAction(nullptr);
 
@@ -524,6 +612,164 @@ private Q_SLOTS:
                 "taken.txt: Another item already stands at " + standing + "." }));
     }
 
+    void putBackGoesOnlyBelowTheSystemRoot_data()
+    {
+        QTest::addColumn<QString>("location"); // "<root>" stands for the system root
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("below the root") << "<root>/Users/someone/Documents/a.txt" << true;
+        QTest::newRow("names counted, not slashes") << "<root>//Users///a.txt" << true;
+        QTest::newRow("a volume") << "<root>/Volumes/Data" << true;
+        QTest::newRow("a .. that stays inside") << "<root>/Users/../Users/a.txt" << false;
+        QTest::newRow("a .. that leaves") << "<root>/Users/../../etc/profile.d/a.sh" << false;
+        QTest::newRow("a folder sharing the root's name") << "<root>2/a.txt" << false;
+        QTest::newRow("outside") << "/etc/profile.d/a.sh" << false;
+        QTest::newRow("the root itself") << "<root>" << false;
+        QTest::newRow("relative") << "Users/someone/a.txt" << false;
+    }
+    void putBackGoesOnlyBelowTheSystemRoot()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, allowed);
+        location.replace(QStringLiteral("<root>"), m_root->path());
+        QCOMPARE(isPutBackLocation(location), allowed);
+        if (allowed)
+            return;
+        // Refused before anything is made or moved.
+        const QString item = m_root->writeFile(trashRelative("a.txt"));
+        const auto folder = VettedTrashFolder::open(m_root->trashPath());
+        QVERIFY(folder);
+        platform::LogCapture log;
+        QCOMPARE(putBackItem(*folder, QStringLiteral("a.txt"), location), PutBackOutcome::NotMoved);
+        QVERIFY(stands(item));
+        QVERIFY(m_tools->calls().isEmpty());
+        QCOMPARE(log.lines(),
+            QStringList { "Refused the put-back location " + location + " of " + item });
+    }
+
+    void putBackAsRootGoesOnlyWhereTheUserMayWrite_data()
+    {
+        // The record file is the user's to write: it names where the item goes.
+        QTest::addColumn<QString>("recordFolder");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("untouched"); // where nothing may be made, below the root
+        QTest::newRow("a folder of root's")
+            << "etc/profile.d/"
+            << "It could not be moved to <root>/etc/profile.d/evil.sh."
+            << "etc/profile.d/evil.sh";
+        QTest::newRow("a folder of root's made for it")
+            << "etc/profile.d/new/"
+            << "The folder <root>/etc/profile.d/new could not be made."
+            << "etc/profile.d/new";
+        QTest::newRow("a .. out of the root")
+            << "Users/nobody/../../../<rootname>-outside/Made/"
+            << "It could not be moved to "
+               "<root>/Users/nobody/../../../<rootname>-outside/Made/evil.sh."
+            << "../<rootname>-outside";
+        QTest::newRow("Documents a link to a folder of root's")
+            << "Users/nobody/Documents/"
+            << "It could not be moved to <root>/Users/nobody/Documents/evil.sh."
+            << "Secret/evil.sh";
+        QTest::newRow("a folder made through that link")
+            << "Users/nobody/Documents/Sub/"
+            << "The folder <root>/Users/nobody/Documents/Sub could not be made."
+            << "Secret/Sub";
+    }
+    void putBackAsRootGoesOnlyWhereTheUserMayWrite()
+    {
+        QFETCH(QString, recordFolder);
+        QFETCH(QString, failure);
+        QFETCH(QString, untouched);
+        if (!actForNobody())
+            QSKIP("acting for an unprivileged user needs root and the user \"nobody\"");
+        const QString rootName = QFileInfo(m_root->path()).fileName();
+        for (QString *text : { &recordFolder, &failure, &untouched }) {
+            text->replace(QStringLiteral("<rootname>"), rootName);
+            text->replace(QStringLiteral("<root>"), m_root->path());
+        }
+        QCOMPARE(
+            ::chmod(platform::encodePath(m_root->makeFolder("etc/profile.d")).constData(), 0755),
+            0);
+        // A folder of root's that the user may not even look into, and the user's Documents
+        // swapped for a link to it.
+        const QString secret = m_root->makeFolder("Secret");
+        QCOMPARE(::chmod(platform::encodePath(secret).constData(), 0700), 0);
+        const QString documents = m_root->path() + "/Users/nobody/Documents";
+        QVERIFY(QDir(documents).removeRecursively());
+        QVERIFY(QFile::link(secret, documents));
+        const QString evil = trashForNobody(QStringLiteral("evil.sh"), recordFolder);
+        QVERIFY(!evil.isEmpty());
+
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        QVERIFY(listed(app, evil));
+        clickRows(app, evil);
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
+        app->PutBackAction(nullptr);
+
+        QVERIFY(stands(evil) && listed(app, evil));
+        QVERIFY(!stands(m_root->path() + '/' + untouched));
+        QVERIFY(QDir(secret).isEmpty());
+        QCOMPARE(platform::AlertResponder::shownInformativeTexts(),
+            QStringList { "evil.sh: " + failure });
+    }
+
+    void putBackAsRootStillWorksInTheUsersOwnFolders()
+    {
+        if (!actForNobody())
+            QSKIP("acting for an unprivileged user needs root and the user \"nobody\"");
+        testsupport::DsStoreWriter records;
+        records.addPutBack("report.txt", "Users/nobody/Documents/New/");
+        records.addPutBack("taken.txt", "Users/nobody/Documents/");
+        records.writeFile(m_root->writeFile(QStringLiteral("Users/nobody/.Trash/.DS_Store")));
+        const QString report
+            = giveToNobody(m_root->writeFile("Users/nobody/.Trash/report.txt", "report"));
+        const QString taken
+            = giveToNobody(m_root->writeFile("Users/nobody/.Trash/taken.txt", "trashed"));
+        const QString standing
+            = giveToNobody(m_root->writeFile("Users/nobody/Documents/taken.txt", "standing"));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        clickRows(app, report, { report, taken });
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
+        app->PutBackAction(nullptr);
+
+        // The folder was made by the user, and the item keeps its owner.
+        const QString made = m_root->path() + "/Users/nobody/Documents/New";
+        const QString back = made + "/report.txt";
+        QVERIFY(!stands(report) && !listed(app, report));
+        QFile file(back);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("report"));
+        QCOMPARE(ownerOf(made), m_uid);
+        QCOMPARE(ownerOf(back), m_uid);
+        // The look at the destination is the user's too: what stands there stays.
+        QVERIFY(stands(taken) && listed(app, taken));
+        QFile standingFile(standing);
+        QVERIFY(standingFile.open(QIODevice::ReadOnly));
+        QCOMPARE(standingFile.readAll(), QByteArray("standing"));
+        QCOMPARE(platform::AlertResponder::shownInformativeTexts(),
+            QStringList { "taken.txt: Another item already stands at " + standing + "." });
+    }
+
+    void aHomeTrashOfRootsIsListedAsNothing()
+    {
+        // A root-owned folder at the place of the user's home Trash: the user could not have
+        // trashed a thing in it.
+        if (!actForNobody())
+            QSKIP("acting for an unprivileged user needs root and the user \"nobody\"");
+        const QString trash = m_root->path() + "/Users/nobody/.Trash";
+        QCOMPARE(::chown(platform::encodePath(trash).constData(), 0, 0), 0);
+        const QString kept = m_root->writeFile(QStringLiteral("Users/nobody/.Trash/kept.txt"));
+        platform::LogCapture log;
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        QVERIFY(app->ViewArrayController->content()->empty());
+        QVERIFY(app->trashItemsArray->empty());
+        QVERIFY(
+            log.lines().contains("Skipped the trash folder " + trash + ": owned by another user"));
+        QVERIFY(stands(kept));
+    }
+
     void putBackSaysWhenTheFolderCannotBeMade()
     {
         testsupport::DsStoreWriter records;
@@ -545,13 +791,19 @@ private Q_SLOTS:
     void rowWhoseItemWasReplacedLeavesTheNewItemAlone_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::newRow("Delete") << "Delete";
-        QTest::newRow("Secure Erase") << "Secure Erase";
-        QTest::newRow("Put Back") << "Put Back";
+        QTest::addColumn<testsupport::Replacement>("how");
+        for (const char *action : { "Delete", "Secure Erase", "Put Back" }) {
+            QTest::addRow("%s, renamed over", action)
+                << action << testsupport::Replacement::RenamedOver;
+            // The new item most often gets the inode of the one listed.
+            QTest::addRow("%s, inode used again", action)
+                << action << testsupport::Replacement::MadeAgain;
+        }
     }
     void rowWhoseItemWasReplacedLeavesTheNewItemAlone()
     {
         QFETCH(QString, action);
+        QFETCH(testsupport::Replacement, how);
         testsupport::DsStoreWriter records;
         records.addPutBack("report.pdf", "Users/someone/Documents/");
         records.writeFile(m_root->writeFile(trashRelative(".DS_Store")));
@@ -559,23 +811,23 @@ private Q_SLOTS:
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         // Another report.pdf trashed under the same name after the scan.
-        const QString fresh = m_root->writeFile(trashRelative("fresh"), "the new one");
-        QCOMPARE(::rename(platform::encodePath(fresh).constData(),
-                     platform::encodePath(report).constData()),
-            0);
+        bool sameInode = false;
+        QVERIFY(testsupport::replaceFile(report, "the new one", how, &sameInode));
+        if (how == testsupport::Replacement::MadeAgain && !sameInode)
+            qInfo("this file system gave the new item an inode of its own");
         clickRows(app, report);
         platform::LogCapture log;
         if (action == "Delete")
-            app->DeleteTrashItemAction(nullptr);
+            deleteRows(app);
         else if (action == "Secure Erase")
-            app->SafeDeleteItemAction(nullptr);
+            eraseRows(app);
         else
             app->PutBackAction(nullptr);
 
         QFile file(report);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("the new one"));
-        QVERIFY(m_tools->calls().isEmpty());
+        QVERIFY(nothingDone());
         QVERIFY(!listed(app, report));
         QVERIFY(log.lines().contains("Left alone, not the item that was listed: " + report));
         QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
@@ -601,19 +853,69 @@ private Q_SLOTS:
         QCOMPARE(app->trashStoragelab->text(), total(recordSize + 6000 + folderSize));
 
         clickRows(app, gone);
-        app->DeleteTrashItemAction(nullptr);
+        deleteRows(app);
         QCOMPARE(app->trashStoragelab->text(), total(recordSize + 2000 + folderSize));
         clickRows(app, back);
         app->PutBackAction(nullptr);
         QCOMPARE(app->trashStoragelab->text(), total(recordSize + folderSize));
         // A volume item never counted towards the home Trash's total.
         clickRows(app, onVolume);
-        app->DeleteTrashItemAction(nullptr);
+        deleteRows(app);
         QCOMPARE(app->trashStoragelab->text(), total(recordSize + folderSize));
         clickRows(app, inTrash("Folder"));
-        app->DeleteTrashItemAction(nullptr);
+        deleteRows(app);
         QCOMPARE(app->trashStoragelab->text(), total(recordSize));
         QVERIFY(!stands(folder));
+    }
+    void secureEraseRunsOnAWorkerWhileTheWindowStaysUsable()
+    {
+        const QString file = m_root->writeFile(trashRelative("large.bin"), QByteArray(100000, 'l'));
+        const QString other = m_root->writeFile(trashRelative("other.txt"));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        m_erased->holdUntilFileExists(m_root->path() + "/release-{name}");
+        clickRows(app, file);
+        app->SafeDeleteItemAction(nullptr);
+        // The action returned while the erase goes on; the window shows that it is busy and still
+        // answers, here with another row's Delete.
+        QCOMPARE(app->recordRemovalsRunning(), 1);
+        QVERIFY(app->theIndProcesser->isAnimating());
+        QVERIFY(QTest::qWaitFor([&] { return !m_erased->erasedPaths().isEmpty(); }, 30000));
+        clickRows(app, other);
+        app->DeleteTrashItemAction(nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return !stands(other) && !listed(app, other); }, 30000));
+        QVERIFY(listed(app, file));
+        QCOMPARE(app->recordRemovalsRunning(), 1);
+
+        QFile(m_root->path() + "/release-large.bin").open(QIODevice::WriteOnly);
+        QVERIFY(QTest::qWaitFor([app] { return app->recordRemovalsRunning() == 0; }, 60000));
+        QVERIFY(!stands(file) && !listed(app, file));
+        QVERIFY(!app->theIndProcesser->isAnimating());
+        QVERIFY(platform::AlertResponder::shownMessages().isEmpty());
+    }
+
+    void deleteLeavesWhatIsBoundDeepInsideAnEntry()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting needs root");
+        // Another folder of the same file system bound deep inside a trashed folder.
+        const QString outside = m_root->makeFolder("Outside");
+        for (const char *name : { "1.txt", "2.txt", "3.txt" })
+            m_root->writeFile(QStringLiteral("Outside/") + name, "kept");
+        const QString folder = inTrash("Project");
+        m_root->writeFile(trashRelative("Project/a/b/loose.txt"));
+        testsupport::BindMount bound(outside, folder + "/a/b/c/mnt");
+        QVERIFY2(bound.mounted(), qPrintable(bound.error()));
+        AppDelegate *app = launchAndScan();
+        QVERIFY(app);
+        clickRows(app, folder);
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn + 1);
+        deleteRows(app);
+        QCOMPARE(QDir(outside).entryList(QDir::Files), QStringList({ "1.txt", "2.txt", "3.txt" }));
+        QVERIFY(!stands(folder + "/a/b/loose.txt"));
+        // What is left is the way to the mount: the row stays, offered to the remover.
+        QVERIFY(stands(folder + "/a/b/c/mnt") && listed(app, folder));
+        QCOMPARE(platform::AlertResponder::shownMessages(), QStringList { adminMessage });
     }
 };
 
