@@ -10,11 +10,10 @@
 #include "JXCrashReport/TarvokPlaces.h"
 #include "places/TrashFolders.h"
 #include "platform/Alert.h"
-#include "platform/Bundle.h"
-#include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/ServerHost.h"
 #include "platform/SystemTools.h"
 #include "platform/Task.h"
 #include "platform/Workspace.h"
@@ -63,17 +62,6 @@ private:
 QString lastComponent(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString serverHost()
-{
-    const QString configured
-        = platform::Defaults::standard().stringForKey(QStringLiteral("ServerHost"));
-    if (!configured.isEmpty())
-        return configured;
-    return platform::Bundle::main()
-        .objectForInfoDictionaryKey(QStringLiteral("ServerHost"))
-        .toString();
 }
 
 } // namespace
@@ -203,10 +191,8 @@ platform::Alert leftOverAlert()
     alert.messageText = platform::localizedString(QStringLiteral(
         "Dovrel failed to change the permissions because of System Integrity Protection module."));
     alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" Ok ")));
-    QUrl guide;
-    guide.setScheme(QStringLiteral("http"));
-    guide.setAuthority(serverHost()); // a host, or host:port
-    guide.setPath(QStringLiteral("/guide/how-to-disable-system-integrity-protection-module.html"));
+    const QUrl guide = platform::makerServerURL(
+        QStringLiteral("/guide/how-to-disable-system-integrity-protection-module.html"));
     alert.informativeText
         = QStringLiteral("You need to disable system Integrity Protection module on macOS, ")
         + guide.toString();

@@ -397,6 +397,9 @@ void AppDelegate::applicationDidFinishLaunching(QObject *notification)
     }
 
     fillInAbsentDefaults(defaults);
+    // The settings panel read the settings before the launch filled in the threshold's default.
+    if (thePopViewController)
+        thePopViewController->showStorageThreshold();
 
     showLastEmptying();
 

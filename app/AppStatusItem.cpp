@@ -144,23 +144,31 @@ void AppDelegate::ClickHelp(QObject *sender)
 {
     Q_UNUSED(sender);
     platform::Workspace::shared().openURL(
-        makerServerURL(QStringLiteral("/guide/how-to-use-Dovrel.html")));
+        platform::makerServerURL(QStringLiteral("/guide/how-to-use-Dovrel.html")));
 }
 
 void AppDelegate::ActAboutAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (!aboutWindow || aboutWindow->isVisible())
+    if (!aboutWindow)
         return;
     platform::Application::shared().activateIgnoringOtherApps(true);
-    platform::center(aboutWindow);
+    // Centred when it comes; one already open comes forward where it is.
+    if (!aboutWindow->isVisible())
+        platform::center(aboutWindow);
     platform::makeKeyAndOrderFront(aboutWindow);
 }
 
 void AppDelegate::ClickShowPereferenceWindow(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (perfereceWindow && !perfereceWindow->isVisible())
+    if (!perfereceWindow)
+        return;
+    // A hidden window is shown without taking the focus; one already open, perhaps covered,
+    // comes forward and becomes the active window.
+    if (perfereceWindow->isVisible())
+        platform::makeKeyAndOrderFront(perfereceWindow);
+    else
         platform::orderFront(perfereceWindow);
 }
 

@@ -55,6 +55,9 @@ public:
     bool BCheckDate() const;
     bool BCheckStorage() const;
     void readConfigfileInfo();
+    // The threshold label and slider show the stored TrashStorage as the six-hourly check counts
+    // it, whether the size check is on or off; with none stored they keep what they show.
+    void showStorageThreshold();
 
     // ---- start at login
     void addSenvikAppAsLoginItem();

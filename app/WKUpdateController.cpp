@@ -85,7 +85,7 @@ void WKUpdateController::checkServerVersion()
 {
     releaseConnection();
     platform::URLRequest request;
-    request.url = makerServerURL(QStringLiteral("/product/DovrelVersion.plist"));
+    request.url = platform::makerServerURL(QStringLiteral("/product/DovrelVersion.plist"));
     request.timeoutInterval = requestTimeout;
     connect = platform::URLConnection::connectionWithRequest(request, this);
     if (connect)

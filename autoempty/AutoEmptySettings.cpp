@@ -27,20 +27,6 @@ void storeYesNo(const QString &key, bool yes)
     defaults.synchronize();
 }
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::ULongLong:
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 void PPopoverviewConterller::ChangeTheTrashTime(QObject *sender)
@@ -114,6 +100,22 @@ bool PPopoverviewConterller::BCheckStorage() const
     return isCheckBoxOn(cleanStorageCheckBtn);
 }
 
+void PPopoverviewConterller::showStorageThreshold()
+{
+    const QVariant stored
+        = platform::Defaults::standard().objectForKey(QStringLiteral("TrashStorage"));
+    if (!stored.isValid())
+        return;
+    const StorageThreshold shown = storageThresholdShown(stored);
+    if (storagelab)
+        storagelab->setText(shown.label);
+    if (storageSlider) {
+        // Placing the slider is no choice of the user's: it sends no action.
+        const QSignalBlocker quiet(storageSlider);
+        storageSlider->setValue(storageSliderPosition(shown.bytes));
+    }
+}
+
 void PPopoverviewConterller::readConfigfileInfo()
 {
     const platform::Defaults &defaults = platform::Defaults::standard();
@@ -128,18 +130,7 @@ void PPopoverviewConterller::readConfigfileInfo()
     const bool storageOn = yesNoSetting(defaults, QStringLiteral("BSenvikStorage"));
     if (cleanStorageCheckBtn)
         cleanStorageCheckBtn->setChecked(storageOn);
-    const QVariant stored = defaults.objectForKey(QStringLiteral("TrashStorage"));
-    const quint64 threshold
-        = isNumber(stored) ? defaults.unsignedLongLongForKey(QStringLiteral("TrashStorage")) : 0;
-    if (storageOn && threshold != 0) {
-        if (storagelab)
-            storagelab->setText(storageThresholdLabel(threshold));
-        if (storageSlider) {
-            // Placing the slider is no choice of the user's: it sends no action.
-            const QSignalBlocker quiet(storageSlider);
-            storageSlider->setValue(storageSliderPosition(threshold));
-        }
-    }
+    showStorageThreshold();
 
     if (showwarningCheckBtn)
         showwarningCheckBtn->setChecked(yesNoSetting(defaults, QStringLiteral("BShowWarning")));

@@ -199,6 +199,12 @@ void PPopoverWindowConterller::AddValueAction(QObject *sender)
     platform::orderOut(addValueWindow);
 }
 
+void PPopoverWindowConterller::closeAddValueWindow(QObject *sender)
+{
+    Q_UNUSED(sender);
+    platform::orderOut(addValueWindow);
+}
+
 void PPopoverWindowConterller::AddFilLocationAction(QObject *sender)
 {
     Q_UNUSED(sender);

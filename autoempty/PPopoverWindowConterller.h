@@ -78,6 +78,8 @@ public Q_SLOTS:
     void AddFilLocationAction(QObject *sender);
     void SubFilLocationAction(QObject *sender);
     void AddValueAction(QObject *sender);
+    // The add-extension window's Cancel (or Escape): the window goes, nothing is added.
+    void closeAddValueWindow(QObject *sender);
 
 public:
     QWidget *theScrollView = nullptr;

@@ -96,3 +96,11 @@ quint64 storageThresholdSetting()
                           .arg(threshold.bytes));
     return threshold.bytes;
 }
+
+StorageThreshold storageThresholdShown(const QVariant &stored)
+{
+    const StoredStorageThreshold threshold = storageThresholdFromSetting(stored);
+    if (!threshold.usable)
+        return { threshold.bytes, QStringLiteral("100MB") };
+    return { threshold.bytes, storageThresholdLabel(threshold.bytes) };
+}

@@ -44,3 +44,8 @@ StoredStorageThreshold storageThresholdFromSetting(const QVariant &stored);
 // TrashStorage from the user defaults, as the six-hourly check compares it; one that is not usable
 // as it stands is logged each time.
 quint64 storageThresholdSetting();
+
+// What the threshold control shows for a stored TrashStorage: the threshold the six-hourly check
+// compares and its label (" " and its one-decimal size text; "100MB", as the slider's floor, for
+// a value that counts as the smallest threshold because it is not usable as it stands).
+StorageThreshold storageThresholdShown(const QVariant &stored);

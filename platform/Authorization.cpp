@@ -2,20 +2,17 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
 
+#include "platform/ChildProcess.h"
 #include "platform/PathCodec.h"
 #include "platform/Task.h"
 
@@ -76,51 +73,19 @@ bool recordExecution(const char *tool, char *const *arguments, AuthorizationFlag
     return true;
 }
 
-bool isExecutableFile(const char *path)
+// An absolute path to a file this process may execute.
+bool isExecutableTool(const char *path)
 {
-    struct stat st
-    {
-    };
-    return path && path[0] == '/' && ::stat(path, &st) == 0 && S_ISREG(st.st_mode)
-        && ::access(path, X_OK) == 0;
+    return path && path[0] == '/' && isExecutableFile(path);
 }
 
-void reapInBackground(pid_t pid)
-{
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-        }).detach();
-    } catch (...) {
-        // Without a thread the child stays a zombie until we end; it was started all the same.
-    }
-}
-
-// Starts argv[0] with default signal handling and standard input from /dev/null.
+// Starts argv[0] with this process's environment as it is.
 bool spawn(const std::vector<const char *> &argv, bool newSession, pid_t *pid)
 {
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    short spawnFlags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (newSession)
-        spawnFlags |= POSIX_SPAWN_SETSID;
-    posix_spawnattr_setflags(&attributes, spawnFlags);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const int error = posix_spawn(
-        pid, argv.front(), &actions, &attributes, const_cast<char *const *>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return error == 0;
+    ChildFileActions actions;
+    return startChild(pid, argv.front(), const_cast<char *const *>(argv.data()), environ, actions,
+               newSession)
+        == 0;
 }
 
 // The command name the kernel keeps for a process (at most 15 bytes), empty once it is gone.
@@ -190,7 +155,7 @@ OSStatus AuthorizationCreate(const AuthorizationRights *rights,
     }
     if (program.isEmpty())
         program = systemToolPath(QStringLiteral("pkexec"));
-    if (program.isEmpty() || !isExecutableFile(encodePath(program).constData())
+    if (program.isEmpty() || !isExecutableTool(encodePath(program).constData())
         || !(flags & kAuthorizationFlagInteractionAllowed))
         return errAuthorizationDenied;
     *authorization = new AuthorizationOpaqueRef { encodePath(program) };
@@ -206,7 +171,7 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
         *communicationsPipe = nullptr;
         return errAuthorizationInvalidSet;
     }
-    if (!isExecutableFile(pathToTool))
+    if (!isExecutableTool(pathToTool))
         return errAuthorizationToolExecuteFailure;
     if (recordExecution(pathToTool, arguments, options))
         return errAuthorizationSuccess;

@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include <QSaveFile>
 
 #include "platform/Bundle.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 
@@ -35,8 +37,16 @@ QString standardDomainName()
     return name.isEmpty() ? QStringLiteral("com.Quarnix.Dovrel") : name;
 }
 
-// The value as the property-list file gives it back; invalid for a type the file cannot hold.
-QVariant storedForm(const QVariant &value)
+// The settings keep dates of the years 1 to 9999, as the property list writes them.
+bool isKeptDate(const QDateTime &date)
+{
+    const int year = date.toUTC().date().year();
+    return year >= 1 && year <= 9999;
+}
+
+// The value as the property-list file gives it back; invalid for a type the file cannot hold. A
+// date outside the years the file keeps becomes now, the log says so, and *replaced is set.
+QVariant storedForm(const QVariant &value, const QString &key, bool *replaced = nullptr)
 {
     switch (value.userType()) {
     case QMetaType::Bool:
@@ -62,16 +72,26 @@ QVariant storedForm(const QVariant &value)
     case QMetaType::Float:
         return QVariant(value.toDouble());
     case QMetaType::QDateTime: {
-        const QDateTime date = value.toDateTime();
+        QDateTime date = value.toDateTime();
         if (!date.isValid())
             return {};
-        return QDateTime::fromSecsSinceEpoch(date.toSecsSinceEpoch(), Qt::UTC);
+        if (!isKeptDate(date)) {
+            log(QStringLiteral("The date %1 under %2 cannot be kept in the settings: now is kept "
+                               "instead")
+                    .arg(date.toUTC().toString(Qt::ISODate), key));
+            date = currentDate();
+            if (replaced)
+                *replaced = true;
+        }
+        // Whole seconds, the earlier second for a time before 1970 as well.
+        const qint64 msecs = date.toMSecsSinceEpoch();
+        return QDateTime::fromMSecsSinceEpoch(msecs - ((msecs % 1000) + 1000) % 1000, Qt::UTC);
     }
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
         QVariantList list;
         for (const QVariant &item : value.toList()) {
-            const QVariant stored = storedForm(item);
+            const QVariant stored = storedForm(item, key, replaced);
             if (stored.isValid())
                 list.append(stored);
         }
@@ -82,7 +102,7 @@ QVariant storedForm(const QVariant &value)
         QVariantMap map;
         const QVariantMap source = value.toMap();
         for (auto it = source.cbegin(); it != source.cend(); ++it) {
-            const QVariant stored = storedForm(it.value());
+            const QVariant stored = storedForm(it.value(), key, replaced);
             if (stored.isValid())
                 map.insert(it.key(), stored);
         }
@@ -201,6 +221,12 @@ void Defaults::readFileLocked()
     bool whole = false;
     if (file.open(QIODevice::ReadOnly))
         m_values = parsePropertyListDictionary(file.readAll(), &whole);
+    // What is read is held as setObject would store it: a date the settings cannot keep is now,
+    // and is written so at the next synchronize.
+    for (auto it = m_values.begin(); it != m_values.end();) {
+        it.value() = storedForm(it.value(), it.key(), &m_dirty);
+        it = it.value().isValid() ? std::next(it) : m_values.erase(it);
+    }
     if (whole)
         return;
     const QString copy = damagedCopyPath();
@@ -353,7 +379,7 @@ void Defaults::setObject(const QVariant &value, const QString &key)
         removeObjectForKey(key);
         return;
     }
-    const QVariant stored = storedForm(value);
+    const QVariant stored = storedForm(value, key);
     if (!stored.isValid())
         return;
     QMutexLocker lock(&m_mutex);

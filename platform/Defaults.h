@@ -14,7 +14,8 @@ namespace platform {
 // $XDG_CONFIG_HOME/<main bundle identifier>.plist, the global domain
 // $XDG_CONFIG_HOME/.GlobalPreferences.plist ($HOME/.config when XDG_CONFIG_HOME is unset).
 //
-// Values keep their type exactly through the file: QString, QDateTime (UTC, whole seconds),
+// Values keep their type exactly through the file: QString, QDateTime (UTC, whole seconds, the
+// years 1 to 9999: a date outside them, set or read, is taken as now, and logged),
 // unsigned integers (quint64; a negative integer is qint64), double, bool, QByteArray, arrays
 // (QVariantList; a QStringList is stored as one) and dictionaries (QVariantMap). setObject
 // stores the value as a fresh read of the file would give it back, so that what a reader sees

@@ -178,10 +178,12 @@ std::unique_ptr<InterfaceFile> InterfaceLoader::loadPath(
     file->m_name = QFileInfo(path).completeBaseName();
     file->m_owner = owner;
 
-    // The objects, in the file's order; each one's constructor is its init.
-    const QStringList objectSpecs = root->property("objects").toStringList();
-    for (const QString &spec : objectSpecs) {
-        const QStringList parts = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // The objects, in the file's order; each one's constructor is its init. Each entry is a class
+    // name, optionally followed by the object's name ("PPopoverviewConterller
+    // thePopViewController").
+    const QStringList classAndNameEntries = root->property("objects").toStringList();
+    for (const QString &classAndName : classAndNameEntries) {
+        const QStringList parts = classAndName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (parts.isEmpty())
             continue;
         ObjectFactory factory;

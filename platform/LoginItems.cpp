@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "platform/Bundle.h"
+#include "platform/Task.h"
 
 namespace platform {
 
@@ -113,6 +114,20 @@ QString entryPathForBundle(
     return firstFree;
 }
 
+// NAME=VALUE, NAME made of letters, digits and "_" and not beginning with a digit.
+bool isEnvironmentAssignment(const QString &argument)
+{
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    if (equals <= 0 || argument.at(0).isDigit())
+        return false;
+    for (qsizetype i = 0; i < equals; ++i) {
+        const QChar c = argument.at(i);
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_'))
+            return false;
+    }
+    return true;
+}
+
 bool isValidUtf16(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -130,21 +145,27 @@ bool isValidUtf16(const QString &text)
 
 } // namespace
 
-QString desktopEntryExecValue(const QString &programPath)
+QString desktopEntryExecValue(const QStringList &arguments)
 {
-    if (programPath.isEmpty())
-        return {};
-    // Inside double quotes: \ " ` $ each take a backslash; % is doubled for field codes.
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : programPath) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('`')
-            || c == QLatin1Char('$'))
-            quoted.append(QLatin1Char('\\'));
-        if (c == QLatin1Char('%'))
-            quoted.append(QLatin1Char('%'));
-        quoted.append(c);
+    // Each argument inside double quotes, where \ " ` $ each take a backslash and % is doubled
+    // for field codes; the arguments joined by blanks.
+    QString quoted;
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty())
+            return {};
+        if (!quoted.isEmpty())
+            quoted.append(QLatin1Char(' '));
+        quoted.append(QLatin1Char('"'));
+        for (const QChar c : argument) {
+            if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('`')
+                || c == QLatin1Char('$'))
+                quoted.append(QLatin1Char('\\'));
+            if (c == QLatin1Char('%'))
+                quoted.append(QLatin1Char('%'));
+            quoted.append(c);
+        }
+        quoted.append(QLatin1Char('"'));
     }
-    quoted.append(QLatin1Char('"'));
     // Then the string-value escapes of the file format.
     QString value;
     for (const QChar c : std::as_const(quoted)) {
@@ -168,35 +189,57 @@ QString desktopEntryExecValue(const QString &programPath)
     return value;
 }
 
+QString desktopEntryExecValue(const QString &programPath)
+{
+    return desktopEntryExecValue(QStringList { programPath });
+}
+
+QStringList argumentsOfDesktopEntryExec(const QString &execValue)
+{
+    QStringList arguments;
+    qsizetype i = 0;
+    for (;;) {
+        while (i < execValue.size() && execValue.at(i) == QLatin1Char(' '))
+            ++i;
+        if (i == execValue.size())
+            return arguments;
+        QString argument;
+        if (execValue.at(i) == QLatin1Char('"')) {
+            for (++i;; ++i) {
+                if (i == execValue.size())
+                    return {}; // no closing quote
+                const QChar c = execValue.at(i);
+                if (c == QLatin1Char('"'))
+                    break;
+                if (c == QLatin1Char('\\')) {
+                    if (++i == execValue.size())
+                        return {};
+                    argument.append(execValue.at(i));
+                    continue;
+                }
+                argument.append(c);
+            }
+            ++i;
+        } else {
+            while (i < execValue.size() && execValue.at(i) != QLatin1Char(' '))
+                argument.append(execValue.at(i++));
+        }
+        argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
+        arguments.append(argument);
+    }
+}
+
 QString programOfDesktopEntryExec(const QString &execValue)
 {
-    QString program;
-    qsizetype i = 0;
-    while (i < execValue.size() && execValue.at(i) == QLatin1Char(' '))
-        ++i;
-    if (i == execValue.size())
-        return {};
-    if (execValue.at(i) == QLatin1Char('"')) {
-        for (++i;; ++i) {
-            if (i == execValue.size())
-                return {}; // no closing quote
-            const QChar c = execValue.at(i);
-            if (c == QLatin1Char('"'))
-                break;
-            if (c == QLatin1Char('\\')) {
-                if (++i == execValue.size())
-                    return {};
-                program.append(execValue.at(i));
-                continue;
-            }
-            program.append(c);
-        }
-    } else {
-        while (i < execValue.size() && execValue.at(i) != QLatin1Char(' '))
-            program.append(execValue.at(i++));
+    const QStringList arguments = argumentsOfDesktopEntryExec(execValue);
+    qsizetype at = 0;
+    // "env NAME=VALUE... program" starts the program with those variables set.
+    if (!arguments.isEmpty()
+        && (arguments.first() == QLatin1String("env")
+            || arguments.first().endsWith(QLatin1String("/env")))) {
+        for (at = 1; at < arguments.size() && isEnvironmentAssignment(arguments.at(at)); ++at) { }
     }
-    program.replace(QStringLiteral("%%"), QStringLiteral("%"));
-    return program;
+    return arguments.value(at);
 }
 
 QString LoginItems::autostartFolder()
@@ -207,7 +250,7 @@ QString LoginItems::autostartFolder()
     return config + QStringLiteral("/autostart");
 }
 
-bool LoginItems::insertBundle(const QString &bundlePath)
+bool LoginItems::insertBundle(const QString &bundlePath, const Environment &environment)
 {
     Bundle bundle(bundlePath);
     const QString identifier = bundle.bundleIdentifier();
@@ -215,6 +258,21 @@ bool LoginItems::insertBundle(const QString &bundlePath)
     if (identifier.isEmpty() || identifier.contains(QLatin1Char('/')) || program.isEmpty()
         || !isValidUtf16(program))
         return false;
+    QStringList command;
+    if (!environment.isEmpty()) {
+        const QString env = systemToolPath(QStringLiteral("env"));
+        if (env.isEmpty())
+            return false;
+        command << env;
+        for (const auto &[variable, value] : environment) {
+            const QString assignment = variable + QLatin1Char('=') + value;
+            if (!isEnvironmentAssignment(assignment) || variable.contains(QLatin1Char('='))
+                || !isValidUtf16(value) || value.contains(QChar(0)))
+                return false;
+            command << assignment;
+        }
+    }
+    command << program;
     QString name = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();
     if (name.isEmpty())
         name = identifier;
@@ -234,7 +292,7 @@ bool LoginItems::insertBundle(const QString &bundlePath)
                                          "Name=%1\n"
                                          "Exec=%2\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(name, desktopEntryExecValue(program));
+                              .arg(name, desktopEntryExecValue(command));
     file.write(entry.toUtf8());
     return file.commit();
 }

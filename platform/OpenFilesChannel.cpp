@@ -7,10 +7,15 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include "platform/Application.h"
+#include "platform/Log.h"
 #include "platform/PathCodec.h"
 
 namespace platform {
@@ -30,6 +35,48 @@ bool peerIsThisUser(const QLocalSocket &socket)
         != 0)
         return false;
     return credentials.uid == getuid();
+}
+
+// How many names are tried for the channel's folder in the temporary folder: <id>-<uid>, then
+// <id>-<uid>.1 and on, past names that others hold.
+constexpr int privateFolderNames = 16;
+
+// A real folder (no link) of this user's own that only this user can enter or write: mode 0700.
+bool isPrivateFolder(const QByteArray &path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_uid == geteuid() && (info.st_mode & 07777) == S_IRWXU;
+}
+
+// A folder where no one else can rename or remove an entry of ours: one that only its owner (this
+// user or root) can write, or a sticky one such as /tmp.
+bool othersCannotReplaceEntriesOf(const QByteArray &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if (info.st_uid != 0 && info.st_uid != geteuid())
+        return false;
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0;
+}
+
+// Makes the folder with mode 0700, whatever the umask; false when it could not be made (one of
+// that name is there already, or the parent refuses).
+bool makePrivateFolder(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), S_IRWXU) != 0)
+        return false;
+    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool made = ::fchmod(folder, S_IRWXU) == 0;
+    ::close(folder);
+    return made && isPrivateFolder(path);
 }
 
 QByteArray encodeRequest(const QStringList &paths)
@@ -78,16 +125,43 @@ bool decodeRequest(const QByteArray &bytes, QStringList *paths, bool *malformed)
 
 QString openFilesChannelName(const QString &bundleIdentifier)
 {
-    const QString runtime = decodePath(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return QStringLiteral("%1/%2.openfiles").arg(runtime, bundleIdentifier);
-    return QStringLiteral("%1/%2-%3.openfiles")
-        .arg(QDir::tempPath(), bundleIdentifier)
-        .arg(getuid());
+    if (bundleIdentifier.isEmpty() || bundleIdentifier.contains(QLatin1Char('/')))
+        return {};
+    const QString folder = privateChannelFolder(bundleIdentifier);
+    return folder.isEmpty() ? QString()
+                            : QStringLiteral("%1/%2.openfiles").arg(folder, bundleIdentifier);
+}
+
+QString privateChannelFolder(const QString &bundleIdentifier)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && isPrivateFolder(runtime))
+        return decodePath(runtime);
+
+    const QByteArray temporary = encodePath(QDir::tempPath());
+    if (!othersCannotReplaceEntriesOf(temporary)) {
+        log(QStringLiteral("The temporary folder %1 lets others replace what lies in it: Dovrel "
+                           "starts without looking for a running copy")
+                .arg(QDir::tempPath()));
+        return {};
+    }
+    const QByteArray base
+        = temporary + '/' + encodePath(bundleIdentifier) + '-' + QByteArray::number(getuid());
+    for (int n = 0; n < privateFolderNames; ++n) {
+        const QByteArray folder = n == 0 ? base : base + '.' + QByteArray::number(n);
+        if (makePrivateFolder(folder) || isPrivateFolder(folder))
+            return decodePath(folder);
+    }
+    log(QStringLiteral("No folder of this user's own can be had for the channel to a running "
+                       "copy (%1 and the names after it are taken): Dovrel starts without one")
+            .arg(decodePath(base)));
+    return {};
 }
 
 bool handOpenFilesToRunningInstance(const QString &channel, const QStringList &paths)
 {
+    if (channel.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(channel);
     if (!socket.waitForConnected(connectTimeoutMs) || !peerIsThisUser(socket))
@@ -107,7 +181,13 @@ OpenFilesListener::OpenFilesListener(const QString &channel, QObject *parent)
     : QObject(parent)
     , m_server(new QLocalServer(this))
 {
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (channel.isEmpty())
+        return;
+    // No socket options: with them Qt binds beside the name and renames the socket over it, which
+    // would take the place of a live instance's socket. The folder keeps others out.
+    // The program ends without running destructors: the socket goes when the event loop ends.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, m_server, &QLocalServer::close);
     if (!m_server->listen(channel)) {
         // A socket that nobody accepts on was left by an instance that ended; one that still
         // accepts belongs to a live instance that was too busy to answer, and stays its own.

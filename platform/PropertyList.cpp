@@ -1,9 +1,13 @@
 #include "platform/PropertyList.h"
 
 #include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include <QDateTime>
 #include <QFile>
@@ -51,6 +55,69 @@ QVariant integerFromNode(plist_t node)
     return QVariant::fromValue(quint64(value));
 }
 
+void appendBigEndian(QByteArray &out, quint64 value, quint64 width)
+{
+    for (quint64 i = width; i > 0; --i)
+        out.append(char((value >> (8 * (i - 1))) & 0xFF));
+}
+
+// libplist 2.2 sets and gets a date node in 32-bit seconds since 2001 (1933 to 2069), but keeps the
+// date as a double of seconds since 2001 and writes that double whole: as it is in binary, and
+// through a 64-bit calendar in XML. So a date node is made from, and read through, the binary list
+// of that one date: "bplist00"; at offset 8 the date's marker 0x33 and the big-endian double; the
+// offset table (8); the trailer (offsets and references one byte wide, one object, the top object
+// 0, the table at offset 17).
+constexpr char kDateMarker = char(0x33);
+
+plist_t dateNodeOfSeconds(double seconds)
+{
+    QByteArray list("bplist00");
+    list.append(kDateMarker);
+    appendBigEndian(list, std::bit_cast<quint64>(seconds), 8);
+    list.append(char(8));
+    list.append(QByteArray(6, '\0'));
+    list.append(char(1));
+    list.append(char(1));
+    appendBigEndian(list, 1, 8);
+    appendBigEndian(list, 0, 8);
+    appendBigEndian(list, 17, 8);
+    plist_t node = nullptr;
+    plist_from_bin(list.constData(), uint32_t(list.size()), &node);
+    if (node && plist_get_node_type(node) != PLIST_DATE) {
+        plist_free(node);
+        return nullptr;
+    }
+    return node;
+}
+
+std::optional<double> secondsOfDateNode(plist_t node)
+{
+    char *bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bin, &length);
+    const QByteArray list(bin, bin ? qsizetype(length) : 0);
+    plist_to_bin_free(bin);
+    if (list.size() < 17 || !list.startsWith("bplist00") || list.at(8) != kDateMarker)
+        return std::nullopt;
+    quint64 bits = 0;
+    for (int i = 9; i < 17; ++i)
+        bits = (bits << 8) | quint8(list.at(i));
+    return std::bit_cast<double>(bits);
+}
+
+// The date a node holds, to the nearest millisecond; invalid for a time that no date can stand
+// for (not finite, or beyond any calendar).
+QVariant dateFromNode(plist_t node)
+{
+    const std::optional<double> seconds = secondsOfDateNode(node);
+    // About 285,000 years each way: far beyond any calendar a property list is written in.
+    constexpr double kFarthest = 9.0e12;
+    if (!seconds || !std::isfinite(*seconds) || std::fabs(*seconds) > kFarthest)
+        return {};
+    return QVariant(
+        QDateTime::fromMSecsSinceEpoch(std::llround(*seconds * 1000.0) + kMacEpochMSecs, Qt::UTC));
+}
+
 QVariant fromNode(plist_t node, int depth)
 {
     if (!node || depth > kMaxDepth)
@@ -78,16 +145,8 @@ QVariant fromNode(plist_t node, int depth)
         const char *text = plist_get_string_ptr(node, &length);
         return QVariant(QString::fromUtf8(text, text ? qsizetype(length) : 0));
     }
-    case PLIST_DATE: {
-        // 2.2 hands out whole seconds (truncated toward zero) and the fraction's magnitude.
-        int32_t sec = 0;
-        int32_t usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        // A malformed binary date can give any fraction: 64-bit arithmetic, so that none overflows.
-        const qint64 fraction = qint64(usec) / 1000;
-        const qint64 msecs = qint64(sec) * 1000 + (sec < 0 ? -fraction : fraction);
-        return QVariant(QDateTime::fromMSecsSinceEpoch(msecs + kMacEpochMSecs, Qt::UTC));
-    }
+    case PLIST_DATE:
+        return dateFromNode(node);
     case PLIST_DATA: {
         uint64_t length = 0;
         const char *bytes = plist_get_data_ptr(node, &length);
@@ -233,19 +292,10 @@ plist_t unsignedNode(quint64 value)
 
 plist_t dateNode(const QDateTime &date)
 {
-    if (!date.isValid())
+    if (!date.isValid() || date.toUTC().date().year() < 1 || date.toUTC().date().year() > 9999)
         return nullptr;
     const qint64 msecs = date.toMSecsSinceEpoch() - kMacEpochMSecs;
-    qint64 sec = msecs / 1000;
-    qint64 rest = msecs % 1000;
-    if (rest < 0) {
-        --sec;
-        rest += 1000;
-    }
-    // libplist 2.2 takes 32-bit seconds: 1933 to 2069.
-    sec = std::clamp<qint64>(
-        sec, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-    return plist_new_date(int32_t(sec), int32_t(rest * 1000));
+    return dateNodeOfSeconds(double(msecs) / 1000.0);
 }
 
 plist_t toNode(const QVariant &value, int depth)
@@ -303,12 +353,6 @@ plist_t toNode(const QVariant &value, int depth)
     default:
         return nullptr;
     }
-}
-
-void appendBigEndian(QByteArray &out, quint64 value, quint64 width)
-{
-    for (quint64 i = width; i > 0; --i)
-        out.append(char((value >> (8 * (i - 1))) & 0xFF));
 }
 
 quint64 bytesNeededFor(quint64 value)
@@ -477,13 +521,40 @@ QVariant readPropertyListFile(const QString &path)
     return parsePropertyList(file.readAll());
 }
 
+namespace {
+
+// libplist writes a year before 1000 with fewer digits ("1-01-01T00:00:00Z"); the format, and
+// every other reader, has four ("0001-01-01T00:00:00Z"). A "<date>" can only be a tag: in text
+// the "<" is escaped.
+QByteArray withFourDigitYears(const QByteArray &xml)
+{
+    static const QByteArray tag("<date>");
+    QByteArray out;
+    out.reserve(xml.size());
+    qsizetype from = 0;
+    for (qsizetype at = xml.indexOf(tag); at >= 0; at = xml.indexOf(tag, from)) {
+        const qsizetype year = at + tag.size();
+        out.append(xml.constData() + from, year - from);
+        qsizetype digits = 0;
+        while (year + digits < xml.size() && std::isdigit(quint8(xml.at(year + digits))))
+            ++digits;
+        if (digits > 0 && digits < 4 && year + digits < xml.size() && xml.at(year + digits) == '-')
+            out.append(QByteArray(4 - digits, '0'));
+        from = year;
+    }
+    out.append(xml.constData() + from, xml.size() - from);
+    return out;
+}
+
+} // namespace
+
 QByteArray serializePropertyList(const QVariant &value, PropertyListFormat format)
 {
     const PlistPtr root(toNode(value, 0));
     if (!root)
         return {};
     if (format == PropertyListFormat::Xml)
-        return nodeToXml(root.get());
+        return withFourDigitYears(nodeToXml(root.get()));
     char *bin = nullptr;
     uint32_t length = 0;
     plist_to_bin(root.get(), &bin, &length);

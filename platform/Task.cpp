@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <csignal>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -17,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/ChildProcess.h"
 #include "platform/PathCodec.h"
 
 extern char **environ;
@@ -53,48 +53,6 @@ private:
     bool m_valid = true;
 };
 
-// Spawn attributes that give the tool default signal handling and an empty signal mask,
-// whatever the calling thread has set up (Qt programs often ignore SIGPIPE).
-class SpawnAttributes
-{
-public:
-    explicit SpawnAttributes(bool newSession)
-    {
-        posix_spawnattr_init(&m_attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigmask(&m_attributes, &none);
-        posix_spawnattr_setsigdefault(&m_attributes, &defaults);
-        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (newSession)
-            flags |= POSIX_SPAWN_SETSID;
-        posix_spawnattr_setflags(&m_attributes, flags);
-    }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&m_attributes); }
-    SpawnAttributes(const SpawnAttributes &) = delete;
-    SpawnAttributes &operator=(const SpawnAttributes &) = delete;
-    const posix_spawnattr_t *get() const { return &m_attributes; }
-
-private:
-    posix_spawnattr_t m_attributes;
-};
-
-class FileActions
-{
-public:
-    FileActions() { posix_spawn_file_actions_init(&m_actions); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&m_actions); }
-    FileActions(const FileActions &) = delete;
-    FileActions &operator=(const FileActions &) = delete;
-    posix_spawn_file_actions_t *get() { return &m_actions; }
-
-private:
-    posix_spawn_file_actions_t m_actions;
-};
-
 // This process's environment with PATH replaced by the standard search path.
 class ToolEnvironment
 {
@@ -115,15 +73,6 @@ private:
     QByteArray m_path;
     std::vector<char *> m_pointers;
 };
-
-bool isExecutableFile(const QByteArray &path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)
-        && ::access(path.constData(), X_OK) == 0;
-}
 
 // Owned by root and writable by no one else: what root may run, or search for tools.
 bool isRootsAlone(const struct stat &st)
@@ -151,11 +100,11 @@ QByteArray testTool(const QByteArray &name, bool *only)
         return {};
     if (asRoot && (::stat(tool.constData(), &st) != 0 || !isRootsAlone(st)))
         return {};
-    return isExecutableFile(tool) ? tool : QByteArray();
+    return isExecutableFile(tool.constData()) ? tool : QByteArray();
 }
 
-int spawn(pid_t *pid, ArgumentVector &argv, posix_spawn_file_actions_t *actions,
-    const SpawnAttributes &attributes, const QString &launchPath)
+int spawn(pid_t *pid, ArgumentVector &argv, ChildFileActions &actions, bool newSession,
+    const QString &launchPath)
 {
     if (launchPath.isEmpty())
         return ENOENT;
@@ -163,14 +112,12 @@ int spawn(pid_t *pid, ArgumentVector &argv, posix_spawn_file_actions_t *actions,
         return EINVAL;
     ToolEnvironment environment;
     if (launchPath.contains(QLatin1Char('/')))
-        return posix_spawn(
-            pid, argv.path(), actions, attributes.get(), argv.argv(), environment.envp());
+        return startChild(pid, argv.path(), argv.argv(), environment.envp(), actions, newSession);
     const QString tool = systemToolPath(launchPath);
     if (tool.isEmpty())
         return ENOENT;
     const QByteArray path = encodePath(tool);
-    return posix_spawn(
-        pid, path.constData(), actions, attributes.get(), argv.argv(), environment.envp());
+    return startChild(pid, path.constData(), argv.argv(), environment.envp(), actions, newSession);
 }
 
 int waitForChild(pid_t pid)
@@ -238,7 +185,7 @@ QString systemToolPath(const QString &name)
         return {};
     for (const QByteArray &folder : QByteArray(standardToolSearchPath).split(':')) {
         const QByteArray tool = folder + '/' + bytes;
-        if (isExecutableFile(tool))
+        if (isExecutableFile(tool.constData()))
             return decodePath(tool);
     }
     return {};
@@ -263,16 +210,14 @@ TaskResult runTaskWithFolder(
     }
 
     ArgumentVector argv(launchPath, arguments);
-    SpawnAttributes attributes(false);
-    FileActions actions;
-    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ChildFileActions actions;
     posix_spawn_file_actions_adddup2(actions.get(), outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(actions.get(), errPipe[1], STDERR_FILENO);
     if (folderDescriptor >= 0)
         posix_spawn_file_actions_addfchdir_np(actions.get(), folderDescriptor);
 
     pid_t pid = -1;
-    const int error = spawn(&pid, argv, actions.get(), attributes, launchPath);
+    const int error = spawn(&pid, argv, actions, false, launchPath);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     if (error != 0) {
@@ -304,18 +249,11 @@ TaskResult runTaskInFolder(
 bool launchDetached(const QString &launchPath, const QStringList &arguments)
 {
     ArgumentVector argv(launchPath, arguments);
-    SpawnAttributes attributes(true);
-    FileActions actions;
-    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
+    ChildFileActions actions;
     pid_t pid = -1;
-    if (spawn(&pid, argv, actions.get(), attributes, launchPath) != 0)
+    if (spawn(&pid, argv, actions, true, launchPath) != 0)
         return false;
-    try {
-        std::thread([pid] { waitForChild(pid); }).detach();
-    } catch (...) {
-        // Without a thread the child stays a zombie until we end; it was launched all the same.
-    }
+    reapInBackground(pid);
     return true;
 }
 

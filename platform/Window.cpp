@@ -53,23 +53,32 @@ void setWindowDelegate(QWidget *window, WindowDelegate *delegate)
         filter->m_delegate = delegate;
 }
 
+namespace {
+
+// Shows the window, out of the dock when it was minimised, and puts it above the others.
+void showInFront(QWidget *window)
+{
+    Application::shared().applyPolicyToWindow(window);
+    if (window->windowState() & Qt::WindowMinimized)
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+}
+
+} // namespace
+
 void makeKeyAndOrderFront(QWidget *window)
 {
     if (!window)
         return;
-    Application::shared().applyPolicyToWindow(window);
-    window->show();
-    window->raise();
+    showInFront(window);
     window->activateWindow();
 }
 
 void orderFront(QWidget *window)
 {
-    if (!window)
-        return;
-    Application::shared().applyPolicyToWindow(window);
-    window->show();
-    window->raise();
+    if (window)
+        showInFront(window);
 }
 
 void orderOut(QWidget *window)

@@ -17,6 +17,8 @@ public:
 void setWindowDelegate(QWidget *window, WindowDelegate *delegate);
 
 // The few window operations the feature code uses. Each accepts a null window and does nothing.
+// Shows the window (a minimised one too) above the others and makes it the active one, also when
+// it is open already.
 void makeKeyAndOrderFront(QWidget *window);
 void orderOut(QWidget *window);
 // Shows the window in front of the others without making it the active one.

@@ -43,10 +43,11 @@ void AppDelegate::CheckTrashSourceAction(QObject *sender)
 void AppDelegate::ScanUserTrashFile()
 {
     platform::Application::shared().activateIgnoringOtherApps(true);
-    if (!platform::isVisible(theTrashInfoWindow)) {
-        platform::makeKeyAndOrderFront(theTrashInfoWindow);
+    // Centred when it comes; one already open comes forward where it is.
+    const bool wasShown = platform::isVisible(theTrashInfoWindow);
+    platform::makeKeyAndOrderFront(theTrashInfoWindow);
+    if (!wasShown)
         platform::center(theTrashInfoWindow);
-    }
     if (theIndProcesser) {
         theIndProcesser->show();
         theIndProcesser->startAnimation(this);

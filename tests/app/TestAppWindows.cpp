@@ -1,8 +1,11 @@
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 #include "app/AppDelegate.h"
 #include "app/WKCustomeWindow.h"
@@ -120,6 +123,48 @@ private Q_SLOTS:
         QVERIFY(app->window()->isEnabled() && app->window()->isVisible());
     }
 
+    // The add-extension window fits its title and lets the user out without an entry: Cancel or
+    // Escape hides it and adds nothing; OK adds what was typed.
+    void addExtensionWindowCanBeLeftWithoutAnEntry_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Cancel button") << "cancel";
+        QTest::newRow("Escape key") << "escape";
+        QTest::newRow("OK button adds") << "ok";
+    }
+
+    void addExtensionWindowCanBeLeftWithoutAnEntry()
+    {
+        QFETCH(QString, way);
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        PPopoverWindowConterller *protection = harness.app()->protectViewController;
+        QWidget *window = protection->addValueWindow;
+        QTest::mousePress(protection->addFileFormatBtn, Qt::LeftButton);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Add Protection File Format"));
+        QVERIFY(window->width() >= testsupport::titleWidthNeeded(window));
+        QTest::keyClicks(protection->valuelab, QStringLiteral("pdf"));
+
+        auto *cancel = window->findChild<QPushButton *>("addValueCancelBtn");
+        auto *ok = window->findChild<QPushButton *>("addValueBtn");
+        QVERIFY(cancel && cancel->isVisible() && ok && ok->isVisible());
+        if (way == QLatin1String("cancel")) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else if (way == QLatin1String("escape")) {
+            QTRY_VERIFY(window->isActiveWindow());
+            QTest::keyClick(window, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
+        QTRY_VERIFY(!window->isVisible());
+        const QStringList expected
+            = way == QLatin1String("ok") ? QStringList { QStringLiteral("pdf") } : QStringList();
+        QCOMPARE(protection->getFileFormatDataArray(), expected);
+        QCOMPARE(platform::Defaults::standard().stringArrayForKey("FileFormatData"), expected);
+    }
+
     // A folder that cannot be bookmarked stores nothing, and the window is hidden all the same.
     void unbookmarkableChoiceStoresNothing()
     {
@@ -164,7 +209,7 @@ private Q_SLOTS:
         app->ActAboutAction(nullptr);
         QVERIFY(app->aboutWindow->isVisible());
         app->aboutWindow->move(5, 5);
-        app->ActAboutAction(nullptr); // already visible: nothing, not even centring
+        app->ActAboutAction(nullptr); // already open: it comes forward where it is, not centred
         QCOMPARE(app->aboutWindow->pos(), QPoint(5, 5));
 
         app->ClickShowPereferenceWindow(nullptr);
@@ -204,9 +249,10 @@ private Q_SLOTS:
         QCOMPARE(guide->pos(), start + QPoint(30, 20));
     }
 
-    // Every window shows its contents whole at the size it first shows with, inside the style's
-    // margins; each is drawn into build/screens. The main window is drawn twice: with the cookie
-    // pane's start view, and with its cookie table and the table's buttons.
+    // Every window shows its contents and its title whole at the size it first shows with, inside
+    // the style's margins; each is drawn into build/screens. The main window is drawn twice: with
+    // the cookie pane's start view, and with its cookie table and the table's buttons. A window
+    // shown by an action is shown through it. No window of the program's is left out.
     void everyWindowShowsItsContentsWholeAtItsDefaultSize()
     {
         TempMacRoot root;
@@ -225,6 +271,7 @@ private Q_SLOTS:
             { "full-disk-access", app->fulldiskWindow },
             { "connect", app->connectWindow },
             { "no-update", app->updateController->noUpdateWindow },
+            { "update-empty", app->updateController->window() },
             { "add-extension", app->protectViewController->addValueWindow },
             // Drawn with their rows by the tests of their features; here empty.
             { "trash-empty", app->theTrashInfoWindow },
@@ -238,7 +285,10 @@ private Q_SLOTS:
                 app->openView->hide();
                 app->theConentView->show();
             }
-            testsupport::showAtDefaultSize(window);
+            if (window == app->protectViewController->addValueWindow)
+                app->protectViewController->AddFileFormatAction(nullptr); // which names it
+            else
+                testsupport::showAtDefaultSize(window);
             QTest::qWait(0);
             for (const QString &fault : testsupport::controlsNotShownWhole(window))
                 faults << QStringLiteral("%1: %2").arg(QLatin1String(name), fault);
@@ -246,6 +296,16 @@ private Q_SLOTS:
             platform::orderOut(window);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // Every window of the program's (a titled top-level widget; menus and popovers are no
+        // windows) is among those checked.
+        QStringList unchecked;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            const bool checked = std::any_of(windows.begin(), windows.end(),
+                [top](const auto &entry) { return entry.second == top; });
+            if (!checked && !top->windowTitle().isEmpty() && top->windowType() != Qt::Popup)
+                unchecked << top->objectName();
+        }
+        QVERIFY2(unchecked.isEmpty(), qPrintable(unchecked.join(QLatin1Char(' '))));
         // About names the version that Info.plist gives.
         auto *version = app->aboutWindow->findChild<QLabel *>("aboutVersion");
         QVERIFY(version);

@@ -1,14 +1,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <thread>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/AppDelegate.h"
 #include "app/PPopoverviewConterller.h"
@@ -22,6 +27,7 @@
 #include "platform/OpenFilesChannel.h"
 #include "platform/PropertyList.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/ForeignSocket.h"
 #include "tests/support/TestEnvironment.h"
 
 using testsupport::AppHarness;
@@ -153,6 +159,8 @@ private Q_SLOTS:
         QTest::newRow("a number") << QVariant::fromValue<quint64>(1494631800);
         QTest::newRow("the year 2100")
             << QVariant(QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC));
+        QTest::newRow("the year 2999")
+            << QVariant(QDateTime(QDate(2999, 1, 1), QTime(0, 0), Qt::UTC));
     }
     void unusableLastCleanDateIsReplacedWithNow()
     {
@@ -173,6 +181,30 @@ private Q_SLOTS:
         QVERIFY(
             log.lines().contains(QStringLiteral("LastCleanDate (%1) is no past date; now is stored")
                                      .arg(stored.toString())));
+    }
+
+    // A last emptying long past, read from the settings file, stays the day it was.
+    void lastCleanDateLongPastIsKept_data()
+    {
+        QTest::addColumn<QDateTime>("stored");
+        QTest::addColumn<QString>("dateText");
+        QTest::newRow("1900") << QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC)
+                              << "(1900-01-01)";
+        QTest::newRow("the year 1")
+            << QDateTime(QDate(1, 1, 1), QTime(12, 0), Qt::UTC) << "(0001-01-01)";
+    }
+    void lastCleanDateLongPastIsKept()
+    {
+        QFETCH(QDateTime, stored);
+        QFETCH(QString, dateText);
+        TempMacRoot root;
+        AppHarness harness;
+        platform::Defaults::standard().setObject(stored, "LastCleanDate");
+        platform::Defaults::standard().synchronize();
+        platform::Defaults::resetForTesting(); // the launch reads the file
+        QVERIFY(harness.launch());
+        QCOMPARE(storedDefaults(harness).value("LastCleanDate"), QVariant(stored));
+        QCOMPARE(harness.app()->thePopViewController->lastCleanupDatelab->text(), dateText);
     }
 
     // A settings file with one value that cannot be read: the launch keeps the rest (no first
@@ -224,6 +256,88 @@ private Q_SLOTS:
         second.join();
         QVERIFY(shown);
         QCOMPARE(handedOver.load(), 1);
+    }
+
+    // Another user ("nobody") has bound sockets before the start where the channel to a running
+    // copy could lie in the temporary folder: in a folder of the name the channel's folder takes,
+    // and at the place where earlier versions kept the channel. Dovrel, started twice as a user of
+    // its own (uid 54321), still runs as one copy: the second start hands over to the first.
+    void socketsOfAnotherUserMakeNoSecondCopy()
+    {
+        if (geteuid() != 0)
+            QSKIP("only root can start programs as two other users");
+        constexpr uid_t user = 54321;
+        constexpr gid_t group = 54321;
+        QTemporaryDir base;
+        const QString temporary = base.path() + QStringLiteral("/tmp");
+        const QString home = base.path() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(temporary) && QDir().mkpath(home + QStringLiteral("/config")));
+        QVERIFY(platform::writePropertyListFile(
+            home + QStringLiteral("/config/.GlobalPreferences.plist"),
+            QVariantMap { { QStringLiteral("ServerHost"), QStringLiteral("127.0.0.1:1") } }));
+        for (const QString &path : { home, home + QStringLiteral("/config"),
+                 home + QStringLiteral("/config/.GlobalPreferences.plist") })
+            QVERIFY(::chown(QFile::encodeName(path).constData(), user, group) == 0);
+        QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(temporary).constData(), 01777) == 0);
+
+        const QString name = QStringLiteral("%1/com.Quarnix.Dovrel-%2").arg(temporary).arg(user);
+        testsupport::ForeignSocket foreign({ name },
+            { name + QStringLiteral("/com.Quarnix.Dovrel.openfiles"),
+                name + QStringLiteral(".openfiles") });
+        QVERIFY(foreign.started());
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("DOVREL_SYSTEM_ROOT"), home);
+        const auto start = [&environment](QProcess &dovrel) {
+            dovrel.setProcessEnvironment(environment);
+            dovrel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            dovrel.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
+                    ::_exit(127);
+            });
+            dovrel.start(QStringLiteral(DOVREL_TEST_BUNDLE "/Contents/MacOS/Dovrel"), {});
+            return dovrel.waitForStarted(10000);
+        };
+        // The channel the first copy listens on: a socket of the user's in the temporary folder.
+        const auto usersSocket = [&temporary] {
+            QDirIterator it(temporary, QDir::AllEntries | QDir::System | QDir::Hidden,
+                QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                struct stat info
+                {
+                };
+                if (::lstat(QFile::encodeName(path).constData(), &info) == 0
+                    && S_ISSOCK(info.st_mode) && info.st_uid == user)
+                    return path;
+            }
+            return QString();
+        };
+        QProcess first;
+        QVERIFY(start(first));
+        QTRY_VERIFY2_WITH_TIMEOUT(!usersSocket().isEmpty() || first.state() != QProcess::Running,
+            "the first copy listens for a second start", 30000);
+        QVERIFY2(!usersSocket().isEmpty(), "the first copy holds no channel");
+
+        QProcess second;
+        QVERIFY(start(second));
+        const bool handedOver = second.waitForFinished(30000);
+        if (!handedOver)
+            second.kill();
+        second.waitForFinished(10000);
+        QVERIFY2(handedOver, "the second start runs as a copy of its own");
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        // The channel lies in a folder of the user's own, under the name after the one taken.
+        QCOMPARE(usersSocket(), name + QStringLiteral(".1/com.Quarnix.Dovrel.openfiles"));
+        first.kill();
+        first.waitForFinished(10000);
     }
 
     void settingsReadersFollowTheirOwnRules_data()

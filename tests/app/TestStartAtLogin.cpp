@@ -4,10 +4,14 @@
 #include <QFile>
 #include <QTest>
 
+#include <tuple>
+#include <utility>
+
 #include "app/AppDelegate.h"
 #include "app/PPopoverviewConterller.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
+#include "platform/FileManager.h"
 #include "platform/LoginItems.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEnvironment.h"
@@ -76,8 +80,10 @@ private Q_SLOTS:
         QFile entry(entryFile());
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
+        // It starts this copy's program on the Mac root it runs on.
         QVERIFY(text.contains(
-            "Exec=\"" + QFile::encodeName(platform::Bundle::main().executablePath()) + "\"\n"));
+            "Exec=\"/usr/bin/env\" \"DOVREL_SYSTEM_ROOT=" + QFile::encodeName(root.path()) + "\" \""
+            + QFile::encodeName(platform::Bundle::main().executablePath()) + "\"\n"));
         QCOMPARE(platform::Defaults::standard().stringForKey("BAutoLogin"), QStringLiteral("YES"));
 
         // Switching on again (off, on without the action in between) writes the entry once more.
@@ -103,6 +109,49 @@ private Q_SLOTS:
         toggle(box);
         QCOMPARE(LoginItems::snapshot().size(), 2);
         QCOMPARE(platform::Defaults::standard().stringForKey("BAutoLogin"), QStringLiteral("NO"));
+    }
+
+    // The entry starts this copy's program with the Mac root it runs on, quoted so that the root
+    // arrives as it is; a copy without a root of its own is started without one.
+    void entryCarriesTheMacRoot_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("no root of its own") << QString();
+        QTest::newRow("plain") << "mac";
+        QTest::newRow("blanks, quotes, dollar, percent, backslash") << "a b \"c\" $HOME %u \\d `e`";
+    }
+
+    void entryCarriesTheMacRoot()
+    {
+        QFETCH(QString, folder);
+        TempMacRoot root;
+        AppHarness harness;
+        QVERIFY(harness.launch());
+        if (folder.isNull())
+            qunsetenv("DOVREL_SYSTEM_ROOT");
+        else
+            qputenv("DOVREL_SYSTEM_ROOT", QFile::encodeName(root.makeFolder(folder)));
+        const QString macRoot = platform::systemRoot();
+        toggle(harness.app()->autoLunchBtn);
+        QFile entry(entryFile());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        // The Exec line as a desktop reads it: the string's escapes undone, then the arguments.
+        QString exec;
+        for (const QByteArray &line : entry.readAll().split('\n')) {
+            if (line.startsWith("Exec="))
+                exec = QString::fromUtf8(line.mid(5))
+                           .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        }
+        const QString program = platform::Bundle::main().executablePath();
+        const QStringList expected = macRoot.isEmpty()
+            ? QStringList { program }
+            : QStringList { QStringLiteral("/usr/bin/env"),
+                  QStringLiteral("DOVREL_SYSTEM_ROOT=") + macRoot, program };
+        QCOMPARE(platform::argumentsOfDesktopEntryExec(exec), expected);
+        QCOMPARE(platform::programOfDesktopEntryExec(exec), program);
+        // Still this copy's own entry: switching off removes it.
+        toggle(harness.app()->autoLunchBtn);
+        QVERIFY(!QFile::exists(entryFile()));
     }
 
     // Another copy's entry under the usual name is left byte for byte, switching on and off;
@@ -141,23 +190,47 @@ private Q_SLOTS:
         QCOMPARE(LoginItems::snapshot().size(), 1);
     }
 
-    // The other box follows only at its next reading of the settings.
-    void otherBoxFollowsAtItsNextReading()
+    // Both boxes show the stored choice: ticking one moves the other at once, and the next start
+    // shows both as stored.
+    void bothBoxesShowTheStoredChoice_data()
     {
+        QTest::addColumn<bool>("popoverFirst");
+        QTest::newRow("popover box, then the preferences box") << true;
+        QTest::newRow("preferences box, then the popover box") << false;
+    }
+
+    void bothBoxesShowTheStoredChoice()
+    {
+        QFETCH(bool, popoverFirst);
         TempMacRoot root;
         AppHarness harness;
         QVERIFY(harness.launch());
-        AppDelegate *app = harness.app();
-        toggle(app->thePopViewController->autoLunchBtn);
-        QVERIFY(QFile::exists(entryFile()));
-        QVERIFY(!app->autoLunchBtn->isChecked());
-        app->readConfigfileInfo();
-        QVERIFY(app->autoLunchBtn->isChecked());
+        const auto boxes = [&harness] {
+            AppDelegate *app = harness.app();
+            return std::pair { app->autoLunchBtn, app->thePopViewController->autoLunchBtn };
+        };
+        auto [first, second] = boxes();
+        if (!popoverFirst)
+            std::swap(first, second);
+        QVERIFY(!first->isChecked() && !second->isChecked());
 
-        toggle(app->autoLunchBtn);
-        QVERIFY(app->thePopViewController->autoLunchBtn->isChecked());
-        app->thePopViewController->readConfigfileInfo();
-        QVERIFY(!app->thePopViewController->autoLunchBtn->isChecked());
+        toggle(first);
+        QVERIFY(QFile::exists(entryFile()));
+        QVERIFY(first->isChecked() && second->isChecked());
+        harness.quit();
+        QVERIFY(harness.launch());
+        QVERIFY(boxes().first->isChecked() && boxes().second->isChecked());
+
+        std::tie(first, second) = boxes();
+        if (!popoverFirst)
+            std::swap(first, second);
+        toggle(second);
+        QVERIFY(!QFile::exists(entryFile()));
+        QVERIFY(!first->isChecked() && !second->isChecked());
+        QCOMPARE(platform::Defaults::standard().stringForKey("BAutoLogin"), QStringLiteral("NO"));
+        harness.quit();
+        QVERIFY(harness.launch());
+        QVERIFY(!boxes().first->isChecked() && !boxes().second->isChecked());
     }
 };
 

@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -17,9 +15,13 @@
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WindowScreens.h"
+#include "tests/support/XDisplay.h"
 
 using testsupport::AppHarness;
+using testsupport::isViewable;
+using testsupport::parentWindow;
 using testsupport::TempMacRoot;
+using testsupport::windowPid;
 
 namespace {
 const char *const kUnderTrayHost = "--under-tray-host";
@@ -30,41 +32,6 @@ QAction *menuAction(QMenu *menu, const char *name)
     const auto it = std::find_if(actions.begin(), actions.end(),
         [name](QAction *action) { return action->objectName() == QLatin1String(name); });
     return it == actions.end() ? nullptr : *it;
-}
-
-// What xwininfo says of a window; empty when it cannot say (no such window).
-QString windowInfo(WId window, const QStringList &options = {})
-{
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("xwininfo"),
-        QStringList { QStringLiteral("-id"), QString::number(window) } + options);
-    if (!xwininfo.waitForFinished(10000) || xwininfo.exitCode() != 0)
-        return {};
-    return QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
-}
-
-WId parentWindow(WId window)
-{
-    static const QRegularExpression parent(QStringLiteral("Parent window id: (0x[0-9a-f]+)"));
-    const QRegularExpressionMatch match
-        = parent.match(windowInfo(window, { QStringLiteral("-children") }));
-    return match.hasMatch() ? match.captured(1).toULongLong(nullptr, 16) : 0;
-}
-
-qint64 windowPid(WId window)
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-        { QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_PID") });
-    if (!xprop.waitForFinished(10000))
-        return 0;
-    const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput());
-    return out.section(QLatin1Char('='), 1).trimmed().toLongLong();
-}
-
-bool isViewable(WId window)
-{
-    return windowInfo(window).contains(QStringLiteral("Map State: IsViewable"));
 }
 
 // The window Qt shows the tray icon in; null until there is one.
@@ -136,21 +103,12 @@ private:
     // Runs the current test function in a child under a virtual X server, with a tray host.
     void runUnderTrayHost()
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        for (const char *tool : { "trayer", "xwininfo", "xprop" }) {
-            if (xvfb.isEmpty() || QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP("xvfb-run, trayer or the X utilities are missing: the offscreen renders "
-                      "stand in");
-        }
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(xvfb,
-            { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x640x24"),
-                QCoreApplication::applicationFilePath(),
-                QLatin1String(QTest::currentTestFunction()), QLatin1String(kUnderTrayHost) });
-        QVERIFY(child.waitForFinished(240000));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        const QString missing = testsupport::missingProgram({ QStringLiteral("xvfb-run"),
+            QStringLiteral("trayer"), QStringLiteral("xwininfo"), QStringLiteral("xprop") });
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(
+                missing + QStringLiteral(" is missing: the offscreen renders stand in")));
+        QVERIFY(testsupport::rerunUnderVirtualDisplay(kUnderTrayHost));
     }
 
     QProcess m_tray;
@@ -169,13 +127,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));
     }
 
-    void cleanup()
-    {
-        if (m_tray.state() == QProcess::NotRunning)
-            return;
-        m_tray.terminate();
-        m_tray.waitForFinished(5000);
-    }
+    void cleanup() { testsupport::endProgram(m_tray); }
 
     void statusItemShowsInARealTray()
     {
@@ -261,11 +213,7 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     testsupport::prepareTestProcess();
-    const bool underTrayHost = argc > 1 && qstrcmp(argv[argc - 1], kUnderTrayHost) == 0;
-    if (underTrayHost) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        --argc;
-    }
+    const bool underTrayHost = testsupport::startedUnderVirtualDisplay(argc, argv, kUnderTrayHost);
     QApplication app(argc, argv);
     TestTrayScreens tc;
     tc.underTrayHost = underTrayHost;

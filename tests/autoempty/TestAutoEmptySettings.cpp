@@ -39,7 +39,8 @@ class TestAutoEmptySettings : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // The Part's worked values, single-precision steps included.
+    // Slider positions across the four factor bands and their edges, with the single-precision
+    // steps that make the larger thresholds fall a little short of round numbers.
     void sliderRatioGivesThresholdAndLabel_data()
     {
         QTest::addColumn<int>("value");
@@ -139,28 +140,37 @@ private Q_SLOTS:
         QTest::addColumn<bool>("warningOn");
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("slider");
-        const QString untouched = QStringLiteral("100MB");
-        QTest::newRow("nothing stored: size box off despite the launch default")
-            << QVariantMap() << "Monthly" << true << false << true << untouched << 0;
+        // The threshold shows what the six-hourly check compares, from the first start on (the
+        // launch stores its default), whether the size box is on or off.
+        const QString launchDefault = QStringLiteral(" 500.0MB");
+        const QString floor = QStringLiteral("100MB");
+        QTest::newRow("nothing stored: size box off, the launch default shown")
+            << QVariantMap() << "Monthly" << true << false << true << launchDefault << 2;
         QTest::newRow("stored title and boxes")
             << QVariantMap { { "CleanTimeF", "Two Weeks" }, { "SenvikTime", "NO" },
                    { "BShowWarning", "NO" }, { "BSenvikStorage", "YES" },
                    { "TrashStorage", QVariant::fromValue<quint64>(2500000000ULL) } }
             << "Two Weeks" << false << true << false << " 2.5GB" << 15;
+        QTest::newRow("size box off still shows the stored threshold")
+            << QVariantMap { { "TrashStorage", QVariant::fromValue<quint64>(2500000000ULL) } }
+            << "Monthly" << true << false << true << " 2.5GB" << 15;
         QTest::newRow("a title outside the six keeps Monthly")
             << QVariantMap { { "CleanTimeF", "Hourly" } } << "Monthly" << true << false << true
-            << untouched << 0;
+            << launchDefault << 2;
         // Other programs' spellings read the same; other words count as none (app/AppSettings.h).
         QTest::newRow("other spellings and words")
             << QVariantMap { { "SenvikTime", "no" }, { "BShowWarning", "off" },
                    { "BSenvikStorage", "yes" } }
-            << "Monthly" << false << true << true << untouched << 0;
-        QTest::newRow("size box on with a zero threshold restores no label") << QVariantMap {
+            << "Monthly" << false << true << true << launchDefault << 2;
+        QTest::newRow("a zero threshold counts as the floor") << QVariantMap {
             { "BSenvikStorage", "YES" }, { "TrashStorage", QVariant::fromValue<quint64>(0) }
-        } << "Monthly" << true << true << true << untouched << 0;
-        QTest::newRow("a threshold stored as text is no number")
+        } << "Monthly" << true << true << true << floor << 2;
+        QTest::newRow("a threshold below the floor counts as the floor")
+            << QVariantMap { { "TrashStorage", QVariant::fromValue<quint64>(50000000ULL) } }
+            << "Monthly" << true << false << true << floor << 2;
+        QTest::newRow("a threshold stored as text counts as its number")
             << QVariantMap { { "BSenvikStorage", "YES" }, { "TrashStorage", "5000000000" } }
-            << "Monthly" << true << true << true << untouched << 0;
+            << "Monthly" << true << true << true << " 5.0GB" << 100;
         QTest::newRow("large threshold") << QVariantMap { { "BSenvikStorage", "YES" },
             { "TrashStorage", QVariant::fromValue<quint64>(37499998208ULL) } }
                                          << "Monthly" << true << true << true << " 37.5GB" << 100;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
@@ -103,6 +104,8 @@ private slots:
     void propertyListRoundTripsEveryTypeInBothFormats_data();
     void propertyListRoundTripsEveryTypeInBothFormats();
     void binaryDatesKeepMilliseconds();
+    void datesOfEveryYearKeepTheirValueInBothFormats_data();
+    void datesOfEveryYearKeepTheirValueInBothFormats();
     void unsignedMaxIsWrittenUnsigned();
     void malformedPropertyListIsInvalid_data();
     void malformedPropertyListIsInvalid();
@@ -114,6 +117,8 @@ private slots:
     void boolForKeyReadsAsNSUserDefaults();
     void typedGettersRefuseOtherTypes();
     void removedKeyStaysGoneAfterReload();
+    void dateTheSettingsCannotKeepIsNow_data();
+    void dateTheSettingsCannotKeepIsNow();
     void standardDomainFallsBackToGlobalDomain();
     void damagedFileKeepsACopyAndWhatCanBeRead_data();
     void damagedFileKeepsACopyAndWhatCanBeRead();
@@ -185,6 +190,43 @@ void TestDefaults::binaryDatesKeepMilliseconds()
     QCOMPARE(parsed.toList().value(1).toDateTime(), before2001);
 }
 
+void TestDefaults::datesOfEveryYearKeepTheirValueInBothFormats_data()
+{
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<QByteArray>("xmlText");
+    // Whole seconds: XML carries no fraction.
+    QTest::newRow("year 1") << QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
+                            << QByteArray("<date>0001-01-01T00:00:00Z</date>");
+    QTest::newRow("year 999") << QDateTime(QDate(999, 12, 31), QTime(23, 59, 59), Qt::UTC)
+                              << QByteArray("<date>0999-12-31T23:59:59Z</date>");
+    QTest::newRow("year 1900") << QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC)
+                               << QByteArray("<date>1900-01-01T00:00:00Z</date>");
+    QTest::newRow("just before 32-bit seconds reach") << QDateTime(QDate(1932, 12, 13),
+        QTime(20, 45, 51), Qt::UTC) << QByteArray("<date>1932-12-13T20:45:51Z</date>");
+    QTest::newRow("year 2999") << QDateTime(QDate(2999, 1, 1), QTime(0, 0), Qt::UTC)
+                               << QByteArray("<date>2999-01-01T00:00:00Z</date>");
+    QTest::newRow("year 9999") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)
+                               << QByteArray("<date>9999-12-31T23:59:59Z</date>");
+}
+
+void TestDefaults::datesOfEveryYearKeepTheirValueInBothFormats()
+{
+    QFETCH(QDateTime, date);
+    QFETCH(QByteArray, xmlText);
+    const QByteArray xml = platform::serializePropertyList(QVariantList { date });
+    QVERIFY2(xml.contains(xmlText), xml.constData());
+    QCOMPARE(platform::parsePropertyList(xml).toList().value(0).toDateTime(), date);
+    // Binary keeps the milliseconds as well.
+    const QDateTime precise = date.addMSecs(date.date().year() == 9999 ? 999 : 123);
+    const QVariant binary = platform::parsePropertyList(platform::serializePropertyList(
+        QVariantList { precise }, platform::PropertyListFormat::Binary));
+    QCOMPARE(binary.toList().value(0).toDateTime(), precise);
+    // A date of no year a property list can write is left out, as an invalid one is.
+    const QVariant beyond = platform::parsePropertyList(platform::serializePropertyList(
+        QVariantList { QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC), date }));
+    QCOMPARE(beyond.toList(), QVariantList { date });
+}
+
 void TestDefaults::unsignedMaxIsWrittenUnsigned()
 {
     // Other readers of the file must see the unsigned number too, not -1.
@@ -232,6 +274,16 @@ void TestDefaults::valueRoundTripsThroughFileWithItsType_data()
     QTest::newRow("empty string") << QVariant(QString()) << QVariant(QString());
     QTest::newRow("date") << QVariant(date) << QVariant(date);
     QTest::newRow("date drops milliseconds") << QVariant(date.addMSecs(999)) << QVariant(date);
+    // The settings keep a date's value from the year 1 to the year 9999.
+    for (const QDateTime &far : { QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+             QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC),
+             QDateTime(QDate(2999, 1, 1), QTime(0, 0), Qt::UTC),
+             QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC) })
+        QTest::newRow(qPrintable(QStringLiteral("date in %1").arg(far.date().year())))
+            << QVariant(far) << QVariant(far);
+    const QDateTime early(QDate(1900, 1, 1), QTime(0, 0, 1), Qt::UTC);
+    QTest::newRow("date before 1970 drops milliseconds to its second")
+        << QVariant(early.addMSecs(750)) << QVariant(early);
     QTest::newRow("date with offset keeps its instant")
         << QVariant(date.toOffsetFromUtc(3600)) << QVariant(date);
     QTest::newRow("quint64") << QVariant::fromValue(quint64(500000000))
@@ -274,6 +326,49 @@ void TestDefaults::valueRoundTripsThroughFileWithItsType()
     const Defaults reader(path);
     QVERIFY2(sameValue(reader.objectForKey(QStringLiteral("key")), stored), "fresh reader");
     QVERIFY(reader.contains(QStringLiteral("key")));
+}
+
+void TestDefaults::dateTheSettingsCannotKeepIsNow_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                            "<dict><key>key</key>";
+    QTest::newRow("set: the year 10000")
+        << QVariant(QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC)) << QByteArray();
+    QTest::newRow("set: a year before 1")
+        << QVariant(QDateTime(QDate(-44, 3, 15), QTime(12, 0), Qt::UTC)) << QByteArray();
+    QTest::newRow("set: inside an array")
+        << QVariant(QVariantList { QDateTime(QDate(12000, 6, 1), QTime(0, 0), Qt::UTC) })
+        << QByteArray();
+    QTest::newRow("read: the year 0 in the file")
+        << QVariant() << head + "<date>0000-01-01T00:00:00Z</date></dict></plist>\n";
+}
+
+// A date outside the years 1 to 9999, set or found in the file, is kept as now, and logged.
+void TestDefaults::dateTheSettingsCannotKeepIsNow()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QByteArray, file);
+    const QDateTime now(QDate(2024, 5, 1), QTime(10, 20, 30), Qt::UTC);
+    platform::setClockForTesting([now] { return now.addMSecs(400); });
+    const QString path = m_dir->filePath(QStringLiteral("dates.plist"));
+    if (!file.isEmpty())
+        writeAll(path, file);
+    platform::LogCapture capture;
+    Defaults defaults(path);
+    if (value.isValid())
+        defaults.setObject(value, QStringLiteral("key"));
+    platform::setClockForTesting(nullptr);
+    const QVariant kept = defaults.objectForKey(QStringLiteral("key"));
+    const QDateTime date = kept.typeId() == QMetaType::QVariantList
+        ? kept.toList().value(0).toDateTime()
+        : kept.toDateTime();
+    QCOMPARE(date, now);
+    QCOMPARE(capture.lines().size(), 1);
+    QVERIFY(capture.lines().first().contains(QStringLiteral("key")));
+    QVERIFY(defaults.synchronize());
+    QCOMPARE(Defaults(path).objectForKey(QStringLiteral("key")), kept);
 }
 
 void TestDefaults::boolForKeyReadsAsNSUserDefaults_data()

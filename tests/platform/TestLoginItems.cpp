@@ -80,6 +80,50 @@ private Q_SLOTS:
                                                  << "/usr/bin/tool";
         QTest::newRow("quoted with arguments") << "\"/opt/a b/tool\" %U"
                                                << "/opt/a b/tool";
+        QTest::newRow("through env with variables")
+            << "\"/usr/bin/env\" \"DOVREL_SYSTEM_ROOT=/a b\" X=1 \"/opt/Dovrel\" --flag"
+            << "/opt/Dovrel";
+        QTest::newRow("through env without variables") << "env /opt/Dovrel"
+                                                       << "/opt/Dovrel";
+        QTest::newRow("env alone") << "/usr/bin/env A=1"
+                                   << "";
+        QTest::newRow("not an env") << "/usr/bin/envoy A=1"
+                                    << "/usr/bin/envoy";
+    }
+
+    // Variables go to the program through env; one that a desktop entry cannot carry, or that env
+    // would not take as a variable, refuses the entry.
+    void environmentIsWrittenOrRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a root") << "DOVREL_SYSTEM_ROOT"
+                                << "/srv/mac root" << true;
+        QTest::newRow("an empty value") << "EMPTY"
+                                        << "" << true;
+        QTest::newRow("a name with a digit first") << "1ROOT"
+                                                   << "/x" << false;
+        QTest::newRow("a name with =") << "A=B"
+                                       << "/x" << false;
+        QTest::newRow("a name with a blank") << "A B"
+                                             << "/x" << false;
+        QTest::newRow("a byte that is no UTF-8")
+            << "ROOT" << QStringLiteral("/x") + QChar(0xDC80 + 0xE9) << false;
+    }
+
+    void environmentIsWrittenOrRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString bundle = makeBundle(dir.path() + "/Dovrel.app");
+        QCOMPARE(LoginItems::insertBundle(bundle, { { name, value } }), written);
+        const QList<LoginItems::Item> items = LoginItems::snapshot();
+        QCOMPARE(items.size(), written ? 1 : 0);
+        if (written)
+            QCOMPARE(items.first().resolvedPath, bundle);
     }
 
     void brokenExecValuesNameNoProgram()

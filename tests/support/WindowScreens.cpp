@@ -1,6 +1,7 @@
 #include "tests/support/WindowScreens.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLabel>
@@ -47,9 +48,25 @@ void showAtDefaultSize(QWidget *window)
     platform::makeKeyAndOrderFront(window);
 }
 
+int titleWidthNeeded(const QWidget *window)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(window->windowTitle()) + 4 * (metrics.height() + 8);
+}
+
 QStringList controlsNotShownWhole(QWidget *window)
 {
     QStringList faults;
+    const bool titled = window->isWindow() && !window->windowTitle().isEmpty()
+        && !window->windowFlags().testFlag(Qt::FramelessWindowHint)
+        && window->windowType() != Qt::Popup;
+    if (titled && window->width() < titleWidthNeeded(window))
+        faults << QStringLiteral("the window is %1 wide, its title \"%2\" needs %3")
+                      .arg(window->width())
+                      .arg(window->windowTitle())
+                      .arg(titleWidthNeeded(window));
     const int margin = window->style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, window);
     const QRect inner = window->contentsRect().adjusted(margin, margin, -margin, -margin);
     const auto widgets = window->findChildren<QWidget *>();
