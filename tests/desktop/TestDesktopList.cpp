@@ -20,6 +20,7 @@
 #include "desktop/JXFileNode.h"
 #include "desktop/TidyNow.h"
 #include "desktop/WKFileInfoPopViewController.h"
+#include "platform/Alert.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/NotificationCenter.h"
@@ -383,11 +384,17 @@ private Q_SLOTS:
         QVERIFY(!exists(m_storage + "/back.txt"));
 
         table->simulateRowMenu(rowOf(QStringLiteral("taken.txt")));
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
         m_list->ClickRestoreFileAct(nullptr);
         QVERIFY(AppHarness::waitForWorkers());
         QCOMPARE(contentsOf(m_desktop + "/taken.txt"), QByteArray("new on the desktop"));
         QCOMPARE(contentsOf(m_storage + "/taken.txt"), QByteArray("x"));
         QCOMPARE(shown(), QStringList({ "taken.txt", "gone.txt" })); // its row stays
+        // It says why.
+        QCOMPARE(platform::AlertResponder::shownMessages(),
+            QStringList { "The item could not be restored to the Desktop." });
+        QCOMPARE(platform::AlertResponder::shownInformativeTexts(),
+            QStringList { "taken.txt: An item of the same name is already there." });
 
         // An item already gone from the storage folder takes its row with it.
         QVERIFY(FileManager::defaultManager().removeItemAtPath(m_storage + "/gone.txt"));

@@ -89,30 +89,36 @@ private Q_SLOTS:
     void storageInsideTheDesktopStaysWhereItIs_data()
     {
         QTest::addColumn<QString>("location"); // relative to the Desktop
-        QTest::addColumn<QString>("stays");
-        QTest::addColumn<bool>("workIsALink"); // Work links to a folder beside the Desktop
+        QTest::addColumn<QString>("stays"); // empty: Work links to a folder beside the Desktop
         QTest::newRow("the Desktop itself") << ""
-                                            << "com.Quarnix.Pellory" << false;
+                                            << "com.Quarnix.Pellory";
         QTest::newRow("inside a Desktop folder") << "/Work/Store"
-                                                 << "Work" << false;
+                                                 << "Work";
+        // A storage folder reached through a link is refused: nothing moves.
         QTest::newRow("through a link on the Desktop") << "/Work/Store"
-                                                       << "Work" << true;
+                                                       << "";
     }
 
     void storageInsideTheDesktopStaysWhereItIs()
     {
         QFETCH(QString, location);
         QFETCH(QString, stays);
-        QFETCH(bool, workIsALink);
-        if (workIsALink) {
-            m_root->writeFile(QStringLiteral("Elsewhere/report.txt"), "report");
-            m_root->makeFolder(QStringLiteral("Elsewhere/Store"));
-            QVERIFY(QFile::link(m_root->path() + QStringLiteral("/Elsewhere"),
+        if (stays.isEmpty()) {
+            QVERIFY(QFile::link(m_root->makeFolder(QStringLiteral("Elsewhere")),
                 m_desktop + QStringLiteral("/Work")));
-        } else {
-            onDesktop(QStringLiteral("Work/report.txt"), "report");
-            QVERIFY(QDir().mkpath(m_desktop + QStringLiteral("/Work/Store")));
+            m_root->makeFolder(QStringLiteral("Elsewhere/Store"));
+            onDesktop(QStringLiteral("notes.txt"));
+            TidyReport report;
+            QVERIFY(moveDesktopEntries(m_desktop, storageFolderPath(m_desktop + location), &report)
+                        .isEmpty());
+            QCOMPARE(namesIn(m_desktop), QSet<QString>({ "Work", "notes.txt" }));
+            QVERIFY(namesIn(m_root->path() + QStringLiteral("/Elsewhere/Store")).isEmpty());
+            QVERIFY2(report.refusal.contains(QLatin1String("symbolic link")),
+                qPrintable(report.refusal));
+            return;
         }
+        onDesktop(QStringLiteral("Work/report.txt"), "report");
+        QVERIFY(QDir().mkpath(m_desktop + QStringLiteral("/Work/Store")));
         onDesktop(QStringLiteral("notes.txt"));
         onDesktop(QStringLiteral("Archive.zip"));
         const QString storage = storageFolderPath(m_desktop + location);
@@ -242,11 +248,14 @@ private Q_SLOTS:
         }
         FileManager::MoveSeam seam;
         seam.forceCrossDevice = true;
-        // Taken away once the copy is whole: as root a flag, otherwise the folder's write right.
+        // Taken away once the copy is whole: as root a flag on the file's folder (a file whose
+        // flags change is changed since its copy, and would stay for that), otherwise the
+        // folder's write right.
         seam.afterCopy = [&](const QString &) {
             if (!resistsAfterTheCopy || flag)
                 return;
-            flag = std::make_unique<testsupport::RemovalFlag>(held);
+            flag = std::make_unique<testsupport::RemovalFlag>(
+                m_desktop + QStringLiteral("/Project/src"));
             if (!flag->ok())
                 QFile::setPermissions(m_desktop + QStringLiteral("/Project/src"),
                     QFileDevice::ReadOwner | QFileDevice::ExeOwner);
