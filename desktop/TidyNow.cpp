@@ -76,6 +76,7 @@ QString moveStayReason(Result result, const FileManager::MoveReport &report)
     case Result::HoldsMountPoint:
     case Result::NotRemovable:
     case Result::Failed:
+    case Result::Held:
         break;
     }
     switch (report.problem) {
@@ -142,35 +143,24 @@ QStringList moveDesktopEntries(
     auto stays = [&](const QString &name, const QString &why) {
         told.stayed.append(QStringLiteral("%1: %2").arg(platform::displayName(name), why));
     };
-    for (const QByteArray &bytes : names) {
-        const QString name = platform::decodePath(bytes);
-        if (name.startsWith(QLatin1Char('.')))
-            continue;
+    // How one entry's move ended: listed, logged, or both.
+    auto concluded = [&](const QString &name, Result result,
+                         const FileManager::MoveReport &moveReport) {
         const QString source = QStringLiteral("%1/%2").arg(desktopFolder, name);
-        // An entry the storage folder's path goes through stays. A folder's move into its own
-        // subtree fails by itself, but it is said plainly here.
-        if (storageFolder == source || storageFolder.startsWith(source + QLatin1Char('/'))) {
-            const QString why = text("The storage folder lies inside it.");
-            platform::log(QStringLiteral("Tidy: %1 stays on the Desktop: %2").arg(source, why));
-            stays(name, why);
-            continue;
-        }
-        FileManager::MoveReport moveReport;
-        const Result result = files.moveEntry(
-            desktop, name, storage->descriptor(), storage->path(), name, &moveReport);
+        const QString destination = storage->path() + QLatin1Char('/') + name;
         const QString why = moveStayReason(result, moveReport);
         switch (result) {
         case Result::Moved:
-            moved.append(storage->path() + QLatin1Char('/') + name);
-            continue;
+            moved.append(destination);
+            return;
         case Result::MovedInPart:
-            moved.append(storage->path() + QLatin1Char('/') + name);
+            moved.append(destination);
             platform::log(QStringLiteral("Tidy: %1 moved in part; stayed on the Desktop: %2")
                               .arg(source, stayedEntries(moveReport, loggedStays)));
             break;
         case Result::SourceRemains:
             // The copy stands in the storage folder: listed, so that nothing is hidden there.
-            moved.append(storage->path() + QLatin1Char('/') + name);
+            moved.append(destination);
             platform::log(QStringLiteral("Tidy: %1 was copied to the storage folder but could not "
                                          "be removed whole from the Desktop; stayed: %2")
                               .arg(source, stayedEntries(moveReport, loggedStays)));
@@ -186,10 +176,46 @@ QStringList moveDesktopEntries(
                               .arg(source));
             break;
         case Result::Failed:
+        case Result::Held:
             platform::log(QStringLiteral("Tidy: %1 stays on the Desktop: %2").arg(source, why));
             break;
         }
         stays(name, why);
+    };
+    struct Pending
+    {
+        QString name;
+        FileManager::HeldMove held;
+    };
+    std::vector<Pending> pending;
+    for (const QByteArray &bytes : names) {
+        const QString name = platform::decodePath(bytes);
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString source = QStringLiteral("%1/%2").arg(desktopFolder, name);
+        // An entry the storage folder's path goes through stays. A folder's move into its own
+        // subtree fails by itself, but it is said plainly here.
+        if (storageFolder == source || storageFolder.startsWith(source + QLatin1Char('/'))) {
+            const QString why = text("The storage folder lies inside it.");
+            platform::log(QStringLiteral("Tidy: %1 stays on the Desktop: %2").arg(source, why));
+            stays(name, why);
+            continue;
+        }
+        FileManager::MoveReport moveReport;
+        FileManager::HeldMove held;
+        const Result result = files.moveEntry(
+            desktop, name, storage->descriptor(), storage->path(), name, &moveReport, &held);
+        if (result == Result::Held)
+            pending.push_back({ name, std::move(held) });
+        else
+            concluded(name, result, moveReport);
+    }
+    // Across devices, no source goes before every copy of the pass stands in the storage folder,
+    // flushed: a storage volume detached at any moment of the pass leaves them all on the Desktop.
+    for (Pending &move : pending) {
+        FileManager::MoveReport moveReport;
+        const Result result = files.finishHeldMove(move.held, &moveReport);
+        concluded(move.name, result, moveReport);
     }
     ::close(desktop);
     return moved;

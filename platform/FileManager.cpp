@@ -287,13 +287,57 @@ std::optional<quint64> availableItems(int fd)
     return quint64(status.f_favail);
 }
 
-// The move across devices: the whole item looked at first, then a flushed copy under a temporary
-// name in the destination's folder, each entry's identity recorded as it is copied, renamed into
-// place while the destination is free, the folder flushed; the source goes only after that, only
-// while the destination's path still leads to the folder the copy was made in, and only entry by
-// entry as each is still the one copied.
-FileManager::MoveResult moveAcrossDevices(int fromFolder, const QByteArray &fromName, int toFolder,
-    const QByteArray &toFolderPath, const QByteArray &toName, FileManager::MoveReport *report)
+// A move across devices whose copy stands in place, flushed: what the removal of its source needs.
+struct CopyInPlace
+{
+    int fromFolder = -1;
+    QByteArray fromName;
+    int toFolder = -1;
+    QByteArray toFolderPath;
+    QByteArray toName;
+    struct stat destination
+    {
+    };
+    CopiedEntries copied;
+    std::optional<ItemIdentity> created;
+    dev_t createdDevice = 0;
+    ino_t createdInode = 0;
+};
+
+// The end of a move across devices: only while the destination's path still leads to the folder
+// the copy was made in (a volume detached meanwhile does not) and the copy stands there may
+// anything of the source go, and then only entry by entry as each is still the one copied.
+FileManager::MoveResult finishAcrossDevices(CopyInPlace &move, FileManager::MoveReport *report)
+{
+    using Result = FileManager::MoveResult;
+    const MoveInFlight inFlight;
+    struct stat placed
+    {
+    };
+    if (!leadsTo(move.toFolderPath, move.destination)
+        || fstatat(move.toFolder, move.toName.constData(), &placed, AT_SYMLINK_NOFOLLOW) != 0
+        || placed.st_dev != move.createdDevice || placed.st_ino != move.createdInode) {
+        if (move.created)
+            removeTreeAt(move.toFolder, move.toName, move.created);
+        report->problem = FileManager::MoveProblem::DestinationGone;
+        return Result::Failed;
+    }
+    const CopiedRemoval removal = removeCopiedTreeAt(move.fromFolder, move.fromName, &move.copied);
+    report->stayed = removal.stays;
+    report->stayedCount = removal.stayCount;
+    if (removal.stayCount == 0)
+        return Result::Moved;
+    // What cannot be removed of the source after all leaves the copy in place, to be seen there.
+    return removal.resisted ? Result::SourceRemains : Result::MovedInPart;
+}
+
+// The copy of a move across devices: the whole item looked at first, then a flushed copy under a
+// temporary name in the destination's folder, each entry's identity recorded as it is copied,
+// renamed into place while the destination is free, the folder flushed. Held, with `move` filled
+// in, once the copy stands in place; any other result leaves the source whole and nothing made.
+FileManager::MoveResult copyAcrossDevices(int fromFolder, const QByteArray &fromName, int toFolder,
+    const QByteArray &toFolderPath, const QByteArray &toName, FileManager::MoveReport *report,
+    CopyInPlace *move)
 {
     using Result = FileManager::MoveResult;
     using Problem = FileManager::MoveProblem;
@@ -378,30 +422,14 @@ FileManager::MoveResult moveAcrossDevices(int fromFolder, const QByteArray &from
         removeCopy(temporary);
         return refuse(Result::Failed, problemOfRename(error, toFolder), error, {});
     }
-    // The rename flushed, and the folder still where the destination's path leads (a volume
-    // detached meanwhile is not): only then may anything of the source go.
     if (fsync(toFolder) != 0) {
         const int error = errno;
         removeCopy(toName);
         return refuse(Result::Failed, Problem::Other, error, {});
     }
-    struct stat placed
-    {
-    };
-    if (!leadsTo(toFolderPath, destination)
-        || fstatat(toFolder, toName.constData(), &placed, AT_SYMLINK_NOFOLLOW) != 0
-        || placed.st_dev != copy.createdDevice || placed.st_ino != copy.createdInode) {
-        removeCopy(toName);
-        return refuse(Result::Failed, Problem::DestinationGone, 0, {});
-    }
-
-    const CopiedRemoval removal = removeCopiedTreeAt(fromFolder, fromName, &copied);
-    report->stayed = removal.stays;
-    report->stayedCount = removal.stayCount;
-    if (removal.stayCount == 0)
-        return Result::Moved;
-    // What cannot be removed of the source after all leaves the copy in place, to be seen there.
-    return removal.resisted ? Result::SourceRemains : Result::MovedInPart;
+    *move = CopyInPlace { fromFolder, fromName, toFolder, toFolderPath, toName, destination,
+        std::move(copied), copy.created, copy.createdDevice, copy.createdInode };
+    return Result::Held;
 }
 
 bool isExistingDirectory(const QByteArray &path)
@@ -579,8 +607,19 @@ FileManager::MoveResult FileManager::moveItem(
         decodePath(toFolderPath), decodePath(toFolder.name), &told);
 }
 
+struct FileManager::HeldMove::State
+{
+    CopyInPlace move;
+};
+
+FileManager::HeldMove::HeldMove() = default;
+FileManager::HeldMove::~HeldMove() = default;
+FileManager::HeldMove::HeldMove(HeldMove &&) noexcept = default;
+FileManager::HeldMove &FileManager::HeldMove::operator=(HeldMove &&) noexcept = default;
+
 FileManager::MoveResult FileManager::moveEntry(int fromFolder, const QString &fromName,
-    int toFolder, const QString &toFolderPath, const QString &toName, MoveReport *report) const
+    int toFolder, const QString &toFolderPath, const QString &toName, MoveReport *report,
+    HeldMove *held) const
 {
     MoveReport ignored;
     MoveReport &told = report ? *report : ignored;
@@ -606,7 +645,28 @@ FileManager::MoveResult FileManager::moveEntry(int fromFolder, const QString &fr
         told.problem = problemOfRename(told.error, toFolder);
         return MoveResult::Failed;
     }
-    return moveAcrossDevices(fromFolder, from, toFolder, encodePath(toFolderPath), to, &told);
+    CopyInPlace move;
+    const MoveResult copied
+        = copyAcrossDevices(fromFolder, from, toFolder, encodePath(toFolderPath), to, &told, &move);
+    if (copied != MoveResult::Held)
+        return copied;
+    if (!held)
+        return finishAcrossDevices(move, &told);
+    held->m_state = std::make_unique<HeldMove::State>(HeldMove::State { std::move(move) });
+    return MoveResult::Held;
+}
+
+FileManager::MoveResult FileManager::finishHeldMove(HeldMove &held, MoveReport *report) const
+{
+    MoveReport ignored;
+    MoveReport &told = report ? *report : ignored;
+    told = MoveReport();
+    if (!held.m_state) {
+        told.problem = MoveProblem::Other;
+        return MoveResult::Failed;
+    }
+    const std::unique_ptr<HeldMove::State> state = std::move(held.m_state);
+    return finishAcrossDevices(state->move, &told);
 }
 
 int FileManager::removeLeftoverMoveCopies(const QString &folder) const

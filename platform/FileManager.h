@@ -81,6 +81,9 @@ public:
         // Across devices, the copy is in place and every copied entry left the source, but
         // entries made or changed at the source during the move stay there (with their folders).
         MovedInPart,
+        // Across devices, asked to hold it: the copy stands in place, flushed, and the source is
+        // whole until finishHeldMove.
+        Held,
     };
     // What stood in the way of a move.
     enum class MoveProblem {
@@ -143,8 +146,20 @@ public:
     // of the folder open at toFolder: the folders are reached through the descriptors alone, and
     // `toFolderPath` is the path that must still lead to toFolder before anything of the source
     // goes (a volume detached meanwhile leaves the source whole).
+    //
+    // With `held`, a move across devices stops once its copy is in place and flushed (Held): the
+    // source goes only at finishHeldMove, which checks the destination's path again, so that a
+    // batch of moves removes no source until every copy of it is made (the folders must stay
+    // open until then).
+    class HeldMove;
     MoveResult moveEntry(int fromFolder, const QString &fromName, int toFolder,
-        const QString &toFolderPath, const QString &toName, MoveReport *report = nullptr) const;
+        const QString &toFolderPath, const QString &toName, MoveReport *report = nullptr,
+        HeldMove *held = nullptr) const;
+    // Ends a held move as moveEntry would have: while the destination's path still leads to the
+    // folder the copy was made in and the copy stands there, the source is removed entry by entry
+    // (Moved, MovedInPart, SourceRemains); otherwise the copy is taken away again and the source
+    // stays whole (Failed).
+    MoveResult finishHeldMove(HeldMove &held, MoveReport *report = nullptr) const;
     // Removes what moves across devices of ended processes left in the folder (their temporary
     // copies, which a kill in mid-copy leaves hidden there); a copy whose process still runs
     // stays. Returns how many were removed.
@@ -192,6 +207,23 @@ public:
     static bool cancelMovesInProgress(std::chrono::milliseconds timeout);
     // Lets moves across devices work again after a cancel; tests only.
     static void resumeMovesForTesting();
+};
+
+// A move across devices held between its copy and the removal of its source (moveEntry). One
+// that is never finished leaves the copy in place and the source whole.
+class FileManager::HeldMove
+{
+public:
+    HeldMove();
+    ~HeldMove();
+    HeldMove(HeldMove &&) noexcept;
+    HeldMove &operator=(HeldMove &&) noexcept;
+    bool isHeld() const { return bool(m_state); }
+
+private:
+    friend class FileManager;
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 // A path as the toolkit's own widgets give it back (its file dialog decodes names with
