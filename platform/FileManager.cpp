@@ -21,7 +21,6 @@
 
 #include "platform/FolderWalk.h"
 #include "platform/PathCodec.h"
-#include "platform/SparseCopy.h"
 #include "platform/TreeMove.h"
 
 namespace platform {
@@ -276,15 +275,26 @@ bool leadsTo(const QByteArray &path, const struct stat &folder)
     return same;
 }
 
-// How many more items the file system of the folder open at fd can make; none known: no limit.
-std::optional<quint64> availableItems(int fd)
+// What the file system of the folder open at fd has left for an unprivileged writer: bytes and
+// items, each nothing where it keeps no count (a ramfs has neither).
+struct Room
+{
+    std::optional<quint64> bytes;
+    std::optional<quint64> items;
+};
+Room roomLeft(int fd)
 {
     struct statvfs status
     {
     };
-    if (fstatvfs(fd, &status) != 0 || status.f_files == 0)
-        return std::nullopt;
-    return quint64(status.f_favail);
+    Room room;
+    if (fstatvfs(fd, &status) != 0)
+        return room;
+    if (status.f_blocks > 0)
+        room.bytes = quint64(status.f_bavail) * quint64(status.f_frsize);
+    if (status.f_files > 0)
+        room.items = quint64(status.f_favail);
+    return room;
 }
 
 // A move across devices whose copy stands in place, flushed: what the removal of its source needs.
@@ -375,11 +385,10 @@ FileManager::MoveResult copyAcrossDevices(int fromFolder, const QByteArray &from
     case TreeSurvey::Whole:
         break;
     }
-    if (const std::optional<quint64> room = availableBytes(toFolder);
-        room && *room < survey.allocatedBytes)
+    const Room room = roomLeft(toFolder);
+    if (room.bytes && *room.bytes < survey.allocatedBytes)
         return refuse(Result::Failed, Problem::DoesNotFit, ENOSPC, {});
-    if (const std::optional<quint64> items = availableItems(toFolder);
-        items && *items < survey.items)
+    if (room.items && *room.items < survey.items)
         return refuse(Result::Failed, Problem::NoInodesLeft, ENOSPC, {});
 
     const FileManager::MoveSeam *seam = s_moveSeam.load();
