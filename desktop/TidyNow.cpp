@@ -1,8 +1,10 @@
 #include "desktop/TidyNow.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "desktop/StorageFolder.h"
@@ -205,8 +207,14 @@ QStringList moveDesktopEntries(
         FileManager::HeldMove held;
         const Result result = files.moveEntry(
             desktop, name, storage->descriptor(), storage->path(), name, &moveReport, &held);
+        struct stat st
+        {
+        };
         if (result == Result::Held)
             pending.push_back({ name, std::move(held) });
+        else if (result == Result::Failed && moveReport.error == ENOENT
+            && fstatat(desktop, bytes.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone since the listing (another pass took it): nothing stays
         else
             concluded(name, result, moveReport);
     }
