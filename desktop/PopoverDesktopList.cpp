@@ -377,6 +377,7 @@ void PPopoverviewConterller::ClickTidyNowAct(QObject *sender)
     // unplugged): ask for the place instead of tidying nothing in silence.
     const QString refusal = storageLocationRefusal(delegate->StorelocationPath());
     if (!refusal.isEmpty()) {
+        platform::log(QStringLiteral("Tidy: nothing was moved: %1").arg(refusal));
         askForStorageLocation(refusal);
         return;
     }
