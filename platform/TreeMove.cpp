@@ -8,6 +8,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/ExtendedAttributes.h"
@@ -399,6 +400,10 @@ bool copyTreeAt(int fromFolder, const QByteArray &fromName, int toFolder, const 
         if (fstatat(into, as.constData(), &folder, AT_SYMLINK_NOFOLLOW) != 0
             || !destination.enter(as, folder))
             return fail(Problem::Other, errno != 0 ? errno : EIO);
+        // The top folder inherits the default ACL of the folder it is made in: gone again at once,
+        // so that nothing copied into it inherits it either (its own is set once it is filled).
+        if (item.depth == 0)
+            fremovexattr(destination.descriptor(), defaultAclAttribute);
         told();
         keep(*identity, st);
         return true;

@@ -940,6 +940,7 @@ void TestFileManager::copiesKeepExtendedAttributesOrNarrowTheMode()
     const QString page = shared + QStringLiteral("/page.html");
     QVERIFY(writeBytes(secret, "%PDF", QIODevice::WriteOnly));
     QVERIFY(writeBytes(page, "<html>", QIODevice::WriteOnly));
+    QVERIFY(chmod(QFile::encodeName(page).constData(), 0644) == 0);
     QVERIFY(chmod(QFile::encodeName(secret).constData(), 0600) == 0);
     // The owner alone, and nobody may read: the mode shows the mask's r-- as the group's bits.
     const QByteArray access = aclBytes({ { 0x01, 6, noId }, { 0x02, 4, nobodyUid },
@@ -950,6 +951,12 @@ void TestFileManager::copiesKeepExtendedAttributesOrNarrowTheMode()
     QVERIFY(setAttribute(shared, platform::defaultAclAttribute, inherited));
     QVERIFY(setAttribute(page, "user.xdg.origin.url", "https://example.org/page.html"));
     QCOMPARE(modeOf(secret), mode_t(0640));
+    // A default ACL where the copy is made would be inherited: the copy carries what the original
+    // carried all the same.
+    const QByteArray storageDefault = aclBytes({ { 0x01, 7, noId }, { 0x02, 7, nobodyUid },
+        { 0x04, 7, noId }, { 0x10, 7, noId }, { 0x20, 7, noId } });
+    if (keepsThem)
+        QVERIFY(setAttribute(to, platform::defaultAclAttribute, storageDefault));
 
     const FileManager::MoveResult moved = fm.moveItem(shared, to + QStringLiteral("/Shared"));
     QCOMPARE(moved, FileManager::MoveResult::Moved);
@@ -961,6 +968,10 @@ void TestFileManager::copiesKeepExtendedAttributesOrNarrowTheMode()
         QCOMPARE(attribute(copy + "/page.html", "user.xdg.origin.url"),
             QByteArray("https://example.org/page.html"));
         QCOMPARE(modeOf(copy + "/taxes.pdf"), mode_t(0640));
+        QCOMPARE(attribute(copy, platform::accessAclAttribute), QByteArray("<none>"));
+        QCOMPARE(
+            attribute(copy + "/page.html", platform::accessAclAttribute), QByteArray("<none>"));
+        QCOMPARE(modeOf(copy + "/page.html"), mode_t(0644));
     } else {
         QCOMPARE(attribute(copy + "/page.html", "user.xdg.origin.url"), QByteArray("<none>"));
         // Without its ACL the group would read it: the copy is the owner's alone.
