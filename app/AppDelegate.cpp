@@ -15,6 +15,7 @@
 #include "app/WKUpdateController.h"
 #include "autoempty/AutomaticEmptying.h"
 #include "autoempty/PPopoverWindowConterller.h"
+#include "autoempty/ProtectionTest.h"
 #include "cookies/CookieStore.h"
 #include "cookies/CookieTableController.h"
 #include "cookies/CookieWorkQueue.h"
@@ -231,6 +232,7 @@ void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
     protectTableView = file.outlet<platform::TableView>(QStringLiteral("protectTableView"));
     theConfirmWindow = file.outlet<QWidget>(QStringLiteral("theConfirmWindow"));
     protectGroundView = file.outlet<platform::ImageView>(QStringLiteral("protectGroundView"));
+    protectReasonlab = file.outlet<QLabel>(QStringLiteral("protectReasonlab"));
     selectAllProtectBtn = file.outlet<QAbstractButton>(QStringLiteral("selectAllProtectBtn"));
 
     // Desktop tidy.
@@ -259,6 +261,7 @@ void AppDelegate::connectOutlets(const platform::InterfaceFile &file)
     firefoxCookieBtn = file.outlet<WKLeftTipButton>(QStringLiteral("firefoxCookieBtn"));
     newCookieBtn = file.outlet<WKLeftTipButton>(QStringLiteral("newCookieBtn"));
     theProgressor = file.outlet<platform::ProgressIndicator>(QStringLiteral("theProgressor"));
+    cookieMessage = file.outlet<QLabel>(QStringLiteral("cookieMessage"));
 
     // The tables read this object; the trash table's row menu comes from the same file.
     if (theTableView) {

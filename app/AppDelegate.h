@@ -42,8 +42,11 @@ class QDTrashFileNode;
 using QDTrashFileNodeList = std::vector<std::shared_ptr<QDTrashFileNode>>;
 class QDViewController;
 struct ProtectionLists;
+class ProtectionJudge;
 class CookieTableController;
 class CookieWorkQueue;
+struct CookieReadFinding;
+enum class CookieSource;
 struct CookieStore;
 class WKCookFileNode;
 using WKCookFileNodeList = std::vector<std::shared_ptr<WKCookFileNode>>;
@@ -135,6 +138,10 @@ public:
     // ---- put-back records
     void ScanUserTrashDSStoreFilePath();
     QString getOrigFilePath(const QString &name);
+    // The same lookup, telling also whether the list it was made in was read from a whole record
+    // file (or there is none): an item without a location may then be taken as one without a
+    // record.
+    QString getOrigFilePath(const QString &name, bool *recordsWhole);
 
     // ---- trash scan
     void ScanUserTrashFile();
@@ -262,15 +269,18 @@ public:
     void ActRemoveCookieDataThreader(const CookieStore &store);
     void RemoveFinishOnMainThread(bool cleared, const CookieStore &store);
     void ActExportCookieDataThreader(const QString &folder, const WKCookFileNodeList &records);
-    void ExportFinishOnMainThread();
+    // With the reason of a failed write: an alert says why, and no folder is opened.
+    void ExportFinishOnMainThread(const std::optional<QString> &failure = std::nullopt);
     // ---- forced emptying (one run at a time; the worker's own fields are below)
     void ForceEmptyTrashFileThreader(QObject *object);
     // The administrator alert; on OK the remover is started for the survivors of the pass.
     void ShowForceEmptyAlertToMainThread(const QStringList &survivors);
     // Claims the one emptying run and detaches its worker, which walks these protection lists;
     // false (and a log line) while one runs or when the system gives no thread for it (the claim
-    // is then given back).
-    bool startForcedEmptying(const ProtectionLists &lists);
+    // is then given back). A run that records the emptying (the automatic emptying's) writes
+    // LastCleanDate (when it began) and LastsCleanTrashData (what its home pass removed) once it
+    // has ended, and only when its home pass ran.
+    bool startForcedEmptying(const ProtectionLists &lists, bool recordsEmptying = false);
     bool isForcedEmptyingRunning() const { return forcedEmptyingRuns.load(); }
     // How many removal workers of the trash rows and the confirm window run (main thread only).
     int recordRemovalsRunning() const { return m_recordRemovalsRunning; }
@@ -414,6 +424,9 @@ public:
     QDViewController *protectTabController = nullptr;
     platform::TableView *protectTableView = nullptr;
     QWidget *theConfirmWindow = nullptr;
+    // The confirm window's line that says why items were held back that no entry matched; hidden
+    // when none were.
+    QLabel *protectReasonlab = nullptr;
     platform::ImageView *protectGroundView = nullptr;
     QAbstractButton *selectAllProtectBtn = nullptr;
     // The emptying run: set while its worker runs; the worker alone reads its copy of the
@@ -422,6 +435,14 @@ public:
     std::atomic<bool> forcedEmptyingRuns { false };
     int m_recordRemovalsRunning = 0; // main thread only
     std::unique_ptr<ProtectionLists> emptyingProtectionLists;
+    bool emptyingRecordsItself = false; // set with the lists, read by the worker
+    // The run's protection test over those lists, made by its first question and dropped at the
+    // run's confirm step.
+    std::unique_ptr<ProtectionJudge> emptyingProtectionJudge;
+    // Why the run held back items that no entry matched (the confirm window's line); written by
+    // the worker with protectItemArray, and handed over with the confirm rows.
+    QString protectHoldReason;
+    QString protectTabHoldReason; // the line of the rows shown
 
     // ---------------------------------------------------------------- desktop tidy
     std::shared_ptr<JXFileNodeList> currentDesktopAllArray;
@@ -472,6 +493,12 @@ public:
     bool bFireFoxCookie = false;
     bool bCookieAccessAsked = false; // a browser button showed the connect window
     platform::ProgressIndicator *theProgressor = nullptr;
+    QLabel *cookieMessage = nullptr; // shown in the table's place when a read has nothing to show
+    // What the last read found at currentScanFilePath, recorded by its reader, and the control
+    // that asked for it, recorded by its job before the read: with binaryCookie, bFireFoxCookie
+    // and currentScanFilePath they describe the same read.
+    std::unique_ptr<CookieReadFinding> currentScanFinding;
+    CookieSource currentScanSource {};
 
 private:
     void hideDockIcon();
@@ -517,6 +544,11 @@ private:
     void offerAdministratorRemoval(const QDTrashFileNodeList &resisting);
     // An open trash window lists the Trash again, as it is now.
     void refreshOpenTrashWindow();
+    // Tells that the home Trash was not emptied, and why the vetting refused it (" OK ").
+    void showHomeTrashRefused(const QString &path, const QString &why);
+    // Records an emptying that began at `began` and removed `removed` bytes of the home Trash,
+    // and shows it in the settings panel.
+    void recordEmptying(const QDateTime &began, quint64 removed);
     // The confirm table's rows become these.
     void showProtectRows(QDTrashFileNodeList rows);
     // The confirm table's cell in a column for a row: only the "Name" column has cells.
@@ -531,9 +563,11 @@ private:
     // Shows the spinner and queues the job on the cookie worker; where the job cannot be queued
     // (no thread for the worker), the spinner goes again and nothing runs.
     void startCookieJob(std::function<void()> job);
-    // The store of the last read: what binaryCookie, bFireFoxCookie and currentScanFilePath
-    // describe.
+    // The store of the last read: what binaryCookie, bFireFoxCookie, currentScanFilePath and
+    // currentScanFinding describe.
     CookieStore lastReadCookieStore() const;
+    // Shows the message in the cookie table's place, or the table when it is empty.
+    void showCookieMessage(const QString &message);
 
     QWidget *m_window = nullptr;
     bool m_shownIsListing = false; // the shown list holds a folder listing

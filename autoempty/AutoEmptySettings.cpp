@@ -118,16 +118,14 @@ void PPopoverviewConterller::readConfigfileInfo()
 {
     const platform::Defaults &defaults = platform::Defaults::standard();
     if (autoLunchBtn)
-        autoLunchBtn->setChecked(
-            settingEquals(defaults.objectForKey(QStringLiteral("BAutoLogin")), "YES"));
+        autoLunchBtn->setChecked(yesNoSetting(defaults, QStringLiteral("BAutoLogin")));
 
     const QVariant schedule = defaults.objectForKey(QStringLiteral("CleanTimeF"));
     if (theTimeBtn && schedule.typeId() == QMetaType::QString
         && scheduleTitles().contains(schedule.toString()))
         theTimeBtn->setCurrentText(schedule.toString());
 
-    const bool storageOn
-        = settingEquals(defaults.objectForKey(QStringLiteral("BSenvikStorage")), "YES");
+    const bool storageOn = yesNoSetting(defaults, QStringLiteral("BSenvikStorage"));
     if (cleanStorageCheckBtn)
         cleanStorageCheckBtn->setChecked(storageOn);
     const QVariant stored = defaults.objectForKey(QStringLiteral("TrashStorage"));
@@ -144,9 +142,7 @@ void PPopoverviewConterller::readConfigfileInfo()
     }
 
     if (showwarningCheckBtn)
-        showwarningCheckBtn->setChecked(
-            !settingEquals(defaults.objectForKey(QStringLiteral("BShowWarning")), "NO"));
+        showwarningCheckBtn->setChecked(yesNoSetting(defaults, QStringLiteral("BShowWarning")));
     if (cleanTimeCheckBtn)
-        cleanTimeCheckBtn->setChecked(
-            !settingEquals(defaults.objectForKey(QStringLiteral("SenvikTime")), "NO"));
+        cleanTimeCheckBtn->setChecked(yesNoSetting(defaults, QStringLiteral("SenvikTime")));
 }

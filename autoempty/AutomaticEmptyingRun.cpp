@@ -55,23 +55,19 @@ void AppDelegate::CleanUpTimer_hander(QObject *timer)
         retry->start();
         return;
     }
-    platform::Defaults &defaults = platform::Defaults::standard();
-    if (thePopViewController && thePopViewController->BCheckStorage()) {
-        const quint64 size = getTrashFileSize();
-        const quint64 threshold = storageThresholdSetting();
-        if (size >= threshold) {
-            defaults.setObject(platform::sizeTextString(size), lastCleanSizeKey);
-            removeAllTrashFile();
-        }
-    }
-    // Read after the size test: an emptying it has just started counts as the last one.
-    if (thePopViewController && thePopViewController->BCheckDate()) {
+    // An emptying records itself once it has ended, with what it removed (recordEmptying):
+    // nothing is recorded before, so that a refused warning, or a run that empties nothing,
+    // leaves the last emptying as it was.
+    if (thePopViewController && thePopViewController->BCheckStorage()
+        && getTrashFileSize() >= storageThresholdSetting())
+        removeAllTrashFile();
+    // An emptying the size test has just started empties what the schedule would: it counts as
+    // the last one.
+    if (thePopViewController && thePopViewController->BCheckDate() && !isForcedEmptyingRunning()) {
         const QString title = thePopViewController->getTimeFrequency();
-        const QDateTime last = defaults.dateForKey(lastCleanDateKey);
-        if (scheduleIsDue(title, last, platform::currentDate())) {
-            defaults.setObject(platform::sizeTextString(getTrashFileSize()), lastCleanSizeKey);
+        const QDateTime last = platform::Defaults::standard().dateForKey(lastCleanDateKey);
+        if (scheduleIsDue(title, last, platform::currentDate()))
             removeAllTrashFile();
-        }
     }
     showLastEmptying();
 }
@@ -83,7 +79,7 @@ void AppDelegate::removeAllTrashFile()
         logEmptyingAlreadyRunning();
         return;
     }
-    if (settingEquals(defaults.objectForKey(QStringLiteral("BShowWarning")), "YES")) {
+    if (yesNoSetting(defaults, QStringLiteral("BShowWarning"))) {
         if (!confirmEmptyTrash(
                 QStringLiteral("Are you sure you want to remove all items in the Trash ?")))
             return;
@@ -95,13 +91,16 @@ void AppDelegate::removeAllTrashFile()
             return;
         }
     }
-    // Measured before the run begins to remove, and recorded only for a run that did begin.
-    const QString size = platform::sizeTextString(getTrashFileSize());
-    if (!startForcedEmptying(currentProtectionLists()))
-        return;
-    defaults.setObject(platform::currentDate(), lastCleanDateKey);
-    defaults.setObject(size, lastCleanSizeKey);
+    startForcedEmptying(currentProtectionLists(), true);
+}
+
+void AppDelegate::recordEmptying(const QDateTime &began, quint64 removed)
+{
+    platform::Defaults &defaults = platform::Defaults::standard();
+    defaults.setObject(began, lastCleanDateKey);
+    defaults.setObject(platform::sizeTextString(removed), lastCleanSizeKey);
     defaults.synchronize();
+    showLastEmptying();
 }
 
 void AppDelegate::ShowSenvik(QObject *sender)

@@ -22,16 +22,20 @@ namespace {
 const QString fileFormatKey = QStringLiteral("FileFormatData");
 const QString fileLocationKey = QStringLiteral("FileLocationData");
 
-// The strings of a stored array; nullopt when the key holds no array.
-std::optional<QStringList> storedList(const QString &key)
+// The list stored under a key; nullopt when the key holds no value. A value that is not a list
+// of texts is logged, and left as it is in the settings.
+std::optional<StoredProtectionList> storedList(const QString &key)
 {
-    const QVariant value = platform::Defaults::standard().objectForKey(key);
-    if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
-        return std::nullopt;
-    QStringList list;
-    for (const QVariant &item : value.toList()) {
-        if (item.typeId() == QMetaType::QString)
-            list.append(item.toString());
+    std::optional<StoredProtectionList> list
+        = readStoredProtectionList(platform::Defaults::standard().objectForKey(key));
+    if (list && !list->otherForm.isEmpty()) {
+        platform::log(list->readable
+                ? QStringLiteral("The protection list %1 is stored as %2: read as the list of "
+                                 "that one entry")
+                      .arg(key, list->otherForm)
+                : QStringLiteral("The protection list %1 is stored as %2 and cannot be read: "
+                                 "every item of the Trash is held back until it is set again")
+                      .arg(key, list->otherForm));
     }
     return list;
 }
@@ -96,8 +100,8 @@ void PPopoverWindowConterller::viewDidLoad()
         if (table)
             table->setHeaderViewHidden(true);
     }
-    const std::optional<QStringList> formats = storedList(fileFormatKey);
-    const std::optional<QStringList> locations = storedList(fileLocationKey);
+    const std::optional<StoredProtectionList> formats = storedList(fileFormatKey);
+    const std::optional<StoredProtectionList> locations = storedList(fileLocationKey);
     {
         std::lock_guard lock(listsLock);
         auto newKeys = [this](qsizetype count) {
@@ -107,12 +111,14 @@ void PPopoverWindowConterller::viewDidLoad()
             return keys;
         };
         if (formats) {
-            fileFormatDataArray = *formats;
-            m_fileFormatKeys = newKeys(formats->size());
+            fileFormatDataArray = formats->entries;
+            m_fileFormatKeys = newKeys(formats->entries.size());
+            m_fileFormatStored = *formats;
         }
         if (locations) {
-            locationDataArray = *locations;
-            m_locationKeys = newKeys(locations->size());
+            locationDataArray = locations->entries;
+            m_locationKeys = newKeys(locations->entries.size());
+            m_locationStored = *locations;
         }
     }
     for (platform::TableView *table : { theFileFormatTableView, theFileLocationTableView }) {
@@ -145,7 +151,12 @@ QStringList PPopoverWindowConterller::getLocationDataArray() const
 ProtectionLists PPopoverWindowConterller::protectionLists() const
 {
     std::lock_guard lock(listsLock);
-    return { fileFormatDataArray, locationDataArray };
+    ProtectionLists lists { fileFormatDataArray, locationDataArray, {} };
+    if (!m_fileFormatStored.readable)
+        lists.unreadable.append(fileFormatKey);
+    if (!m_locationStored.readable)
+        lists.unreadable.append(fileLocationKey);
+    return lists;
 }
 
 void PPopoverWindowConterller::WKLeftButtonMouseDownHandle(
@@ -183,8 +194,8 @@ void PPopoverWindowConterller::AddValueAction(QObject *sender)
 {
     Q_UNUSED(sender);
     // The text goes in exactly as typed: an empty entry or one already there is an entry too.
-    appendEntry(fileFormatDataArray, m_fileFormatKeys, valuelab ? valuelab->text() : QString(),
-        theFileFormatTableView, fileFormatKey);
+    appendEntry(fileFormatDataArray, m_fileFormatKeys, m_fileFormatStored,
+        valuelab ? valuelab->text() : QString(), theFileFormatTableView, fileFormatKey);
     platform::orderOut(addValueWindow);
 }
 
@@ -215,61 +226,84 @@ void PPopoverWindowConterller::openPanelDidEnd5_returnCode5_contextInfo5(
     const QString chosenPath = panel->path();
     // The log line this choice has always written; kept as it is.
     platform::log(QStringLiteral("path====%1").arg(chosenPath));
-    appendEntry(
-        locationDataArray, m_locationKeys, chosenPath, theFileLocationTableView, fileLocationKey);
+    appendEntry(locationDataArray, m_locationKeys, m_locationStored, chosenPath,
+        theFileLocationTableView, fileLocationKey);
 }
 
 void PPopoverWindowConterller::SubFileFormatAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    removeSelectedEntry(
-        fileFormatDataArray, m_fileFormatKeys, theFileFormatTableView, fileFormatKey);
+    removeSelectedEntry(fileFormatDataArray, m_fileFormatKeys, m_fileFormatStored,
+        theFileFormatTableView, fileFormatKey);
 }
 
 void PPopoverWindowConterller::SubFilLocationAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    removeSelectedEntry(
-        locationDataArray, m_locationKeys, theFileLocationTableView, fileLocationKey);
+    removeSelectedEntry(locationDataArray, m_locationKeys, m_locationStored,
+        theFileLocationTableView, fileLocationKey);
 }
 
 void PPopoverWindowConterller::appendEntry(QStringList &list, QList<quint64> &keys,
-    const QString &entry, platform::TableView *table, const QString &key)
+    StoredProtectionList &state, const QString &entry, platform::TableView *table,
+    const QString &key)
 {
     QStringList stored;
+    QString replaced;
     {
         std::lock_guard lock(listsLock);
         list.append(entry);
         keys.append(m_nextKey++);
         stored = list;
+        replaced = storedAsShown(state);
     }
     if (table)
         table->reloadData();
-    storeList(stored, key);
+    storeList(stored, key, replaced);
 }
 
-void PPopoverWindowConterller::removeSelectedEntry(
-    QStringList &list, QList<quint64> &keys, platform::TableView *table, const QString &key)
+void PPopoverWindowConterller::removeSelectedEntry(QStringList &list, QList<quint64> &keys,
+    StoredProtectionList &state, platform::TableView *table, const QString &key)
 {
     // The entry the selected row showed when it was selected, wherever it stands now.
     const QVariant selected = table ? table->selectedItem() : QVariant();
     QStringList stored;
+    QString replaced;
+    bool store = true;
     {
         std::lock_guard lock(listsLock);
         const qsizetype row = selected.isValid() ? keys.indexOf(selected.toULongLong()) : -1;
         if (row >= 0 && row < list.size()) {
             list.removeAt(row);
             keys.removeAt(row);
+            replaced = storedAsShown(state);
+        } else {
+            // Nothing removed: a value stored in another form stays as it is.
+            store = state.otherForm.isEmpty();
         }
         stored = list;
     }
-    storeList(stored, key);
+    if (store)
+        storeList(stored, key, replaced);
     if (table)
         table->reloadData();
 }
 
-void PPopoverWindowConterller::storeList(const QStringList &list, const QString &key)
+QString PPopoverWindowConterller::storedAsShown(StoredProtectionList &state)
 {
+    const QString was = state.otherForm;
+    state = StoredProtectionList();
+    return was;
+}
+
+void PPopoverWindowConterller::storeList(
+    const QStringList &list, const QString &key, const QString &replacedForm)
+{
+    // The user changed the list: it is stored as shown, whatever form it had.
+    if (!replacedForm.isEmpty())
+        platform::log(QStringLiteral("The protection list %1, stored as %2, is stored as the "
+                                     "list shown")
+                          .arg(key, replacedForm));
     platform::Defaults &defaults = platform::Defaults::standard();
     defaults.setObject(list, key);
     defaults.synchronize();

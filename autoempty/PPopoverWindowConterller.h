@@ -28,6 +28,11 @@ struct Notification;
 // The window changes the lists on the main thread while an emptying may read them on its worker:
 // every change and every read holds listsLock, and an emptying works on a copy of both lists taken
 // when it starts, so a change counts from the next emptying and is never lost.
+//
+// A list stored in another form than a list of texts (another program wrote it, or an older
+// version) is logged and left in the settings as it is until the user changes that list: a text
+// is read as the list of that one entry, anything else as a list that cannot be read, with which
+// the emptying holds every item back (ProtectionLists::unreadable).
 class PPopoverWindowConterller : public platform::ViewController,
                                  public platform::TableViewDataSource
 {
@@ -89,16 +94,23 @@ public:
 
 private:
     // Appends an entry to one list, then reloads and stores it.
-    void appendEntry(QStringList &list, QList<quint64> &keys, const QString &entry,
+    void appendEntry(QStringList &list, QList<quint64> &keys, StoredProtectionList &state,
+        const QString &entry, platform::TableView *table, const QString &key);
+    // Removes the selected row's entry of one list, then stores and reloads it; with no entry
+    // removed, a value stored in another form is not written over.
+    void removeSelectedEntry(QStringList &list, QList<quint64> &keys, StoredProtectionList &state,
         platform::TableView *table, const QString &key);
-    // Removes the selected row's entry of one list, then stores and reloads it.
-    void removeSelectedEntry(
-        QStringList &list, QList<quint64> &keys, platform::TableView *table, const QString &key);
-    void storeList(const QStringList &list, const QString &key);
+    // The list is about to be stored as shown: its state becomes that of a list of texts; the
+    // form it was stored in before, when another.
+    static QString storedAsShown(StoredProtectionList &state);
+    void storeList(const QStringList &list, const QString &key, const QString &replacedForm);
 
     mutable std::mutex listsLock;
     QStringList fileFormatDataArray; // guarded by listsLock
     QStringList locationDataArray; // guarded by listsLock
+    // How each list was stored when it was read (guarded by listsLock).
+    StoredProtectionList m_fileFormatStored;
+    StoredProtectionList m_locationStored;
     // One key for each entry, which no other entry ever gets (equal entries are still two).
     QList<quint64> m_fileFormatKeys;
     QList<quint64> m_locationKeys;

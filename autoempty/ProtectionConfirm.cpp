@@ -1,8 +1,10 @@
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/AppDelegate.h"
 #include "autoempty/PPopoverWindowConterller.h"
@@ -10,6 +12,8 @@
 #include "autoempty/YFTableCellView.h"
 #include "platform/Application.h"
 #include "platform/FileManager.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
 #include "platform/PathComponents.h"
 #include "platform/TableView.h"
 #include "platform/Window.h"
@@ -53,17 +57,29 @@ ProtectionLists AppDelegate::currentProtectionLists() const
 
 bool AppDelegate::CheckFileBeProtectWithPath(const QString &path)
 {
-    if (emptyingProtectionLists->isEmpty())
+    if (!emptyingProtectionLists->mayProtect())
         return false;
-    const QString location = getOrigFilePath(platform::lastPathComponent(path));
-    if (!isProtectedTrashEntry(path, location, *emptyingProtectionLists))
+    if (!emptyingProtectionJudge)
+        emptyingProtectionJudge = std::make_unique<ProtectionJudge>(*emptyingProtectionLists);
+    bool recordsWhole = true;
+    const QString location = getOrigFilePath(platform::lastPathComponent(path), &recordsWhole);
+    const Protection protection
+        = emptyingProtectionJudge->protectionOf(path, location, recordsWhole);
+    if (protection == Protection::Free)
         return false;
+    // Unreadable lists hold everything: their line says most.
+    if (protection == Protection::HeldForUnreadableLists || protectHoldReason.isEmpty())
+        protectHoldReason = heldBackReasonText(protection);
     protectItemArray.append(path);
     return true;
 }
 
 void AppDelegate::CheckIfNeedDeleteConfirm()
 {
+    emptyingProtectionJudge.reset(); // the next run judges by its own lists
+    const QString holdReason = std::exchange(protectHoldReason, QString());
+    if (!holdReason.isEmpty())
+        platform::log(QStringLiteral("Held back without a match: %1").arg(holdReason));
     if (protectItemArray.isEmpty())
         return;
     protectTabArray->clear();
@@ -78,8 +94,7 @@ void AppDelegate::CheckIfNeedDeleteConfirm()
         node->setTheTrashPath(path);
         if (homeTrash && homeTrash->entryPath(name) == path) {
             node->setTrashFolder(homeTrash, name);
-            if (const auto status = homeTrash->entryStatus(name))
-                node->setListedIdentity(quint64(status->st_dev), quint64(status->st_ino));
+            node->setListedIdentity(homeTrash->entryIdentity(name));
         }
         if (const auto attributes = files.attributesOfItemAtPath(path))
             node->setLastModifiedDate(attributes->modificationDate);
@@ -92,7 +107,10 @@ void AppDelegate::CheckIfNeedDeleteConfirm()
     // decide on: no window with an empty list.
     if (protectTabArray->empty())
         return;
-    platform::performOnMainThreadAndWait([this] { NeeDeleteConfirmWarning(nullptr); });
+    platform::performOnMainThreadAndWait([this, &holdReason] {
+        protectTabHoldReason = holdReason;
+        NeeDeleteConfirmWarning(nullptr);
+    });
 }
 
 void AppDelegate::NeeDeleteConfirmWarning(QObject *object)
@@ -106,6 +124,10 @@ void AppDelegate::NeeDeleteConfirmWarning(QObject *object)
     if (protectTableView) {
         setUpConfirmTable(protectTableView);
         protectTableView->reloadData();
+    }
+    if (protectReasonlab) {
+        protectReasonlab->setText(platform::localizedString(protectTabHoldReason));
+        protectReasonlab->setVisible(!protectTabHoldReason.isEmpty());
     }
     platform::makeKeyAndOrderFront(theConfirmWindow);
     platform::center(theConfirmWindow);

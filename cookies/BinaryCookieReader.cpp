@@ -21,6 +21,8 @@ const char *CookieMemoryBytes::bytesAt(quint64 offset, size_t length)
 CookieFileBytes::CookieFileBytes(const QString &path)
 {
     m_fd = openRegularCookieFile(path, &m_size);
+    if (m_fd >= 0)
+        m_identity = platform::itemIdentityOf(m_fd);
 }
 
 CookieFileBytes::~CookieFileBytes()
@@ -71,33 +73,67 @@ quint32 bigEndian32(const char *p)
     return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
 }
 
-// Sets a text of the record from the field [offset, offset + length): its bytes up to the first
-// zero byte. Read in pieces, so that only the text itself is ever held, however long the field.
-bool readText(CookieBytes &bytes, quint64 offset, size_t length, WKCookFields &fields,
-    WKCookFields::Text text)
+// How the reading of one text of a record ended.
+enum class TextEnd {
+    Read,
+    Unreadable, // an I/O error: the walk ends
+    OverBudget, // the text does not fit in what is left of the read's text budget
+};
+
+// Drops a UTF-8 sequence that a cut left unfinished at the end of bytes[0, length).
+size_t withoutCutSequence(const char *bytes, size_t length)
 {
-    length = std::min(length, BinaryCookieTextLimit);
+    size_t start = length;
+    for (size_t back = 1; back <= 4 && back <= length; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[length - back]);
+        if ((byte & 0xC0) != 0x80) {
+            start = length - back;
+            const size_t need = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            return back < need ? start : length;
+        }
+    }
+    return length;
+}
+
+// Sets a text of the record from the field [offset, offset + length): its bytes up to the first
+// zero byte, at most BinaryCookieTextLimit of them (*cut is set when the field goes on beyond
+// them with no zero byte). Read in pieces, so that only the text itself is ever held, however
+// long the field; a text longer than `budget` is not kept, and no more than one byte beyond the
+// budget is read. *taken is the text's length in bytes.
+TextEnd readText(CookieBytes &bytes, quint64 offset, size_t length, size_t budget,
+    WKCookFields &fields, WKCookFields::Text text, size_t *taken, bool *cut)
+{
+    const size_t limit = std::min(length, BinaryCookieTextLimit);
+    const size_t wanted = budget < limit ? budget + 1 : limit;
+    const auto keep = [&](const char *p, size_t used, bool ended) {
+        if (used > budget)
+            return TextEnd::OverBudget;
+        if (!ended && used == limit && length > limit) {
+            *cut = true;
+            used = withoutCutSequence(p, used);
+        }
+        *taken = used;
+        fields.setText(text, validUtf8OrEmpty(p, used));
+        return TextEnd::Read;
+    };
     constexpr size_t Piece = size_t(64) << 10;
     QByteArray gathered;
     size_t done = 0;
-    while (done < length) {
-        const size_t piece = std::min(Piece, length - done);
+    while (done < wanted) {
+        const size_t piece = std::min(Piece, wanted - done);
         const char *p = bytes.bytesAt(offset + done, piece);
         if (!p)
-            return false;
+            return TextEnd::Unreadable;
         const void *zero = std::memchr(p, 0, piece);
         const size_t used = zero ? size_t(static_cast<const char *>(zero) - p) : piece;
-        if (done == 0 && (zero || piece == length)) {
-            fields.setText(text, validUtf8OrEmpty(p, used)); // the usual case: one piece
-            return true;
-        }
+        if (done == 0 && (zero || piece == wanted))
+            return keep(p, used, zero != nullptr); // the usual case: one piece
         gathered.append(p, qsizetype(used));
         if (zero)
-            break;
+            return keep(gathered.constData(), size_t(gathered.size()), true);
         done += piece;
     }
-    fields.setText(text, validUtf8OrEmpty(gathered.constData(), size_t(gathered.size())));
-    return true;
+    return keep(gathered.constData(), size_t(gathered.size()), false);
 }
 
 } // namespace
@@ -169,10 +205,12 @@ struct RecordTexts
 
 } // namespace
 
-BinaryCookieRead readBinaryCookies(CookieBytes &bytes, size_t recordLimit)
+BinaryCookieRead readBinaryCookies(CookieBytes &bytes, const CookieReadLimits &limits)
 {
     BinaryCookieRead read;
     const quint64 fileSize = bytes.size();
+    if (const char *magic = fileSize >= 4 ? bytes.bytesAt(0, 4) : nullptr)
+        read.beginsWithMagic = std::memcmp(magic, "cook", 4) == 0;
 
     // The page count; the first page follows the page-size table.
     if (fileSize < 8)
@@ -222,7 +260,7 @@ BinaryCookieRead readBinaryCookies(CookieBytes &bytes, size_t recordLimit)
                 littleEndian32(fixed + 32) };
             const quint32 flags = littleEndian32(fixed + 8);
             if (texts.valid() && record + texts.size <= fileSize) {
-                if (read.records.size() >= recordLimit) {
+                if (read.records.size() >= limits.records) {
                     read.limitReached = true;
                     return read;
                 }
@@ -234,12 +272,28 @@ BinaryCookieRead readBinaryCookies(CookieBytes &bytes, size_t recordLimit)
                 // The texts lie inside the record: its size bounds them (a little is
                 // reserved, the rest as it comes).
                 fields.reserveTexts(qsizetype(std::min<quint64>(texts.size - 56, 1024)));
+                qsizetype recordTexts = 0;
+                int cutTexts = 0;
                 for (size_t t = 0; t < std::size(Texts); ++t) {
                     const quint64 offset = texts.offsets[t];
-                    if (!readText(bytes, record + offset, size_t(texts.end(offset) - offset),
-                            fields, Texts[t]))
+                    size_t taken = 0;
+                    bool cut = false;
+                    const TextEnd end
+                        = readText(bytes, record + offset, size_t(texts.end(offset) - offset),
+                            size_t(limits.textBytes - read.textBytes - recordTexts), fields,
+                            Texts[t], &taken, &cut);
+                    if (end == TextEnd::OverBudget)
+                        read.limitReached = true;
+                    if (end != TextEnd::Read)
                         return read;
+                    recordTexts += qsizetype(taken);
+                    cutTexts += cut ? 1 : 0;
                 }
+                read.textBytes += recordTexts;
+                read.cutTexts += cutTexts;
+                // Long texts grew the block in steps: what it holds beyond them goes back.
+                if (texts.size > 56 + 1024)
+                    fields.squeezeTexts();
                 read.records.push_back(std::make_shared<WKCookFileNode>(std::move(fields)));
             } else {
                 ++read.droppedRecords;
@@ -252,5 +306,24 @@ BinaryCookieRead readBinaryCookies(CookieBytes &bytes, size_t recordLimit)
         }
         position = record;
     }
+    read.whole = true;
+    return read;
+}
+
+BinaryCookieRead readBinaryCookieFile(const QString &path, const CookieReadLimits &limits)
+{
+    CookieFileBytes bytes(path);
+    if (!bytes.isOpen()) {
+        BinaryCookieRead read;
+        if (anythingAtCookiePath(path))
+            read.found.finding = CookieStoreFinding::NotAStore;
+        return read;
+    }
+    BinaryCookieRead read = readBinaryCookies(bytes, limits);
+    read.opened = true;
+    // Only a file that is a cookie file through and through is a store.
+    read.found = read.beginsWithMagic && read.whole && bytes.identity()
+        ? CookieReadFinding { CookieStoreFinding::Store, bytes.identity() }
+        : CookieReadFinding { CookieStoreFinding::NotAStore, std::nullopt };
     return read;
 }

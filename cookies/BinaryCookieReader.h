@@ -4,10 +4,13 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "cookies/CookieLimits.h"
+#include "cookies/CookieStore.h"
 #include "cookies/WKCookFileNode.h"
+#include "platform/ItemIdentity.h"
 
 // The bytes the binary cookie reader walks. Every read it asks for lies inside size().
 class CookieBytes
@@ -47,12 +50,15 @@ public:
     CookieFileBytes &operator=(const CookieFileBytes &) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    // The file opened: what a link at the path led to.
+    const std::optional<platform::ItemIdentity> &identity() const { return m_identity; }
     quint64 size() const override { return m_size; }
     const char *bytesAt(quint64 offset, size_t length) override;
 
 private:
     int m_fd = -1;
     quint64 m_size = 0;
+    std::optional<platform::ItemIdentity> m_identity;
     std::vector<char> m_window;
     quint64 m_windowStart = 0;
     size_t m_windowLength = 0;
@@ -64,7 +70,15 @@ struct BinaryCookieRead
     WKCookFileNodeList records; // the valid records, in file order
     QList<qint64> pageSizes; // one entry a page read, from the page-size table
     int droppedRecords = 0; // records that broke the validity rules
-    bool limitReached = false; // the read stopped at its record limit
+    bool beginsWithMagic = false; // the first four bytes are "cook"
+    bool whole = false; // the walk went through every page the file claims, to its end
+    bool limitReached = false; // the read stopped at its record limit or its text budget
+    qsizetype textBytes = 0; // the bytes of the records' texts
+    int cutTexts = 0; // texts kept only to BinaryCookieTextLimit
+    // Of a file read: whether it could be opened as a regular file, and what lay at its path (a
+    // store when it begins with "cook" and was read whole).
+    bool opened = false;
+    CookieReadFinding found;
 };
 
 // Walks a Safari binary cookie file (the layout of "Cookies.binarycookies"): the big-endian page
@@ -81,8 +95,14 @@ struct BinaryCookieRead
 // before its end, and the record lies inside the file; the others are dropped and the walk goes on
 // after them. A record is secure when bit 0 of its flags is set. Every count and offset is bounded
 // by the file: a page whose offset table, or a record whose fixed fields, do not fit end the walk;
-// the records found before stay. The walk stops at recordLimit records.
-BinaryCookieRead readBinaryCookies(CookieBytes &bytes, size_t recordLimit = CookieRecordLimit);
+// the records found before stay. The walk stops at the limits' records, or before the text that
+// would take the records' texts beyond the limits' bytes of text; it is whole only when it ended
+// at none of these.
+BinaryCookieRead readBinaryCookies(CookieBytes &bytes, const CookieReadLimits &limits = {});
 
-// The longest text a record field gives: the bytes after it are not read.
+// Walks the binary cookie file at path (a link is followed), and tells what it found there.
+BinaryCookieRead readBinaryCookieFile(const QString &path, const CookieReadLimits &limits = {});
+
+// The longest text a record field gives: the bytes after it are not read (a character that the
+// cut leaves unfinished is dropped).
 constexpr size_t BinaryCookieTextLimit = size_t(16) << 20;

@@ -9,7 +9,9 @@
 
 #include "app/AppDelegate.h"
 #include "cookies/BinaryCookieReader.h"
+#include "cookies/CookieFiles.h"
 #include "cookies/CookieLimits.h"
+#include "cookies/CookieStore.h"
 #include "cookies/CookieText.h"
 #include "platform/Log.h"
 #include "platform/SizeText.h"
@@ -34,18 +36,24 @@ QByteArray hexText(FILE *file, quint64 offset, qint32 length)
 
 void AppDelegate::ReadCookBinaryFileWithPath(const QString &path)
 {
-    CookieFileBytes bytes(path);
-    if (!bytes.isOpen())
+    BinaryCookieRead read = readBinaryCookieFile(path);
+    currentScanFinding = std::make_unique<CookieReadFinding>(read.found);
+    if (!read.opened)
         return;
-    pagesizeArray->clear();
-    BinaryCookieRead read = readBinaryCookies(bytes);
     *pagesizeArray = std::move(read.pageSizes);
+    const size_t kept = read.records.size();
     cookArray->insert(cookArray->end(), std::make_move_iterator(read.records.begin()),
         std::make_move_iterator(read.records.end()));
     for (int i = 0; i < std::min(read.droppedRecords, DroppedRecordLogLimit); ++i)
         platform::log(QStringLiteral("sadfasdfasdfasd"));
+    if (read.cutTexts > 0) {
+        platform::log(QStringLiteral("Cut %1 of the texts of \"%2\" to their first %3 bytes")
+                          .arg(read.cutTexts)
+                          .arg(path)
+                          .arg(BinaryCookieTextLimit));
+    }
     if (read.limitReached)
-        logCookieLimitReached(path, read.records.size());
+        logCookieLimitReached(path, kept);
 }
 
 char *AppDelegate::readData_buffer_offset_longth(

@@ -1,6 +1,8 @@
 #include "cookies/CookieDatabaseReader.h"
 
 #include <QByteArrayList>
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -9,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "cookies/CookieDateText.h"
@@ -16,6 +19,8 @@
 #include "cookies/CookieLimits.h"
 #include "cookies/CookieSqlite.h"
 #include "cookies/CookieText.h"
+#include "platform/Log.h"
+#include "platform/SparseCopy.h"
 
 namespace {
 
@@ -123,12 +128,31 @@ struct RowsRead
     CookieReadLimits limits;
     qsizetype textBytes = 0;
     bool limitReached = false;
+    bool tableFound = false;
+    size_t rowsLeftOut = 0;
+
+    void restart()
+    {
+        records.clear();
+        textBytes = 0;
+        limitReached = false;
+        tableFound = false;
+        rowsLeftOut = 0;
+    }
 };
+
+// Rows left out for a value over CookieValueLimit before a read gives up on the table: each one
+// costs a walk over the rows before it.
+constexpr size_t RowsLeftOutLimit = 1000;
 
 // Reads every row of a cookie table, when the database holds it as a table. Each entry of
 // `columns` names a column by the names it has had, the first one the table has being read; the
 // first three are the host, name and path. `fill` sets the other fields from the row. The read
 // stops at its limits.
+//
+// A row holding a value longer than CookieValueLimit fails its step (SQLITE_TOOBIG): it is left
+// out and the query starts again after it. The rows an OFFSET passes over have none of their
+// columns read, so the long value is never loaded again.
 QueryEnd readTable(sqlite3 *db, const char *table,
     const std::vector<std::vector<const char *>> &columns,
     const std::function<void(sqlite3_stmt *, WKCookFields &)> &fill, RowsRead &read)
@@ -137,44 +161,52 @@ QueryEnd readTable(sqlite3 *db, const char *table,
     int code = SQLITE_OK;
     if (!isStoredTable(db, table, &code))
         return endOf(code);
+    read.tableFound = true;
     const QSet<QByteArray> present = tableColumns(db, table, &code);
     if (present.isEmpty())
         return endOf(code);
     QByteArrayList selected;
     for (const std::vector<const char *> &names : columns)
         selected.append(pick(present, names));
-    CookieStatement statement(
-        db, "SELECT " + selected.join(", ") + " FROM main.\"" + QByteArray(table) + '"');
-    if (!statement)
-        return endOf(statement.prepareCode());
-    const int count = sqlite3_column_count(statement);
-    while ((code = statement.step()) == SQLITE_ROW) {
-        if (records.size() >= read.limits.records) {
-            read.limitReached = true;
-            return QueryEnd::Done;
+    const QByteArray query = "SELECT " + selected.join(", ") + " FROM main.\"" + QByteArray(table)
+        + "\" LIMIT -1 OFFSET ?1";
+    for (;;) {
+        CookieStatement statement(db, query);
+        if (!statement)
+            return endOf(statement.prepareCode());
+        sqlite3_bind_int64(statement, 1, sqlite3_int64(records.size() + read.rowsLeftOut));
+        const int count = sqlite3_column_count(statement);
+        while ((code = statement.step()) == SQLITE_ROW) {
+            if (records.size() >= read.limits.records) {
+                read.limitReached = true;
+                return QueryEnd::Done;
+            }
+            WKCookFields fields;
+            // Room for every text the row can give: its texts, the description of a blob (nine
+            // characters for four bytes) and an expiry text.
+            qsizetype room = 16;
+            for (int column = 0; column < count; ++column) {
+                const int type = sqlite3_column_type(statement, column);
+                if (type == SQLITE_TEXT)
+                    room += sqlite3_column_bytes(statement, column);
+                else if (type == SQLITE_BLOB)
+                    room += 2 + qsizetype(sqlite3_column_bytes(statement, column)) * 9 / 4;
+            }
+            if (read.textBytes + room > read.limits.textBytes) {
+                read.limitReached = true;
+                return QueryEnd::Done;
+            }
+            read.textBytes += room;
+            fields.reserveTexts(room);
+            setTextColumn(fields, WKCookFields::FileHost, statement, 0);
+            setTextColumn(fields, WKCookFields::FileName, statement, 1);
+            setTextColumn(fields, WKCookFields::FilePath, statement, 2);
+            fill(statement, fields);
+            records.push_back(std::make_shared<WKCookFileNode>(std::move(fields)));
         }
-        WKCookFields fields;
-        // Room for every text the row can give: its texts, the description of a blob (nine
-        // characters for four bytes) and an expiry text.
-        qsizetype room = 16;
-        for (int column = 0; column < count; ++column) {
-            const int type = sqlite3_column_type(statement, column);
-            if (type == SQLITE_TEXT)
-                room += sqlite3_column_bytes(statement, column);
-            else if (type == SQLITE_BLOB)
-                room += 2 + qsizetype(sqlite3_column_bytes(statement, column)) * 9 / 4;
-        }
-        if (read.textBytes + room > read.limits.textBytes) {
-            read.limitReached = true;
-            return QueryEnd::Done;
-        }
-        read.textBytes += room;
-        fields.reserveTexts(room);
-        setTextColumn(fields, WKCookFields::FileHost, statement, 0);
-        setTextColumn(fields, WKCookFields::FileName, statement, 1);
-        setTextColumn(fields, WKCookFields::FilePath, statement, 2);
-        fill(statement, fields);
-        records.push_back(std::make_shared<WKCookFileNode>(std::move(fields)));
+        if ((code & 0xFF) != SQLITE_TOOBIG || read.rowsLeftOut >= RowsLeftOutLimit)
+            break;
+        ++read.rowsLeftOut;
     }
     // Rows read before a fault are kept: only a table that gave nothing is read again elsewhere.
     if (records.empty() || endOf(code) == QueryEnd::Done)
@@ -242,58 +274,125 @@ QueryEnd onConnection(const QString &path, int flags, const DatabaseWork &work)
     return work(connection);
 }
 
-// Whether reading in place would make SQLite create the -wal or -shm file of a write-ahead-log
-// database (bytes 18 and 19 of the header are 2).
-bool readingInPlaceWritesBeside(const QString &path)
+// A descriptor closed when it goes.
+class OpenFile
 {
-    quint64 size = 0;
-    const int fd = openRegularCookieFile(path, &size);
-    if (fd < 0)
-        return false;
+public:
+    explicit OpenFile(int fd)
+        : m_fd(fd)
+    { }
+    ~OpenFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    operator int() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Whether reading in place would make SQLite create the -wal or -shm file beside the store: the
+// header's read version (byte 19) is 2, which is all SQLite looks at to open the database with
+// its write-ahead log, whatever the write version (byte 18) says, and one of the two is missing.
+bool readingInPlaceWritesBeside(int store, const QString &path)
+{
     unsigned char header[20] = {};
-    const bool wal = ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header)
-        && header[18] == 2 && header[19] == 2;
-    ::close(fd);
+    const bool wal
+        = ::pread(store, header, sizeof header, 0) == ssize_t(sizeof header) && header[19] == 2;
     return wal
         && !(isRegularCookieFile(path + QStringLiteral("-wal"))
             && isRegularCookieFile(path + QStringLiteral("-shm")));
 }
 
-QueryEnd onCopy(const QString &path, const DatabaseWork &work)
+// Copies the store open at `store`, and its -wal and -journal files where they are there, into a
+// private temporary folder, holes kept, and runs `work` on the copy. Refused, with a log line,
+// when what they take on their disk would not fit in the temporary folder's free space.
+QueryEnd onCopy(int store, const QString &path, const DatabaseWork &work)
 {
+    struct Part
+    {
+        const char *suffix;
+        int fd;
+    };
+    const OpenFile log(openRegularCookieFile(path + QStringLiteral("-wal")));
+    const OpenFile journal(openRegularCookieFile(path + QStringLiteral("-journal")));
+    std::vector<Part> parts { { "", store } };
+    if (log >= 0)
+        parts.push_back({ "-wal", log });
+    if (journal >= 0)
+        parts.push_back({ "-journal", journal });
+    quint64 allocated = 0;
+    for (const Part &part : parts)
+        allocated += platform::allocatedBytes(part.fd).value_or(0);
+
     QTemporaryDir folder; // owner-only, removed with everything in it when this returns
     if (!folder.isValid())
         return QueryEnd::Failed;
+    {
+        const OpenFile temporary(::open(
+            QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::optional<quint64> available = platform::availableBytes(temporary);
+        if (!available || allocated > *available) {
+            platform::log(QStringLiteral("Did not copy \"%1\" to read it: it takes %2 bytes and "
+                                         "the temporary folder \"%3\" has %4 bytes free")
+                              .arg(path)
+                              .arg(allocated)
+                              .arg(QDir::tempPath())
+                              .arg(available.value_or(0)));
+            return QueryEnd::Failed;
+        }
+    }
     const QString copy = folder.filePath(QStringLiteral("cookies.db"));
-    if (!copyRegularCookieFile(path, copy))
-        return QueryEnd::Failed;
-    for (const char *suffix : { "-wal", "-journal" }) {
-        const QString companion = path + QLatin1String(suffix);
-        if (isRegularCookieFile(companion))
-            copyRegularCookieFile(companion, copy + QLatin1String(suffix));
+    for (const Part &part : parts) {
+        const QByteArray name = QFile::encodeName(copy + QLatin1String(part.suffix));
+        const OpenFile out(
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (out < 0 || !platform::copyFileContentsKeepingHoles(part.fd, out)) {
+            // Without the database nothing can be read; a log that did not copy is left out.
+            if (part.fd == store)
+                return QueryEnd::Failed;
+            ::unlink(name.constData());
+        }
     }
     // Read-write, so that the copy's log can be replayed or its hot journal rolled back.
     return onConnection(copy, SQLITE_OPEN_READWRITE, work);
 }
 
+// What one look at a database found.
+struct DatabaseLook
+{
+    bool found = false; // a regular file lay at the path
+    QueryEnd end = QueryEnd::Done;
+    bool fromCopy = false;
+    std::optional<platform::ItemIdentity> file; // the file looked at
+};
+
 // Runs `work` on the database read-only where it lies, or, when it cannot be read there without
 // writing beside it or is locked, on a private copy (`prepareCopy` runs before); nothing of the
-// store is changed either way. False for a path that names no regular file.
-bool onReadableDatabase(const QString &path, const DatabaseWork &work,
-    const std::function<void()> &prepareCopy, QueryEnd *end, bool *fromCopy)
+// store is changed either way. Nothing is found at a path that names no regular file.
+DatabaseLook onReadableDatabase(
+    const QString &path, const DatabaseWork &work, const std::function<void()> &prepareCopy)
 {
-    if (path.isEmpty() || !isRegularCookieFile(path))
-        return false;
-    *fromCopy = false;
-    if (!readingInPlaceWritesBeside(path)) {
-        *end = onConnection(path, SQLITE_OPEN_READONLY, work);
-        if (*end != QueryEnd::Inaccessible)
-            return true;
+    DatabaseLook look;
+    if (path.isEmpty())
+        return look;
+    const OpenFile store(openRegularCookieFile(path));
+    if (store < 0)
+        return look;
+    look.found = true;
+    look.file = platform::itemIdentityOf(store);
+    if (!readingInPlaceWritesBeside(store, path)) {
+        look.end = onConnection(path, SQLITE_OPEN_READONLY, work);
+        if (look.end != QueryEnd::Inaccessible)
+            return look;
     }
     prepareCopy();
-    *fromCopy = true;
-    *end = onCopy(path, work);
-    return true;
+    look.fromCopy = true;
+    look.end = onCopy(store, path, work);
+    return look;
 }
 
 } // namespace
@@ -323,34 +422,30 @@ CookieDatabaseRead readCookieDatabase(
         return browser == CookieBrowser::Chrome ? readChromeRows(db, rows)
                                                 : readFirefoxRows(db, rows);
     };
-    QueryEnd end = QueryEnd::Done;
-    onReadableDatabase(
-        path, work,
-        [&rows] {
-            rows.records.clear();
-            rows.textBytes = 0;
-            rows.limitReached = false;
-        },
-        &end, &read.fromCopy);
+    const DatabaseLook look = onReadableDatabase(path, work, [&rows] { rows.restart(); });
+    read.fromCopy = look.fromCopy;
+    if (rows.tableFound && look.file)
+        read.found = CookieReadFinding { CookieStoreFinding::Store, look.file };
+    else if (look.found || anythingAtCookiePath(path))
+        read.found = CookieReadFinding { CookieStoreFinding::NotAStore, std::nullopt };
     read.limitReached = rows.limitReached;
+    read.rowsLeftOut = rows.rowsLeftOut;
     return read;
 }
 
 CookieTableState cookieTableState(const QString &path, CookieBrowser browser)
 {
     bool table = false;
-    QueryEnd end = QueryEnd::Done;
-    bool fromCopy = false;
-    const bool found = onReadableDatabase(
+    const DatabaseLook look = onReadableDatabase(
         path,
         [browser, &table](sqlite3 *db) {
             int code = SQLITE_OK;
             table = isStoredTable(db, cookieTableName(browser), &code);
             return endOf(code);
         },
-        [] {}, &end, &fromCopy);
+        [] {});
     if (table)
         return CookieTableState::Table;
-    return found && end == QueryEnd::Done ? CookieTableState::Missing
-                                          : CookieTableState::Unreadable;
+    return look.found && look.end == QueryEnd::Done ? CookieTableState::Missing
+                                                    : CookieTableState::Unreadable;
 }

@@ -3,6 +3,7 @@
 #include "cookies/CookieDatabaseReader.h"
 #include "cookies/CookieDateText.h"
 #include "cookies/CookieLimits.h"
+#include "cookies/CookieStore.h"
 #include "cookies/CookieStoreClearing.h"
 
 void AppDelegate::commitDB(const QString &path)
@@ -12,28 +13,34 @@ void AppDelegate::commitDB(const QString &path)
 
 namespace {
 
-void readInto(WKCookFileNodeList &records, const QString &path, CookieBrowser browser)
+// Reads the database into records and tells what it found at the path.
+CookieReadFinding readInto(WKCookFileNodeList &records, const QString &path, CookieBrowser browser)
 {
     CookieDatabaseRead read = readCookieDatabase(path, browser);
     records.insert(records.end(), read.records.begin(), read.records.end());
+    if (read.rowsLeftOut > 0)
+        logCookiesLeftOut(path, read.rowsLeftOut);
     if (read.limitReached)
         logCookieLimitReached(path, read.records.size());
+    return read.found;
 }
 
 } // namespace
 
 void AppDelegate::ReadFirefoxCookDatabaseFileWithPath(const std::optional<QString> &path)
 {
+    currentScanFinding = std::make_unique<CookieReadFinding>();
     if (!path || path->isEmpty())
         return;
-    readInto(*cookArray, *path, CookieBrowser::Firefox);
+    *currentScanFinding = readInto(*cookArray, *path, CookieBrowser::Firefox);
 }
 
 void AppDelegate::ReadCookDatabaseFileWithPath(const QString &path)
 {
+    currentScanFinding = std::make_unique<CookieReadFinding>();
     if (path.isEmpty())
         return;
-    readInto(*cookArray, path, CookieBrowser::Chrome);
+    *currentScanFinding = readInto(*cookArray, path, CookieBrowser::Chrome);
 }
 
 QString AppDelegate::GetNSStringDate(const std::optional<std::u32string> &text)

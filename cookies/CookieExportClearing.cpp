@@ -7,8 +7,10 @@
 #include "cookies/CookieWorkQueue.h"
 #include "cookies/WKCookFileNode.h"
 #include "cookies/WKRtfController.h"
+#include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/TableView.h"
 #include "platform/Workspace.h"
@@ -31,13 +33,27 @@ void AppDelegate::ActExportCookieDataThreader(
     WKRtfController rtf;
     for (const std::shared_ptr<WKCookFileNode> &record : records)
         rtf.addRtfContent(cookieExportEntry(*record));
-    rtf.writeRtfInPath_FileType(folder, QStringLiteral("Note"));
-    cookieWorkQueue->performOnMainAndWait([this] { ExportFinishOnMainThread(); });
+    QString error;
+    std::optional<QString> failure;
+    if (!rtf.writeRtfInPath_FileType(folder, QStringLiteral("Note"), &error)) {
+        failure = QStringLiteral("%1/cookiedata.txt: %2").arg(folder, error);
+        platform::log(QStringLiteral("Failed to export the cookies to %1").arg(*failure));
+    }
+    cookieWorkQueue->performOnMainAndWait([this, &failure] { ExportFinishOnMainThread(failure); });
 }
 
-void AppDelegate::ExportFinishOnMainThread()
+void AppDelegate::ExportFinishOnMainThread(const std::optional<QString> &failure)
 {
     hideCookieProgress();
+    if (failure) {
+        platform::Alert alert;
+        alert.messageText
+            = platform::localizedString(QStringLiteral("The cookies could not be exported."));
+        alert.informativeText = *failure;
+        alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" OK ")));
+        alert.runModal(window());
+        return;
+    }
     platform::Workspace::shared().selectFile(QString(), cookieExportFolder());
 }
 
@@ -55,15 +71,8 @@ void AppDelegate::ActRemoveCookieData(QObject *sender)
 
 void AppDelegate::ActRemoveCookieDataThreader(const CookieStore &store)
 {
-    CookieClearing clearing;
-    if (store.path.isEmpty()) {
-        clearing.failure = QStringLiteral("the read found no cookie store");
-    } else if (store.binary) {
-        clearing = clearBinaryCookieFile(
-            store.path, platform::Bundle::main().pathForResource(QStringLiteral("samplecookies")));
-    } else {
-        clearing = clearCookieDatabase(store.path, store.firefox);
-    }
+    const CookieClearing clearing = clearCookieStore(
+        store, platform::Bundle::main().pathForResource(QStringLiteral("samplecookies")));
     if (!clearing.cleared) {
         platform::log(QStringLiteral("Failed to clear the cookies of \"%1\": %2")
                           .arg(store.path, clearing.failure));

@@ -1,12 +1,13 @@
 #include "cookies/CookieFiles.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QRandomGenerator>
 
 #include "platform/PathCodec.h"
 
@@ -41,79 +42,63 @@ int openRegularCookieFile(const QString &path, quint64 *size)
     return fd;
 }
 
-bool copyRegularCookieFile(const QString &from, const QString &to)
+bool anythingAtCookiePath(const QString &path)
 {
-    const int in = openRegularCookieFile(from);
-    if (in < 0)
-        return false;
-    const int out = ::open(cookieFileSystemPath(to).constData(),
-        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::write(out, buffer + written, size_t(n - written));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            written += w;
-        }
-        if (!ok)
-            break;
-    }
-    ::close(in);
-    if (::close(out) != 0)
-        ok = false;
-    return ok;
+    const QByteArray bytes = cookieFileSystemPath(path);
+    struct stat status;
+    return !bytes.isEmpty() && ::stat(bytes.constData(), &status) == 0;
 }
 
-bool replaceCookieFile(const QString &path, const QByteArray &bytes, mode_t mode, bool keepMode,
-    CookieFileLink link, QString *error)
+QString cookieFileError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+CookieFolderEntry::CookieFolderEntry(const QString &path)
+{
+    const QByteArray bytes = cookieFileSystemPath(path);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    m_name = slash < 0 ? bytes : bytes.mid(slash + 1);
+    if (m_name.isEmpty() || m_name == "." || m_name == "..") {
+        m_error = QStringLiteral("the path names no file");
+        return;
+    }
+    const QByteArray folder = slash < 0 ? QByteArray(".")
+        : slash == 0                    ? QByteArray("/")
+                                        : bytes.left(slash);
+    m_folder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0)
+        m_error = cookieFileError(errno);
+}
+
+CookieFolderEntry::~CookieFolderEntry()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+bool replaceCookieFolderEntry(int folder, const QByteArray &name, const QByteArray &bytes,
+    mode_t mode, const std::optional<CookieFileOwner> &owner,
+    const std::function<QString()> &beforeRename, QString *error)
 {
     const auto fail = [error](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
-    QByteArray target = cookieFileSystemPath(path);
-    if (target.isEmpty())
-        return fail(QStringLiteral("no path"));
-    struct stat status;
-    const bool isLink = ::lstat(target.constData(), &status) == 0 && S_ISLNK(status.st_mode);
-    if (isLink && link == CookieFileLink::Follow) {
-        char *resolved = ::realpath(target.constData(), nullptr);
-        if (!resolved)
-            return fail(QStringLiteral("the link leads nowhere"));
-        target = resolved;
-        std::free(resolved);
+    // A new name beside the entry, made here and nowhere else.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = ".cookies-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::openat(folder, temporary.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return fail(cookieFileError(errno));
     }
-    // A link that is replaced goes whole: what it pointed to neither refuses nor lends a mode.
-    const bool replacesLink = isLink && link == CookieFileLink::Replace;
-    if (!replacesLink && ::stat(target.constData(), &status) == 0) {
-        if (!S_ISREG(status.st_mode))
-            return fail(QStringLiteral("not a regular file"));
-        if (keepMode)
-            mode = status.st_mode & 07777;
-    }
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    bool ok = ::fchmod(fd, mode) == 0;
+        return fail(cookieFileError(EEXIST));
+    bool ok = true;
     for (qsizetype written = 0; ok && written < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
         if (n < 0 && errno == EINTR)
@@ -121,13 +106,51 @@ bool replaceCookieFile(const QString &path, const QByteArray &bytes, mode_t mode
         ok = n > 0;
         written += n > 0 ? n : 0;
     }
-    ok = ok && ::fsync(fd) == 0;
-    const int saved = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
-        const int why = ok ? errno : saved;
-        ::unlink(temporary.constData());
-        return fail(QString::fromLocal8Bit(std::strerror(why)));
+    ok = ok && (!owner || ::fchown(fd, owner->uid, owner->gid) == 0);
+    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    int why = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = errno;
     }
+    QString refusal;
+    if (ok && beforeRename)
+        refusal = beforeRename();
+    if (ok && refusal.isEmpty()
+        && ::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
+        ok = false;
+        why = errno;
+    }
+    if (!ok || !refusal.isEmpty()) {
+        ::unlinkat(folder, temporary.constData(), 0);
+        return fail(refusal.isEmpty() ? cookieFileError(why) : refusal);
+    }
+    ::fsync(folder); // the rename itself, on its way to the disk
     return true;
+}
+
+bool replaceCookieFile(const QString &path, const QByteArray &bytes, mode_t mode, QString *error)
+{
+    const CookieFolderEntry entry(path);
+    if (!entry.isOpen()) {
+        if (error)
+            *error = entry.error();
+        return false;
+    }
+    // Checked again just before the rename: what lies there then is what is replaced.
+    const auto refusal = [&entry]() -> QString {
+        struct stat status;
+        if (::fstatat(entry.folder(), entry.name().constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+            || S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))
+            return QString();
+        return S_ISDIR(status.st_mode) ? cookieFileError(EISDIR)
+                                       : QStringLiteral("not a regular file");
+    };
+    if (const QString why = refusal(); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    return replaceCookieFolderEntry(
+        entry.folder(), entry.name(), bytes, mode, std::nullopt, refusal, error);
 }

@@ -8,3 +8,12 @@ void logCookieLimitReached(const QString &path, size_t kept)
                       .arg(kept)
                       .arg(path));
 }
+
+void logCookiesLeftOut(const QString &path, size_t count)
+{
+    platform::log(QStringLiteral("Left out %1 of the cookies of \"%2\": their values are longer "
+                                 "than %3 bytes")
+                      .arg(count)
+                      .arg(path)
+                      .arg(CookieValueLimit));
+}

@@ -24,3 +24,6 @@ struct CookieReadLimits
 
 // The log line of a read that stopped at those bounds with `kept` records.
 void logCookieLimitReached(const QString &path, size_t kept);
+// The log line of a database read that left out `count` rows, each for a value longer than
+// CookieValueLimit.
+void logCookiesLeftOut(const QString &path, size_t count);

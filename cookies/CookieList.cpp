@@ -1,4 +1,5 @@
 // The cookie list: the main-thread step that shows a finished read, and the pane's spinner.
+#include <QLabel>
 #include <QWidget>
 
 #include "app/AppDelegate.h"
@@ -34,7 +35,19 @@ void AppDelegate::startCookieJob(std::function<void()> job)
 
 CookieStore AppDelegate::lastReadCookieStore() const
 {
-    return CookieStore { currentScanFilePath(), binaryCookie(), bFireFoxCookie };
+    return CookieStore { currentScanFilePath(), binaryCookie(), bFireFoxCookie,
+        currentScanFinding ? *currentScanFinding : CookieReadFinding(), currentScanSource };
+}
+
+void AppDelegate::showCookieMessage(const QString &message)
+{
+    // Without the label the table stays, as an outlet left unconnected asks.
+    if (!cookieMessage)
+        return;
+    cookieMessage->setText(message);
+    cookieMessage->setVisible(!message.isEmpty());
+    if (dataTableView)
+        dataTableView->setVisible(message.isEmpty());
 }
 
 void AppDelegate::ScanFinishOnMainThread()
@@ -50,6 +63,7 @@ void AppDelegate::ScanFinishOnMainThread()
         dataController->addObjects(*cookArray);
         dataController->setContentStore(store);
     }
+    showCookieMessage(cookieReadMessage(store, !cookArray->empty()));
     if (theConentView)
         theConentView->show();
     if (openView)

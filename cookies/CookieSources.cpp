@@ -95,6 +95,10 @@ bool AppDelegate::CookieButtonMouseDownHandle(QObject *button)
             dataController->setContentStore(
                 newCookieStore ? std::optional<CookieStore>(*newCookieStore) : std::nullopt);
         }
+        // An opened file that was no cookie store says so again.
+        showCookieMessage(newCookieStore
+                ? cookieReadMessage(*newCookieStore, !newCookieArray->empty())
+                : cookieFileHoldsNoCookiesMessage());
         if (dataTableView) {
             dataTableView->deselectAll(this);
             dataTableView->reloadData();
@@ -145,19 +149,28 @@ void AppDelegate::CookieAccessGranted(const QByteArray &bookmark)
 void AppDelegate::ScanSafariCookieFile()
 {
     const QString path = safariCookieFilePath();
-    startCookieJob([this, path] { ScanCookBinaryFilePathhand(path); });
+    startCookieJob([this, path] {
+        currentScanSource = CookieSource::Safari;
+        ScanCookBinaryFilePathhand(path);
+    });
 }
 
 void AppDelegate::ScanChromeCookieFile()
 {
     const QString path = chromeCookieFilePath();
-    startCookieJob([this, path] { ScanDataBaseCookieFilePathhand(path); });
+    startCookieJob([this, path] {
+        currentScanSource = CookieSource::Chrome;
+        ScanDataBaseCookieFilePathhand(path);
+    });
 }
 
 void AppDelegate::ScanFireFoxCookieFile()
 {
     const std::optional<QString> path = firefoxCookieFilePath();
-    startCookieJob([this, path] { ScanFireFoxDataBaseCookieFilePathhand(path); });
+    startCookieJob([this, path] {
+        currentScanSource = CookieSource::Firefox;
+        ScanFireFoxDataBaseCookieFilePathhand(path);
+    });
 }
 
 void AppDelegate::ActClickOpenCookiesAction(QObject *sender)
@@ -201,15 +214,31 @@ void AppDelegate::CheckFilePathISCookie(const QString &path)
 {
     QString headString;
     const CookieFileKind kind = cookieFileKind(path, &headString);
-    if (kind == CookieFileKind::Unreadable)
-        return;
-    platform::log(QStringLiteral("headString===%1==").arg(headString));
+    if (kind != CookieFileKind::Unreadable)
+        platform::log(QStringLiteral("headString===%1==").arg(headString));
     if (kind == CookieFileKind::Binary) {
-        startCookieJob([this, path] { ScanCookBinaryFilePathhand(path); });
+        startCookieJob([this, path] {
+            currentScanSource = CookieSource::OpenedFile;
+            ScanCookBinaryFilePathhand(path);
+        });
         platform::log(QStringLiteral("636f6f6b"));
     } else if (kind == CookieFileKind::Database) {
         platform::log(QStringLiteral("53514C69746520666F726D6174203300"));
-        startCookieJob([this, path] { ScanDataBaseCookieFilePathhand(path); });
+        startCookieJob([this, path] {
+            currentScanSource = CookieSource::OpenedFile;
+            ScanDataBaseCookieFilePathhand(path);
+        });
+    } else {
+        // Nothing is read; the table's place says so, and holds no store to clear.
+        if (dataController)
+            dataController->setContent(nullptr);
+        showCookieMessage(cookieFileHoldsNoCookiesMessage());
+        if (theConentView)
+            theConentView->show();
+        if (openView)
+            openView->hide();
+        if (dataTableView)
+            dataTableView->reloadData();
     }
 }
 

@@ -39,30 +39,41 @@ std::shared_ptr<WKCookFileNode> CookieTableController::objectAt(qsizetype row) c
 
 QString CookieTableController::cellText(const WKCookFileNode &record, Column column)
 {
-    std::optional<QString> text;
+    const auto shown
+        = [](QString text, bool cut) { return cut ? text.append(QChar(0x2026)) : text; };
+    WKCookFields::Text field;
     switch (column) {
     case Host:
-        text = record.fileHost();
+        field = WKCookFields::FileHost;
         break;
     case Name:
-        text = record.fileName();
+        field = WKCookFields::FileName;
         break;
     case Path:
-        text = record.filePath();
+        field = WKCookFields::FilePath;
         break;
     case Value:
-        text = record.fileValue();
-        break;
-    case Secure:
-        text = record.secureValue();
+        field = WKCookFields::FileValue;
         break;
     case Expiry:
-        text = record.expiredDate();
+        field = WKCookFields::ExpiredDate;
         break;
-    case ColumnCount:
-        break;
+    case Secure: {
+        QString text = record.secureValue();
+        qsizetype end = 0;
+        for (qsizetype characters = 0; end < text.size() && characters < ShownTextLimit;
+             ++characters)
+            end += text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        const bool cut = end < text.size();
+        text.truncate(end);
+        return shown(text, cut);
     }
-    return text.value_or(QString());
+    default:
+        return QString();
+    }
+    bool cut = false;
+    const QString text = record.textPrefix(field, ShownTextLimit, &cut).value_or(QString());
+    return shown(text, cut);
 }
 
 qsizetype CookieTableController::numberOfRowsInTableView(platform::TableView *tableView)

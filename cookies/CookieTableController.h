@@ -36,7 +36,10 @@ public:
     std::shared_ptr<WKCookFileNode> objectAt(qsizetype row) const;
     qsizetype count() const { return qsizetype(m_content.size()); }
 
-    // The text a cell shows: the field's text, empty when it is absent.
+    // The text a cell shows: the field's text, empty when it is absent. Of a text longer than
+    // ShownTextLimit characters the first ShownTextLimit are shown, with an ellipsis: laying out
+    // a whole value of megabytes would hold up the window (the export writes it whole).
+    static constexpr qsizetype ShownTextLimit = 4096;
     static QString cellText(const WKCookFileNode &record, Column column);
 
     qsizetype numberOfRowsInTableView(platform::TableView *tableView) override;

@@ -42,6 +42,24 @@ std::optional<QString> WKCookFields::text(Text text) const
     return QString::fromUtf8(m_texts.constData() + m_start[text], m_length[text]);
 }
 
+std::optional<QString> WKCookFields::textPrefix(Text text, qsizetype characters, bool *cut) const
+{
+    *cut = false;
+    if (!hasText(text))
+        return std::nullopt;
+    const char *bytes = m_texts.constData() + m_start[text];
+    const qsizetype length = m_length[text];
+    // A character starts at every byte that is not a continuation byte.
+    qsizetype end = 0;
+    for (qsizetype started = 0; end < length; ++end) {
+        if ((static_cast<unsigned char>(bytes[end]) & 0xC0) != 0x80 && started++ == characters) {
+            *cut = true;
+            break;
+        }
+    }
+    return QString::fromUtf8(bytes, end);
+}
+
 WKCookFileNode::WKCookFileNode(WKCookFields fields)
     : m_fields(std::move(fields))
 { }
@@ -50,6 +68,13 @@ std::optional<QString> WKCookFileNode::text(WKCookFields::Text field) const
 {
     std::lock_guard lock(m_lock);
     return m_fields.text(field);
+}
+
+std::optional<QString> WKCookFileNode::textPrefix(
+    WKCookFields::Text field, qsizetype characters, bool *cut) const
+{
+    std::lock_guard lock(m_lock);
+    return m_fields.textPrefix(field, characters, cut);
 }
 
 void WKCookFileNode::setText(WKCookFields::Text field, const std::optional<QString> &value)

@@ -24,8 +24,12 @@ struct WKCookFields
     void setText(Text text, QByteArrayView utf8);
     void setText(Text text, const std::optional<QString> &value);
     std::optional<QString> text(Text text) const;
+    // The first `characters` characters (code points) of a text; *cut tells whether it has more.
+    std::optional<QString> textPrefix(Text text, qsizetype characters, bool *cut) const;
     bool hasText(Text text) const { return m_length[text] >= 0; }
     void reserveTexts(qsizetype bytes) { m_texts.reserve(bytes); }
+    // Gives back what the block holds beyond its texts.
+    void squeezeTexts() { m_texts.squeeze(); }
 
     QString secureValue = QStringLiteral("NO"); // "YES" when the source marks the cookie secure
     quint64 cookieStartOffSet = 0; // binary cookie files: where the record starts
@@ -86,6 +90,11 @@ public:
     }
     bool hasExpired() const;
     void setHasExpired(bool value);
+
+    // The first `characters` characters of a text field, decoded alone however long the text;
+    // *cut tells whether the text has more.
+    std::optional<QString> textPrefix(
+        WKCookFields::Text field, qsizetype characters, bool *cut) const;
 
 private:
     std::optional<QString> text(WKCookFields::Text field) const;

@@ -16,8 +16,9 @@ public:
     // Writes strRtfContent to folder + "/cookiedata.txt", atomically, replacing any file there,
     // readable by its owner only (it holds the cookies' values): a new file in that folder is
     // renamed over the path, so a link there is replaced, never followed. The file type is not
-    // read.
-    bool writeRtfInPath_FileType(const QString &folder, const QString &fileType);
+    // read. False, with the reason in *error, when the file could not be written.
+    bool writeRtfInPath_FileType(
+        const QString &folder, const QString &fileType, QString *error = nullptr);
 
     QString strRtfContent;
 };

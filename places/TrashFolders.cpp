@@ -206,12 +206,16 @@ std::shared_ptr<VettedTrashFolder> VettedTrashFolder::open(const QString &path, 
     return open(path, trashOwnerUid(), why);
 }
 
-std::shared_ptr<VettedTrashFolder> VettedTrashFolder::openForUse(const QString &path)
+std::shared_ptr<VettedTrashFolder> VettedTrashFolder::openForUse(
+    const QString &path, QString *refusal)
 {
     QString why;
     auto folder = open(path, &why);
-    if (!folder && !platform::isMissingReason(why))
+    if (!folder && !platform::isMissingReason(why)) {
         logSkipped(path, why);
+        if (refusal)
+            *refusal = why;
+    }
     return folder;
 }
 
@@ -290,9 +294,18 @@ bool VettedTrashFolder::entryExists(const QString &name) const
     return entryStatus(name, true).has_value();
 }
 
-bool VettedTrashFolder::removeEntry(const QString &name) const
+std::optional<platform::ItemIdentity> VettedTrashFolder::entryIdentity(const QString &name) const
 {
-    return platform::removeTreeAt(m_fd, platform::encodePath(name));
+    const QByteArray bytes = platform::encodePath(name);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return platform::itemIdentityAt(m_fd, bytes);
+}
+
+bool VettedTrashFolder::removeEntry(
+    const QString &name, const std::optional<platform::ItemIdentity> &expected) const
+{
+    return platform::removeTreeAt(m_fd, platform::encodePath(name), expected);
 }
 
 quint64 VettedTrashFolder::measureEntry(const QString &name) const
@@ -310,32 +323,60 @@ void VettedTrashFolder::clearImmutableFlags(const QString &name) const
     platform::clearImmutableFlagsBelow(m_fd, platform::encodePath(name));
 }
 
-void VettedTrashFolder::secureRemoveEntry(const QString &name) const
+void VettedTrashFolder::secureRemoveEntry(
+    const QString &name, const std::optional<platform::ItemIdentity> &expected) const
 {
-    platform::secureEraseEntry(m_fd, platform::encodePath(name));
+    const QByteArray bytes = platform::encodePath(name);
+    // What the erase will check its file against, taken before the identity is compared: an item
+    // put in its place after the comparison is another file, which the erase leaves alone.
+    const std::optional<struct stat> examined = entryStatus(name);
+    if (expected) {
+        const std::optional<platform::ItemIdentity> now = entryIdentity(name);
+        if (!examined || !now || *now != *expected || quint64(examined->st_dev) != now->device
+            || quint64(examined->st_ino) != now->inode)
+            return;
+    }
+    if (platform::secureEraseEntry(m_fd, bytes, examined ? &*examined : nullptr)
+        == platform::EraseOutcome::Kept)
+        platform::log(QStringLiteral("Not erased: %1").arg(entryPath(name)));
 }
 
 void VettedTrashFolder::eraseFolderEntryFiles(const QString &name) const
 {
-    eraseFolderFilesBelow(m_fd, name);
+    eraseFolderFilesBelow(m_fd, name, entryPath(name));
 }
 
-bool eraseFolderFilesBelow(int folder, const QString &name)
+bool eraseFolderFilesBelow(int folder, const QString &name, const QString &path)
 {
+    // The names on the way to the item visited, for the log line of a file that stays unerased.
+    std::vector<QByteArray> way;
+    auto pathOf = [&](const QByteArray &last) {
+        QByteArray relative;
+        for (const QByteArray &part : way)
+            relative += '/' + part;
+        return path + platform::decodePath(relative + '/' + last);
+    };
     bool whole = true;
     const bool walked = platform::walkFolderTree(
-        folder, platform::encodePath(name), [&whole](const platform::WalkItem &item) {
+        folder, platform::encodePath(name), [&](const platform::WalkItem &item) {
             if (item.depth == 0)
                 return S_ISDIR(item.status.st_mode) && !item.mountPoint;
+            way.resize(size_t(item.depth - 1));
             // Hidden entries are neither erased nor entered, nor is anything mounted inside.
             if (item.name.startsWith('.') || item.mountPoint)
                 return false;
-            if (!S_ISDIR(item.status.st_mode)) {
-                const platform::EraseOutcome outcome
-                    = platform::secureEraseEntry(item.folder, item.name, &item.status);
-                whole = outcome != platform::EraseOutcome::Kept && whole;
+            if (S_ISDIR(item.status.st_mode)) {
+                way.push_back(item.name);
+                return true;
             }
-            return true;
+            if (platform::secureEraseEntry(item.folder, item.name, &item.status)
+                == platform::EraseOutcome::Kept) {
+                whole = false;
+                platform::log(QStringLiteral("Not erased: %1").arg(pathOf(item.name)));
+            }
+            return false;
         });
+    if (!walked)
+        platform::log(QStringLiteral("Secure Erase could not reach everything in %1").arg(path));
     return walked && whole;
 }

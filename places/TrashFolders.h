@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "platform/ItemIdentity.h"
+
 // The trash places that Dovrel and Tarvok both work on, found by the same rules in both programs
 // (each links its own copy of this unit, so Tarvok takes nothing from Dovrel at run time), and the
 // vetted folder every operation inside a trash starts from.
@@ -61,8 +63,10 @@ public:
         const QString &path, uid_t owner, QString *why = nullptr);
     static std::shared_ptr<VettedTrashFolder> open(const QString &path, QString *why = nullptr);
     // As open for the trash owner; a folder that is there but refused is logged ("Skipped the
-    // trash folder <path>: <why>"), a missing one is just nothing.
-    static std::shared_ptr<VettedTrashFolder> openForUse(const QString &path);
+    // trash folder <path>: <why>"), and its reason given in `refusal`; a missing one is just
+    // nothing (`refusal` stays empty).
+    static std::shared_ptr<VettedTrashFolder> openForUse(
+        const QString &path, QString *refusal = nullptr);
     // As openForUse for a volume's per-user trash (".Trashes/501"): its ".Trashes" is passed as a
     // folder on the way, of the trash owner or root; any other path is refused.
     static std::shared_ptr<VettedTrashFolder> openVolumeTrashForUse(const QString &path);
@@ -89,20 +93,29 @@ public:
     bool entryStands(const QString &name) const;
     // Whether the entry exists with a link followed: a dangling link is nothing.
     bool entryExists(const QString &name) const;
+    // Which item the entry leads to now (platform/ItemIdentity.h: the entry itself, a link not
+    // followed); nullopt when there is none.
+    std::optional<platform::ItemIdentity> entryIdentity(const QString &name) const;
 
     // Removes the entry with everything below it (the "rm -rf" of platform/FolderWalk.h): a link
     // goes as a link, and nothing on or below a mount point inside the entry is touched (a bind
     // mount of the same file system too); an entry that is a mount point itself is left. Whether
     // nothing stands at the entry afterwards.
-    bool removeEntry(const QString &name) const;
+    // With `expected`, the entry is removed only while it still leads to that item, looked at right
+    // before the removal starts.
+    bool removeEntry(const QString &name,
+        const std::optional<platform::ItemIdentity> &expected = std::nullopt) const;
     // The size of an entry ("." for the folder) by the rule of measurePathSize, measured in the
     // folder ("/usr/bin/du -k -d 0 ./NAME").
     quint64 measureEntry(const QString &name) const;
     // Clears the immutable attribute below the entry ("." for the folder and everything below
     // it), as "chflags -R nouchg" would, leaving files with other links as they are.
     void clearImmutableFlags(const QString &name) const;
-    // The secure erase of the entry (platform/SystemTools.h secureEraseEntry).
-    void secureRemoveEntry(const QString &name) const;
+    // The secure erase of the entry (platform/SystemTools.h secureEraseEntry); an entry that stays
+    // is logged ("Not erased: <path>").
+    // With `expected`, only while the entry still leads to that item.
+    void secureRemoveEntry(const QString &name,
+        const std::optional<platform::ItemIdentity> &expected = std::nullopt) const;
     // The folder erase below the entry: every file whose name and whose folders' names do not
     // begin with "." is securely erased, depth first, in listing order; no folder is removed, no
     // link followed, no mount point entered, no special file opened.
@@ -118,4 +131,6 @@ private:
 // The folder erase of the entry `name` of the folder open at `folder` (see
 // VettedTrashFolder::eraseFolderEntryFiles); it may be any folder held open. Whether every file
 // was erased and every folder walked.
-bool eraseFolderFilesBelow(int folder, const QString &name);
+// `path` is where the entry stands, for the log lines of what could not be erased ("Not erased:
+// <path>") or reached ("Secure Erase could not reach everything in <path>").
+bool eraseFolderFilesBelow(int folder, const QString &name, const QString &path);

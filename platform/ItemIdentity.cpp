@@ -1,5 +1,7 @@
 #include "platform/ItemIdentity.h"
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -7,6 +9,24 @@
 namespace platform {
 
 namespace {
+
+// The handle of the item, looked at as statx looked at it (a link not followed); empty where the
+// file system has none to give.
+QByteArray handleOf(int dirfd, const char *name, int flags)
+{
+    constexpr unsigned Room = 128; // MAX_HANDLE_SZ
+    alignas(file_handle) unsigned char buffer[sizeof(file_handle) + Room];
+    auto *handle = reinterpret_cast<file_handle *>(buffer);
+    handle->handle_bytes = Room;
+    int mountId = 0;
+    if (name_to_handle_at(dirfd, name, handle, &mountId, flags & AT_EMPTY_PATH) != 0
+        || handle->handle_bytes > Room)
+        return {};
+    QByteArray bytes(qsizetype(sizeof(handle->handle_type)) + handle->handle_bytes, '\0');
+    std::memcpy(bytes.data(), &handle->handle_type, sizeof(handle->handle_type));
+    std::memcpy(bytes.data() + sizeof(handle->handle_type), handle->f_handle, handle->handle_bytes);
+    return bytes;
+}
 
 std::optional<ItemIdentity> identityFrom(int dirfd, const char *name, int flags)
 {
@@ -20,7 +40,7 @@ std::optional<ItemIdentity> identityFrom(int dirfd, const char *name, int flags)
     const statx_timestamp &born
         = (status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_ctime;
     return ItemIdentity { quint64(makedev(status.stx_dev_major, status.stx_dev_minor)),
-        quint64(status.stx_ino), qint64(born.tv_sec), born.tv_nsec };
+        quint64(status.stx_ino), qint64(born.tv_sec), born.tv_nsec, handleOf(dirfd, name, flags) };
 }
 
 } // namespace

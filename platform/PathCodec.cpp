@@ -1,5 +1,7 @@
 #include "platform/PathCodec.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -132,6 +134,34 @@ QByteArray encodePath(const QString &path)
 bool isSystemPath(const QString &path)
 {
     return !path.isEmpty() && !path.contains(QChar(u'\0'));
+}
+
+QString comparableName(const QString &path)
+{
+    // Below U+0300 every text is in form C already: no combining mark, nothing to compose.
+    const bool composed
+        = std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x0300; });
+    if (composed)
+        return path;
+    // The runs between escapes are normalised on their own, so that an escape is never taken into
+    // a composition.
+    QString out;
+    out.reserve(path.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        const bool escape = i < path.size() && path.at(i).unicode() >= EscapeFirst
+            && path.at(i).unicode() <= EscapeLast;
+        if (i < path.size() && !escape)
+            continue;
+        out += QStringView(path)
+                   .sliced(start, i - start)
+                   .toString()
+                   .normalized(QString::NormalizationForm_C);
+        if (escape)
+            out += path.at(i);
+        start = i + 1;
+    }
+    return out;
 }
 
 QString displayName(const QString &path)

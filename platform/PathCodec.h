@@ -31,4 +31,10 @@ bool isSystemPath(const QString &path); // not empty and free of U+0000
 // For display only; never build a path from it.
 QString displayName(const QString &path);
 
+// The form in which names and paths are compared with one another: Unicode normalisation form C
+// (a Mac writes names decomposed, most other systems composed), each escaped byte kept as the
+// same escape, and no character composed across one. Two names that differ only in their
+// normalisation compare equal in it. For comparing only; never build a path from it.
+QString comparableName(const QString &path);
+
 } // namespace platform

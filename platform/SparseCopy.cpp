@@ -14,25 +14,6 @@ namespace {
 
 constexpr size_t Piece = size_t(1) << 20;
 
-bool writeAll(int fd, const char *bytes, size_t length, off_t offset)
-{
-    while (length > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, length, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += n;
-        length -= size_t(n);
-        offset += n;
-    }
-    return true;
-}
-
 // Copies [begin, end) of `from` to the same place in `to`. A source that ends early (it shrank
 // meanwhile) ends the extent there.
 bool copyExtent(int from, int to, off_t begin, off_t end, std::vector<char> &buffer,
@@ -52,7 +33,7 @@ bool copyExtent(int from, int to, off_t begin, off_t end, std::vector<char> &buf
             return false;
         if (n == 0)
             return true;
-        if (!writeAll(to, buffer.data(), size_t(n), offset))
+        if (!writeAllAt(to, buffer.data(), size_t(n), offset))
             return false;
         offset += n;
     }
@@ -87,6 +68,44 @@ bool nextExtent(int fd, off_t offset, off_t size, off_t *begin, off_t *end, bool
 }
 
 } // namespace
+
+bool writeAllAt(int fd, const char *bytes, size_t length, qint64 offset)
+{
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, length, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += n;
+        length -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+std::optional<std::vector<FileExtent>> dataExtents(int fd, qint64 size)
+{
+    std::vector<FileExtent> extents;
+    off_t offset = 0;
+    while (offset < off_t(size)) {
+        off_t begin = 0;
+        off_t end = 0;
+        bool failed = false;
+        if (!nextExtent(fd, offset, off_t(size), &begin, &end, &failed)) {
+            if (failed)
+                return std::nullopt;
+            break;
+        }
+        extents.push_back({ qint64(begin), qint64(end) });
+        offset = end;
+    }
+    return extents;
+}
 
 bool copyFileContentsKeepingHoles(int from, int to, const std::function<bool()> &cancelled)
 {

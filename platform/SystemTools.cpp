@@ -13,6 +13,7 @@
 
 #include "platform/FolderWalk.h"
 #include "platform/PathCodec.h"
+#include "platform/SparseCopy.h"
 #include "platform/Task.h"
 
 namespace platform {
@@ -30,70 +31,22 @@ bool sameItem(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The stretches of a file that hold data, as the file system tells them; the whole file where it
-// cannot tell.
-struct Extent
-{
-    off_t start;
-    off_t end;
-};
-
-std::vector<Extent> dataExtents(int fd, off_t size)
-{
-    std::vector<Extent> extents;
-    off_t position = 0;
-    while (position < size) {
-        const off_t data = lseek(fd, position, SEEK_DATA);
-        if (data < 0) {
-            if (errno != ENXIO) // no more data is ENXIO; anything else: no hole support
-                extents.push_back({ position, size });
-            break;
-        }
-        off_t hole = lseek(fd, data, SEEK_HOLE);
-        if (hole < 0 || hole > size)
-            hole = size;
-        if (hole <= data)
-            break;
-        extents.push_back({ data, hole });
-        position = hole;
-    }
-    return extents;
-}
-
-bool writeAllAt(int fd, const char *bytes, size_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t written = pwrite(fd, bytes, size, offset);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0)
-            return false;
-        bytes += written;
-        size -= size_t(written);
-        offset += written;
-    }
-    return true;
-}
-
 // One pass over the extents: random bytes, or zeros; flushed before it counts as made.
-bool overwritePass(int fd, const std::vector<Extent> &extents, bool random,
+bool overwritePass(int fd, const std::vector<FileExtent> &extents, bool random,
     QRandomGenerator64 *generator, std::vector<quint64> *buffer)
 {
     char *bytes = reinterpret_cast<char *>(buffer->data());
     const size_t capacity = buffer->size() * sizeof(quint64);
     if (!random)
         std::fill(buffer->begin(), buffer->end(), 0);
-    for (const Extent &extent : extents) {
-        for (off_t at = extent.start; at < extent.end;) {
-            const size_t count = size_t(qMin<off_t>(off_t(capacity), extent.end - at));
+    for (const FileExtent &extent : extents) {
+        for (qint64 at = extent.begin; at < extent.end;) {
+            const size_t count = size_t(qMin<qint64>(qint64(capacity), extent.end - at));
             if (random)
                 generator->fillRange(buffer->data(), qsizetype(buffer->size()));
             if (!writeAllAt(fd, bytes, count, at))
                 return false;
-            at += off_t(count);
+            at += qint64(count);
         }
     }
     return fdatasync(fd) == 0 || errno == EINVAL;
@@ -144,7 +97,10 @@ EraseOutcome eraseRegularFile(int folder, const char *name, const struct stat &e
     if (fd < 0)
         return EraseOutcome::Kept;
 
-    const std::vector<Extent> extents = dataExtents(fd, file.st_size);
+    // Holes hold nothing to erase: only the data extents are written over.
+    const std::optional<std::vector<FileExtent>> found = dataExtents(fd, file.st_size);
+    const std::vector<FileExtent> extents
+        = found ? *found : std::vector<FileExtent> { { 0, qint64(file.st_size) } };
     QRandomGenerator64 generator = QRandomGenerator64::securelySeeded();
     std::vector<quint64> buffer(chunkSize / sizeof(quint64));
     bool overwritten = true;

@@ -111,7 +111,7 @@ QString DsStoreRecord::text() const
 DsStoreReader::DsStoreReader(QByteArrayView file)
 {
     RecordCollector collector(m_records);
-    m_valid = forEachRecord(file, collector);
+    m_valid = forEachRecord(file, collector, std::nullopt, &m_whole);
     if (!m_valid)
         m_records.clear();
 }

@@ -46,6 +46,10 @@ struct DsStoreRecord
 // node that lies outside the file, is reached twice (a cycle or a shared child) or lies deeper
 // than any real tree is passed over; every other node's records are read. The counts of the
 // master block are not trusted and not needed.
+//
+// A reading is whole when nothing was given up: the way to the tree read, and every node reached
+// read to its end. A file cut short, a damaged node, a node out of the file or reached twice:
+// not whole, whatever records could still be read.
 class DsStoreReader
 {
 public:
@@ -59,11 +63,14 @@ public:
     // is where the walk of a crafted file ends), which asks to forget every record received since
     // beginLeaf(). The records of an internal node come only once the node is known to be whole.
     // A template, so that a sink's work on a record is compiled into the loop that reads them.
+    // `whole`, when given, tells whether the reading was whole.
     template <typename Sink>
-    static bool forEachRecord(QByteArrayView file, Sink &sink, std::optional<quint32> code = {});
+    static bool forEachRecord(
+        QByteArrayView file, Sink &sink, std::optional<quint32> code = {}, bool *whole = nullptr);
 
     explicit DsStoreReader(QByteArrayView file);
     bool isValid() const { return m_valid; }
+    bool isWhole() const { return m_whole; }
     // The records read, in file order; empty when the file is malformed.
     const std::vector<DsStoreRecord> &records() const { return m_records; }
 
@@ -78,6 +85,7 @@ private:
 
     std::vector<DsStoreRecord> m_records;
     bool m_valid = false;
+    bool m_whole = false;
 };
 
 // The buddy-allocated store, up to the B-tree's root: what the walk needs of the file.
@@ -126,19 +134,25 @@ public:
     // (a cycle or a shared child) or deeper than any real tree is passed over.
     void walk(quint32 id, int depth)
     {
-        if (m_exhausted || depth > Store::MaxTreeDepth || id >= m_visited.size() || m_visited[id])
+        if (m_exhausted || depth > Store::MaxTreeDepth || id >= m_visited.size() || m_visited[id]) {
+            m_whole = false;
             return;
+        }
         m_visited[id] = true;
         QByteArrayView node;
         quint32 rightmost = 0, count = 0;
         if (!m_store.block(id, &node) || !Store::readU32(node, 0, &rightmost)
-            || !Store::readU32(node, 4, &count))
+            || !Store::readU32(node, 4, &count)) {
+            m_whole = false;
             return;
+        }
         if (rightmost == 0)
             walkLeaf(node, count);
         else
             walkInternalNode(node, count, rightmost, depth);
     }
+    // Whether nothing was given up so far.
+    bool whole() const { return m_whole; }
 
 private:
     void walkLeaf(QByteArrayView node, quint32 count)
@@ -155,8 +169,10 @@ private:
             if (sound && wanted(record, all, code))
                 m_sink.record(record);
         }
-        if (!parsed(pos) || !sound)
+        if (!parsed(pos) || !sound) {
             m_sink.dropLeaf();
+            m_whole = false;
+        }
     }
 
     void walkInternalNode(QByteArrayView node, quint32 count, quint32 rightmost, int depth)
@@ -176,6 +192,7 @@ private:
             if (!sound)
                 m_records.pop_back();
         }
+        m_whole = m_whole && sound;
         if (parsed(pos)) {
             // By index: the walks below add to both buffers (and take their additions away).
             const size_t children = m_children.size() - firstChild;
@@ -197,6 +214,7 @@ private:
     {
         m_parsed += bytes;
         m_exhausted = m_exhausted || m_parsed > m_store.fileSize();
+        m_whole = m_whole && !m_exhausted;
         return !m_exhausted;
     }
 
@@ -216,15 +234,22 @@ private:
     std::vector<quint32> m_children;
     qint64 m_parsed = 0;
     bool m_exhausted = false;
+    bool m_whole = true;
 };
 
 template <typename Sink>
-bool DsStoreReader::forEachRecord(QByteArrayView file, Sink &sink, std::optional<quint32> code)
+bool DsStoreReader::forEachRecord(
+    QByteArrayView file, Sink &sink, std::optional<quint32> code, bool *whole)
 {
+    if (whole)
+        *whole = false;
     Store store(file);
     if (!store.open())
         return false;
-    Walk<Sink>(store, sink, code).walk(store.rootId(), 0);
+    Walk<Sink> walk(store, sink, code);
+    walk.walk(store.rootId(), 0);
+    if (whole)
+        *whole = walk.whole();
     return true;
 }
 

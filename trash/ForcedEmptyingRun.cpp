@@ -2,7 +2,10 @@
 // time and its worker, and the administrator alert for what resisted.
 #include "app/AppDelegate.h"
 
+#include "platform/Alert.h"
 #include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
@@ -10,6 +13,7 @@
 #include "trash/ProtectionLists.h"
 #include "trash/TrashItemActions.h"
 #include "trash/TrashPlaces.h"
+#include "trash/TrashTableModel.h"
 
 void AppDelegate::StrongEmptyTrash(QObject *sender)
 {
@@ -29,7 +33,7 @@ void AppDelegate::StrongEmptyTrash(QObject *sender)
         showEmptyingAlreadyRunning();
 }
 
-bool AppDelegate::startForcedEmptying(const ProtectionLists &lists)
+bool AppDelegate::startForcedEmptying(const ProtectionLists &lists, bool recordsEmptying)
 {
     bool idle = false;
     if (!forcedEmptyingRuns.compare_exchange_strong(idle, true)) {
@@ -38,6 +42,7 @@ bool AppDelegate::startForcedEmptying(const ProtectionLists &lists)
     }
     // The run's own copy, which only its worker reads until the run ends.
     *emptyingProtectionLists = lists;
+    emptyingRecordsItself = recordsEmptying;
     if (!platform::detachNewThread([this] { ForceEmptyTrashFileThreader(nullptr); })) {
         forcedEmptyingRuns = false; // no run took the claim
         return false;
@@ -55,11 +60,18 @@ void AppDelegate::ForceEmptyTrashFileThreader(QObject *object)
     ScanUserTrashDSStoreFilePath();
 
     const QString homeTrash = homeTrashPath();
-    const QStringList homeSurvivors = emptyHomeTrash(homeTrash, !emptyingProtectionLists->isEmpty(),
-        [this](const QString &path) { return CheckFileBeProtectWithPath(path); });
-    if (!homeSurvivors.isEmpty()) {
+    const QDateTime began = platform::currentDate();
+    const bool records = emptyingRecordsItself;
+    const HomePassResult home = emptyHomeTrash(
+        homeTrash, emptyingProtectionLists->mayProtect(),
+        [this](const QString &path) { return CheckFileBeProtectWithPath(path); }, records);
+    if (!home.refusal.isEmpty()) {
         platform::performOnMainThreadAndWait(
-            [this, &homeSurvivors] { ShowForceEmptyAlertToMainThread(homeSurvivors); });
+            [this, &homeTrash, &home] { showHomeTrashRefused(homeTrash, home.refusal); });
+    }
+    if (!home.survivors.isEmpty()) {
+        platform::performOnMainThreadAndWait(
+            [this, &home] { ShowForceEmptyAlertToMainThread(home.survivors); });
     }
     forcedEmptyingCheckpoint("homePassDone");
 
@@ -71,7 +83,11 @@ void AppDelegate::ForceEmptyTrashFileThreader(QObject *object)
     }
 
     CheckIfNeedDeleteConfirm();
-    platform::performOnMainThreadAndWait([this] { refreshOpenTrashWindow(); });
+    platform::performOnMainThreadAndWait([this, records, &home, &began] {
+        if (records && home.ran)
+            recordEmptying(began, home.removedBytes);
+        refreshOpenTrashWindow();
+    });
     forcedEmptyingRuns = false;
 }
 
@@ -81,11 +97,20 @@ void AppDelegate::refreshOpenTrashWindow()
         ScanUserTrashFile();
 }
 
+void AppDelegate::showHomeTrashRefused(const QString &path, const QString &why)
+{
+    platform::Alert alert;
+    alert.messageText = platform::localizedString(QStringLiteral("The Trash was not emptied."));
+    alert.informativeText = QStringLiteral("%1: %2").arg(trashCellText(path), why);
+    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" OK ")));
+    alert.runModal();
+}
+
 void AppDelegate::ShowForceEmptyAlertToMainThread(const QStringList &survivors)
 {
     // The two log lines this alert has always written, "123" for Cancel and "34534" for OK; kept
     // as they are.
-    if (!askForAdministratorRemoval()) {
+    if (!askForAdministratorRemoval(survivors)) {
         platform::log(QStringLiteral("123"));
         return;
     }

@@ -10,6 +10,11 @@ struct ProtectionLists
 {
     QStringList extensions; // as typed, normally without the dot
     QStringList folders; // absolute folder paths
+    // The settings keys (FileFormatData, FileLocationData) whose stored value could not be read
+    // as a list of texts: what they protect is not known, so no item can be judged free.
+    QStringList unreadable;
 
     bool isEmpty() const { return extensions.isEmpty() && folders.isEmpty(); }
+    // Whether the lists may hold anything back: they have an entry, or one could not be read.
+    bool mayProtect() const { return !isEmpty() || !unreadable.isEmpty(); }
 };

@@ -15,53 +15,75 @@
 // already begins with "/" gets no second one; an empty folder gives "/" + name. The ptbN record
 // (the name before trashing) is not needed: the Finder puts an item back under its Trash name.
 //
+// Names are compared in one normalisation (platform::comparableName, form C): a Mac writes the
+// records' names decomposed, while the item's name may come composed, or the other way round.
+//
 // The list keeps the file's bytes and decodes an entry only when it is asked for, so that reading
 // a large Trash costs little more than reading its file. Immutable once built: any number of
 // threads may look up in it at once, and copies share the bytes.
+//
+// It also tells how its file was read: a missing file, a file read whole, or one that exists but
+// could not be read whole (damaged, cut short, not a regular file, unreadable, or larger than
+// MaxRecordFileSize). What could be read of a damaged file is kept; what was lost is not known,
+// so whoever judges by the records must not take an item without one as an item the records
+// leave free.
 class PutBackList
 {
 public:
+    enum class RecordFile {
+        Missing, // there is no record file (also the state of a list never read)
+        Whole, // read whole
+        Unreadable, // there is one, but it could not be read whole
+    };
+
     PutBackList() = default;
 
-    // An empty list for a malformed or foreign file. The first form shares `bytes` (which must own
-    // their data: not QByteArray::fromRawData), the second copies them.
+    // What the records of the file's bytes give: an empty list for a malformed or foreign file,
+    // the records of the nodes that could be read for a damaged one (Unreadable both). The first
+    // form shares `bytes` (which must own their data: not QByteArray::fromRawData), the second
+    // copies them.
     static PutBackList fromRecordFile(const QByteArray &bytes);
     static PutBackList fromRecordFile(QByteArrayView bytes);
-    // Reads the file at `path`, whatever its size; a missing or unreadable file, or one that is
-    // not a regular file (never opened, so a FIFO cannot block the reading), gives an empty list.
+    // Reads the file at `path`. A missing path (nothing stands there) is Missing. A file larger
+    // than MaxRecordFileSize is never read, and no more than that is ever taken into memory; such
+    // a file, one that is not a regular file (never opened, so a FIFO cannot block the reading),
+    // or one that cannot be opened or read, gives an empty Unreadable list.
     static PutBackList fromRecordFilePath(const QString &path);
 
-    // The store's offsets are 32-bit and count from byte 4, and a block is at most 2^31 bytes:
-    // nothing past this many bytes can be part of a record file, so no more are read.
-    static constexpr qint64 AddressableFileSize = 4 + (qint64(1) << 32) + (qint64(1) << 31);
+    // Far above any real Trash's record file (20,000 items take 3.6 MB).
+    static constexpr qint64 MaxRecordFileSize = qint64(256) << 20;
 
-    // The entries in file order, decoded on each call.
+    RecordFile recordFile() const { return m_recordFile; }
+    // Why an Unreadable file could not be read whole, to follow its path in a log line ("is
+    // damaged or cut short"); empty otherwise.
+    QString unreadableReason() const { return m_unreadableReason; }
+
+    // The entries in file order, decoded on each call, their names in the comparable form.
     QStringList entries() const;
     qsizetype size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.size() == 0; }
 
-    // systemRoot + the first entry (in file order) whose name equals `name` exactly (no case
-    // folding, no normalisation), or "--" when `name` is empty or no record names it. `systemRoot`
-    // is put in front as given (platform::systemRoot() has no trailing "/").
+    // systemRoot + the folder of the first entry (in file order) whose name equals `name` in the
+    // comparable form (no case folding) + "/" + `name` as given; "--" when `name` is empty or no
+    // record names it. `systemRoot` is put in front as given (platform::systemRoot() has no
+    // trailing "/").
     QString locationFor(const QString &name, const QString &systemRoot) const;
 
 private:
-    // A ptbL record: where its file name's and its folder's UTF-16BE units lie in m_bytes, the
-    // folder as an offset from the name (they lie in one block, so it fits). The folder is as
+    // A ptbL record: where its file name's and its folder's UTF-16BE units lie in m_bytes. The
+    // name is the comparable form of the stored one: the stored units themselves where they are
+    // in that form already (most names), else units kept in m_comparableNames. The folder is as
     // stored, its trailing "/" included.
     struct Entry
     {
         const char *name;
         quint32 nameUnits;
         quint32 nameHash;
-        quint32 folderOffset;
         quint32 folderUnits;
+        const char *folder;
 
         QByteArrayView nameBytes() const { return { name, qsizetype(nameUnits) * 2 }; }
-        QByteArrayView folderBytes() const
-        {
-            return { name + folderOffset, qsizetype(folderUnits) * 2 };
-        }
+        QByteArrayView folderBytes() const { return { folder, qsizetype(folderUnits) * 2 }; }
     };
     // The entries in file order, in blocks that stay where they are: collecting a large Trash's
     // entries never moves those collected (moving them, as a growing vector does, took as long as
@@ -109,9 +131,17 @@ private:
 
     void buildIndex();
     qsizetype find(QByteArrayView nameUnits) const;
-    static QString text(const Entry &entry, const QString &prefix);
+    // prefix + the entry's folder + "/" + name (the record's own name when null).
+    static QString text(const Entry &entry, const QString &prefix, QStringView name = {});
+
+    static PutBackList unreadable(const QString &reason);
 
     QByteArray m_bytes; // never changed once built, so that the views stay valid
+    // The comparable forms of the names that are not in that form as stored; never changed once
+    // built either (a QByteArray keeps its data where it is when the vector moves it).
+    std::vector<QByteArray> m_comparableNames;
+    RecordFile m_recordFile = RecordFile::Missing;
+    QString m_unreadableReason;
     Entries m_entries;
     // Name -> first entry: an open-addressing table, at most half full. A QHash<name, index> here
     // took twice as long as reading the file itself.

@@ -93,26 +93,21 @@ void QDTrashFileNode::setTrashFolder(
     m_nameInTrashFolder = name;
 }
 
-std::optional<QDTrashFileNode::ItemIdentity> QDTrashFileNode::listedIdentity() const
+std::optional<platform::ItemIdentity> QDTrashFileNode::listedIdentity() const
 {
     std::lock_guard lock(m_lock);
     return m_listedIdentity;
 }
 
-void QDTrashFileNode::setListedIdentity(quint64 device, quint64 inode)
+void QDTrashFileNode::setListedIdentity(const std::optional<platform::ItemIdentity> &identity)
 {
     std::lock_guard lock(m_lock);
-    m_listedIdentity = ItemIdentity { device, inode };
+    m_listedIdentity = identity;
 }
 
 bool holdsListedItem(const QDTrashFileNode &record)
 {
     const auto listed = record.listedIdentity();
     const auto folder = record.trashFolder();
-    if (!listed || !folder)
-        return false;
-    const auto status = folder->entryStatus(record.nameInTrashFolder());
-    return status
-        && *listed
-        == QDTrashFileNode::ItemIdentity { quint64(status->st_dev), quint64(status->st_ino) };
+    return listed && folder && folder->entryIdentity(record.nameInTrashFolder()) == listed;
 }

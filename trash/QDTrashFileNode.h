@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ItemIdentity.h"
+
 class QDTrashFileNode;
 class VettedTrashFolder;
 using QDTrashFileNodeList = std::vector<std::shared_ptr<QDTrashFileNode>>;
@@ -51,16 +53,10 @@ public:
     void setCanBack(bool value);
     bool bSelected() const;
     void setBSelected(bool value);
-    // The device and inode the item had when it was listed (by the scan, a folder listing or the
-    // confirm list); none when its attributes could not be read then.
-    struct ItemIdentity
-    {
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool operator==(const ItemIdentity &) const = default;
-    };
-    std::optional<ItemIdentity> listedIdentity() const;
-    void setListedIdentity(quint64 device, quint64 inode);
+    // The identity the item had when it was listed (by the scan, a folder listing or the confirm
+    // list): device, inode, birth time and handle; none when it could not be examined then.
+    std::optional<platform::ItemIdentity> listedIdentity() const;
+    void setListedIdentity(const std::optional<platform::ItemIdentity> &identity);
 
     // The vetted trash folder the item was listed from, and the item's name in it: every action on
     // the item starts from that folder, never from theTrashPath resolved again. No folder: the
@@ -84,13 +80,13 @@ private:
     bool m_canBack = false;
     QDTrashFileNodeList Children;
     bool m_bSelected = false;
-    std::optional<ItemIdentity> m_listedIdentity;
+    std::optional<platform::ItemIdentity> m_listedIdentity;
     std::shared_ptr<VettedTrashFolder> m_trashFolder;
     QString m_nameInTrashFolder;
 };
 
 // Whether the record's entry in the vetted folder it was listed from still holds the item it was
-// listed with (the same device and inode, the entry itself looked at, a link not followed). False
+// listed with (the same whole identity, the entry itself looked at, a link not followed). False
 // when the item is gone, when another item stands there now, and for a record listed without an
 // identity or a folder.
 bool holdsListedItem(const QDTrashFileNode &record);

@@ -40,9 +40,9 @@ void eraseItem(const QString &path)
     if (folder < 0 || fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (S_ISDIR(st.st_mode))
-        eraseFolderFilesBelow(folder, parent.name());
-    else
-        platform::secureEraseEntry(folder, name, &st);
+        eraseFolderFilesBelow(folder, parent.name(), path);
+    else if (platform::secureEraseEntry(folder, name, &st) == platform::EraseOutcome::Kept)
+        platform::log(QStringLiteral("Not erased: %1").arg(path));
     platform::removeTreeAt(folder, name);
 }
 

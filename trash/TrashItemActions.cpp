@@ -204,7 +204,7 @@ bool recordItemStands(const QDTrashFileNode &record)
 void removeRecordItem(const QDTrashFileNode &record)
 {
     if (const auto folder = record.trashFolder())
-        folder->removeEntry(record.nameInTrashFolder());
+        folder->removeEntry(record.nameInTrashFolder(), record.listedIdentity());
 }
 
 void secureEraseRecordItem(const QDTrashFileNode &record)
@@ -213,11 +213,12 @@ void secureEraseRecordItem(const QDTrashFileNode &record)
     if (!folder)
         return;
     const QString name = record.nameInTrashFolder();
+    const std::optional<platform::ItemIdentity> listed = record.listedIdentity();
     if (record.bFile()) {
-        folder->secureRemoveEntry(name);
-    } else {
+        folder->secureRemoveEntry(name, listed);
+    } else if (!listed || folder->entryIdentity(name) == listed) {
         folder->eraseFolderEntryFiles(name);
-        folder->removeEntry(name);
+        folder->removeEntry(name, listed);
     }
 }
 
@@ -269,18 +270,26 @@ platform::Alert secureEraseAlert(const QStringList &paths)
     return alert;
 }
 
-platform::Alert administratorRemovalAlert()
+platform::Alert administratorRemovalAlert(const QStringList &resisting)
 {
+    constexpr qsizetype Named = 10;
     platform::Alert alert;
     alert.messageText = platform::localizedString(
         QStringLiteral("The current user does not have permission to delete some items. Dovrel "
                        "need to change the permissions to remove them."));
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(Named, resisting.size()); ++i)
+        lines.append(trashCellText(platform::lastPathComponent(resisting.at(i))));
+    if (resisting.size() > Named)
+        lines.append(
+            platform::localizedString(QStringLiteral("and %1 more")).arg(resisting.size() - Named));
+    alert.informativeText = lines.join(QLatin1Char('\n'));
     alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" OK ")));
     alert.addButtonWithTitle(QStringLiteral(" Cancel "));
     return alert;
 }
 
-bool askForAdministratorRemoval()
+bool askForAdministratorRemoval(const QStringList &resisting)
 {
-    return administratorRemovalAlert().runModal() == platform::Alert::FirstButtonReturn;
+    return administratorRemovalAlert(resisting).runModal() == platform::Alert::FirstButtonReturn;
 }

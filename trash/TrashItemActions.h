@@ -99,7 +99,8 @@ QString secureEraseInformativeText(const QStringList &paths);
 platform::Alert secureEraseAlert(const QStringList &paths);
 
 // The alert that offers to remove what resisted with administrator rights: " OK " first, then
-// " Cancel ".
-platform::Alert administratorRemovalAlert();
+// " Cancel ". Its informative text names the items that resisted (their paths given), one a line:
+// the first ten, then "and N more".
+platform::Alert administratorRemovalAlert(const QStringList &resisting = {});
 // Shows it: true for " OK ".
-bool askForAdministratorRemoval();
+bool askForAdministratorRemoval(const QStringList &resisting = {});

@@ -22,7 +22,7 @@ void AppDelegate::EraseFileDirectoryPath(const QString &folderPath)
     // the folder itself is entered only when it is a real folder, never through a link.
     const ParentFolder parent(folderPath);
     if (parent.descriptor() >= 0)
-        eraseFolderFilesBelow(parent.descriptor(), parent.name());
+        eraseFolderFilesBelow(parent.descriptor(), parent.name(), folderPath);
 }
 
 QDTrashFileNodeList AppDelegate::chosenTrashRecords() const
@@ -76,7 +76,10 @@ quint64 AppDelegate::homeTrashShareOf(const QDTrashFileNode &record)
 
 void AppDelegate::offerAdministratorRemoval(const QDTrashFileNodeList &resisting)
 {
-    if (resisting.empty() || !askForAdministratorRemoval())
+    QStringList named;
+    for (const auto &record : resisting)
+        named.append(record->theTrashPath());
+    if (resisting.empty() || !askForAdministratorRemoval(named))
         return;
     // The remover gets exactly what the user asked to remove and is still there.
     QStringList paths;

@@ -10,8 +10,8 @@ std::shared_ptr<QDTrashFileNode> newTrashRecord(
     auto record = std::make_shared<QDTrashFileNode>();
     record->setTrashFolder(folder, name);
     record->setTheTrashPath(folder->entryPath(name));
+    record->setListedIdentity(folder->entryIdentity(name));
     if (const auto status = folder->entryStatus(name)) {
-        record->setListedIdentity(quint64(status->st_dev), quint64(status->st_ino));
         record->setLastModifiedDate(QDateTime::fromMSecsSinceEpoch(
             qint64(status->st_mtim.tv_sec) * 1000 + status->st_mtim.tv_nsec / 1000000, Qt::UTC));
         record->setTheFilePermission(

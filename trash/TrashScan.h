@@ -12,9 +12,9 @@ class VettedTrashFolder;
 
 // A record for the entry `name` of a vetted trash folder with what every builder sets alike: the
 // folder and the name the item's actions start from, the trash path, the shown name (a leading "."
-// dropped), the item's device and inode, modification date and permission text when its attributes
-// can be read (from the folder, a link not followed), and bFile (set unless isDirectory). Size and
-// put-back location are the caller's.
+// dropped), the item's identity (platform/ItemIdentity.h), and its modification date and
+// permission text when its attributes can be read (from the folder, a link not followed), and
+// bFile (set unless isDirectory). Size and put-back location are the caller's.
 std::shared_ptr<QDTrashFileNode> newTrashRecord(
     const std::shared_ptr<VettedTrashFolder> &folder, const QString &name, bool isDirectory);
 

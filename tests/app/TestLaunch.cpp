@@ -242,11 +242,15 @@ private Q_SLOTS:
             << absent << absent << absent << absent << false << true << false;
         QTest::newRow("YES and YES") << yes << yes << absent << absent << true << true << false;
         QTest::newRow("NO") << no << no << absent << absent << false << false << false;
+        // Other programs' spellings read the same (app/AppSettings.h).
         QTest::newRow("lower-case yes and no")
             << QVariant(QStringLiteral("yes")) << QVariant(QStringLiteral("no")) << absent << absent
-            << false << false << false;
+            << true << false << false;
         QTest::newRow("booleans under yes/no keys")
-            << QVariant(true) << QVariant(true) << absent << absent << false << false << false;
+            << QVariant(true) << QVariant(false) << absent << absent << true << false << false;
+        QTest::newRow("other words count as none")
+            << QVariant(QStringLiteral("on")) << QVariant(QStringLiteral("off")) << absent << absent
+            << false << true << false;
         QTest::newRow("hidden dock stored as NO still hides")
             << absent << absent << no << absent << false << true << true;
         QTest::newRow("agent keeps the dock icon")

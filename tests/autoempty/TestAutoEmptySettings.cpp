@@ -150,10 +150,11 @@ private Q_SLOTS:
         QTest::newRow("a title outside the six keeps Monthly")
             << QVariantMap { { "CleanTimeF", "Hourly" } } << "Monthly" << true << false << true
             << untouched << 0;
-        QTest::newRow("other strings: schedule and warning stay on, size stays off")
+        // Other programs' spellings read the same; other words count as none (app/AppSettings.h).
+        QTest::newRow("other spellings and words")
             << QVariantMap { { "SenvikTime", "no" }, { "BShowWarning", "off" },
                    { "BSenvikStorage", "yes" } }
-            << "Monthly" << true << false << true << untouched << 0;
+            << "Monthly" << false << true << true << untouched << 0;
         QTest::newRow("size box on with a zero threshold restores no label") << QVariantMap {
             { "BSenvikStorage", "YES" }, { "TrashStorage", QVariant::fromValue<quint64>(0) }
         } << "Monthly" << true << true << true << untouched << 0;

@@ -3,12 +3,14 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTest>
@@ -259,21 +261,109 @@ private Q_SLOTS:
         QCOMPARE(platform::AlertResponder::shownMessages(), QStringList({ warning, warning }));
         QCOMPARE(log.lines().count("Cancel"), 2);
         QVERIFY(!emptied());
-        // The refused size stays shown beside the date of the last real emptying.
+        // Nothing ran: the last emptying stays as it was.
         QCOMPARE(defaults().dateForKey(QStringLiteral("LastCleanDate")), last);
-        QCOMPARE(m_app->thePopViewController->lastCleanupSizelab->text(),
-            defaults().stringForKey(QStringLiteral("LastsCleanTrashData")));
+        QVERIFY(!defaults().contains(QStringLiteral("LastsCleanTrashData")));
         QCOMPARE(m_app->thePopViewController->lastCleanupDatelab->text(), QString("(2023-05-01)"));
     }
 
-    void warningSettingOtherThanYesStartsAtOnce_data()
+    void emptyingRecordsWhatItRemovedOnceItsHomePassRan_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QString>("size"); // what it records as removed
+        QTest::newRow("a whole run") << "whole" << true << "20.00KB";
+        // What resisted (and what the remover may take later) is no part of it.
+        QTest::newRow("a partial run") << "partial" << true << "20.00KB";
+        QTest::newRow("a refused home Trash") << "refused" << false << "";
+        QTest::newRow("a cancelled warning") << "cancelled" << false << "";
+        // The user's own Empty Trash is no automatic emptying, and records none.
+        QTest::newRow("Empty Trash") << "by hand" << false << "";
+    }
+    void emptyingRecordsWhatItRemovedOnceItsHomePassRan()
+    {
+        QFETCH(QString, run);
+        QFETCH(bool, recorded);
+        QFETCH(QString, size);
+        const QDateTime last = defaults().dateForKey(QStringLiteral("LastCleanDate"));
+        QVERIFY(last.isValid() && last < mayDay);
+        std::unique_ptr<testsupport::RemovalFlag> stuck;
+        if (run == "partial") {
+            // An item that resists: append-only for root, in a folder it may not change else.
+            const QString trash = m_root->trashPath();
+            if (::geteuid() == 0) {
+                const QString item = m_root->writeFile(
+                    trash.mid(m_root->path().size() + 1) + "/stuck.bin", QByteArray(5000, 's'));
+                stuck = std::make_unique<testsupport::RemovalFlag>(
+                    item, testsupport::RemovalFlag::AppendOnly);
+                if (!stuck->ok())
+                    QSKIP("no append-only flag on this file system");
+            } else {
+                m_root->writeFile(trash.mid(m_root->path().size() + 1) + "/stuck.bin/inside", "in");
+                QCOMPARE(::chmod(QFile::encodeName(trash + "/stuck.bin").constData(), 0555), 0);
+            }
+            platform::AlertResponder::queueAnswer(CancelButton); // the administrator alert
+        } else if (run == "refused") {
+            // Another user's Trash for root; a link for anyone else.
+            const QByteArray trash = QFile::encodeName(m_root->trashPath());
+            if (::geteuid() == 0) {
+                QCOMPARE(::chown(trash.constData(), 65534, 65534), 0);
+            } else {
+                QVERIFY(QFile::rename(m_root->trashPath(), m_root->path() + "/Elsewhere"));
+                QVERIFY(QFile::link(m_root->path() + "/Elsewhere", m_root->trashPath()));
+            }
+            platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
+        }
+        const auto unstick = qScopeGuard([&] {
+            stuck.reset();
+            ::chmod(QFile::encodeName(m_root->trashPath() + "/stuck.bin").constData(), 0755);
+        });
+
+        if (run == "cancelled") {
+            defaults().setObject(QStringLiteral("YES"), QStringLiteral("BShowWarning"));
+            fillTrashPastTheSmallestThreshold();
+            defaults().setObject(SmallestStorageThreshold, QStringLiteral("TrashStorage"));
+            setSwitches(true, false);
+            platform::AlertResponder::queueAnswer(CancelButton);
+            check();
+        } else if (run == "by hand") {
+            platform::AlertResponder::queueAnswer(EmptyTrashButton);
+            m_app->StrongEmptyTrash(nullptr);
+        } else {
+            m_app->removeAllTrashFile();
+        }
+        QVERIFY(m_harness->waitForEmptying());
+        QCOMPARE(platform::AlertResponder::pendingAnswers(), 0);
+
+        QCOMPARE(emptied(), run != "refused" && run != "cancelled");
+        QCOMPARE(defaults().dateForKey(QStringLiteral("LastCleanDate")), recorded ? mayDay : last);
+        QCOMPARE(defaults().stringForKey(QStringLiteral("LastsCleanTrashData")), size);
+        if (recorded)
+            QCOMPARE(m_app->thePopViewController->lastCleanupSizelab->text(), size);
+        const QStringList messages = platform::AlertResponder::shownMessages();
+        if (run == "partial") {
+            QVERIFY(messages.last().startsWith("The current user does not have permission"));
+            QCOMPARE(
+                platform::AlertResponder::shownInformativeTexts().last(), QString("stuck.bin"));
+        }
+        if (run == "refused") {
+            QCOMPARE(messages.last(), QString("The Trash was not emptied."));
+            QCOMPARE(platform::AlertResponder::shownInformativeTexts().last(),
+                m_root->trashPath()
+                    + (::geteuid() == 0 ? ": owned by another user"
+                                        : ": a symbolic link on the way"));
+        }
+    }
+
+    // Every stored form of the setting: tests/app/TestAppSettings.cpp.
+    void warningSettingThatReadsNoStartsAtOnce_data()
     {
         QTest::addColumn<QVariant>("value");
         QTest::newRow("NO") << QVariant(QStringLiteral("NO"));
-        QTest::newRow("absent") << QVariant();
-        QTest::newRow("yes in lower case") << QVariant(QStringLiteral("yes"));
+        QTest::newRow("no in lower case") << QVariant(QStringLiteral("no"));
+        QTest::newRow("false") << QVariant(false);
     }
-    void warningSettingOtherThanYesStartsAtOnce()
+    void warningSettingThatReadsNoStartsAtOnce()
     {
         QFETCH(QVariant, value);
         defaults().setObject(value, QStringLiteral("BShowWarning"));

@@ -4,8 +4,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <cstdio>
-
 #include "app/AppDelegate.h"
 #include "autoempty/PPopoverWindowConterller.h"
 #include "autoempty/YFTableCellView.h"
@@ -203,19 +201,26 @@ private Q_SLOTS:
     void rowWhoseItemWasReplacedLeavesTheNewItemAlone_data()
     {
         QTest::addColumn<bool>("putBack");
-        QTest::newRow("Delete") << false;
-        QTest::newRow("Put Back") << true;
+        QTest::addColumn<testsupport::Replacement>("how");
+        for (const bool putBack : { false, true }) {
+            const char *action = putBack ? "Put Back" : "Delete";
+            QTest::addRow("%s, renamed over", action)
+                << putBack << testsupport::Replacement::RenamedOver;
+            // The new item most often gets the inode of the one listed.
+            QTest::addRow("%s, inode used again", action)
+                << putBack << testsupport::Replacement::MadeAgain;
+        }
     }
     void rowWhoseItemWasReplacedLeavesTheNewItemAlone()
     {
         QFETCH(bool, putBack);
+        QFETCH(testsupport::Replacement, how);
         // Another back.pdf trashed under the same name, after the row was listed.
         const QString path = trashPath("back.pdf");
-        const QString fresh = m_f->root.writeFile(
-            QStringLiteral("Users/%1/.Trash/fresh").arg(platform::loginName()), "the new one");
-        QCOMPARE(std::rename(platform::encodePath(fresh).constData(),
-                     platform::encodePath(path).constData()),
-            0);
+        bool sameInode = false;
+        QVERIFY(testsupport::replaceFile(path, "the new one", how, &sameInode));
+        if (how == testsupport::Replacement::MadeAgain && !sameInode)
+            qInfo("this file system gave the new item an inode of its own");
         choose({ "back.pdf" });
         platform::LogCapture log;
         putBack ? m_app->PutBackProtectItem(nullptr) : deleteProtectedRows();

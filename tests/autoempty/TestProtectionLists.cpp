@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -10,7 +11,9 @@
 #include "platform/OpenPanel.h"
 #include "platform/TableView.h"
 #include "platform/Window.h"
+#include "platform/FileManager.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/DsStoreWriter.h"
 #include "tests/support/TestEnvironment.h"
 
 using testsupport::AppHarness;
@@ -141,6 +144,97 @@ private Q_SLOTS:
         QTest::mouseClick(m_lists->subLocationBtn, Qt::LeftButton);
         QCOMPARE(m_lists->getLocationDataArray(), QStringList({ "/y" }));
         QCOMPARE(shownRows(m_lists->theFileLocationTableView), QStringList({ "/y" }));
+    }
+
+    void listStoredInAnotherFormIsKeptAndJudgedSafely_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("logged"); // the form named in the log line; empty: none
+        QTest::addColumn<QStringList>("kept"); // what an emptying leaves in the Trash
+        const QString formats = "FileFormatData";
+        const QString locations = "FileLocationData";
+        const QStringList everything { "a.pdf", "b.txt", "w.txt" };
+        QTest::newRow("a list of texts") << formats << QVariant(QStringList { "pdf" })
+                                         << QStringList { "pdf" } << "" << QStringList { "a.pdf" };
+        QTest::newRow("an extension as a text")
+            << formats << QVariant(QString("pdf")) << QStringList { "pdf" } << "a text"
+            << QStringList { "a.pdf" };
+        QTest::newRow("a folder as a text")
+            << locations << QVariant(QString("WORK")) << QStringList { "WORK" } << "a text"
+            << QStringList { "w.txt" };
+        QTest::newRow("data") << formats << QVariant(QByteArray("pdf")) << QStringList() << "data"
+                              << everything;
+        QTest::newRow("a dictionary")
+            << locations << QVariant(QVariantMap { { "/Users/someone/Work", true } })
+            << QStringList() << "a dictionary" << everything;
+        QTest::newRow("a list holding a number")
+            << formats << QVariant(QVariantList { "pdf", 7 }) << QStringList { "pdf" }
+            << "a list holding other things than texts" << everything;
+    }
+    void listStoredInAnotherFormIsKeptAndJudgedSafely()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, logged);
+        QFETCH(QStringList, kept);
+        testsupport::DsStoreWriter records;
+        records.addPutBack("w.txt", "Users/someone/Work/");
+        records.addPutBack("b.txt", "Users/someone/Documents/");
+        for (const char *name : { "a.pdf", "b.txt", "w.txt" })
+            m_root->writeFile(QStringLiteral("Users/%1/.Trash/").arg(platform::loginName()) + name);
+        records.writeFile(m_root->trashPath() + "/.DS_Store");
+        defaults().setObject(value, key);
+        defaults().synchronize();
+        const QVariant stored = defaults().objectForKey(key);
+
+        platform::LogCapture log;
+        QVERIFY(m_harness->launch());
+        m_lists = m_harness->app()->protectViewController;
+        platform::TableView *table = key == "FileFormatData" ? m_lists->theFileFormatTableView
+                                                             : m_lists->theFileLocationTableView;
+        QCOMPARE(shownRows(table), shown);
+        QCOMPARE(log.lines().filter("The protection list " + key + " is stored as ").isEmpty(),
+            logged.isEmpty());
+        if (!logged.isEmpty())
+            QVERIFY(!log.lines().filter("stored as " + logged).isEmpty());
+        // A Remove with nothing selected leaves the stored value as it is.
+        QTest::mouseClick(
+            key == "FileFormatData" ? m_lists->subFileFormatBtn : m_lists->subLocationBtn,
+            Qt::LeftButton);
+        QCOMPARE(defaults().objectForKey(key), stored);
+
+        AppDelegate *app = m_harness->app();
+        *app->emptyingProtectionLists = app->currentProtectionLists();
+        app->ForceEmptyTrashFileThreader(nullptr);
+        QStringList left = platform::FileManager::defaultManager().contentsOfDirectoryAtPath(
+            m_root->trashPath());
+        left.removeAll(".DS_Store");
+        left.sort();
+        QCOMPARE(left, kept);
+        const bool heldForTheList = kept.size() == 3;
+        QCOMPARE(app->protectReasonlab->isVisibleTo(app->theConfirmWindow), heldForTheList);
+        if (heldForTheList)
+            QCOMPARE(app->protectReasonlab->text(),
+                QString("The protection lists could not be read: these items are held back."));
+        QCOMPARE(defaults().objectForKey(key), stored);
+    }
+
+    void listStoredInAnotherFormIsStoredAsShownOnceChanged()
+    {
+        defaults().setObject(QVariantMap { { "pdf", true } }, "FileFormatData");
+        QVERIFY(m_harness->launch());
+        m_lists = m_harness->app()->protectViewController;
+        QCOMPARE(m_lists->protectionLists().unreadable, QStringList { "FileFormatData" });
+        platform::LogCapture log;
+        typeExtension("zip");
+        QCOMPARE(defaults().stringArrayForKey("FileFormatData"), QStringList { "zip" });
+        QVERIFY(log.lines().contains(
+            "The protection list FileFormatData, stored as a dictionary, is stored as the list "
+            "shown"));
+        QVERIFY(m_lists->protectionLists().unreadable.isEmpty());
     }
 
     void dataSourceAnswersOnlyForItsTablesAndTheNameColumn()

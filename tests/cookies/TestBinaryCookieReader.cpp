@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -13,6 +14,7 @@
 
 #include "app/AppDelegate.h"
 #include "cookies/BinaryCookieReader.h"
+#include "cookies/CookieStore.h"
 #include "cookies/WKCookFileNode.h"
 #include "platform/Log.h"
 #include "tests/support/AddressSpaceCap.h"
@@ -88,6 +90,11 @@ private Q_SLOTS:
     void sparseFilesAreReadWithinAnAddressSpaceCap_data();
     void sparseFilesAreReadWithinAnAddressSpaceCap();
     void readStopsAtItsRecordLimit();
+    void readTellsWhetherItWentThroughTheWholeFile_data();
+    void readTellsWhetherItWentThroughTheWholeFile();
+    void readStopsAtItsTextBudget();
+    void recordsSharingTheirTextsStayWithinTheBudgetAndAnAddressSpaceCap();
+    void textLongerThanItsLimitIsCutAtACharacter();
     void countsThatDoNotFitEndTheWalkKeepingEarlierRecords_data();
     void countsThatDoNotFitEndTheWalkKeepingEarlierRecords();
     void everyTruncationGivesAPrefixOfTheRecords();
@@ -397,10 +404,147 @@ void TestBinaryCookieReader::readStopsAtItsRecordLimit()
         writer.add(cookie("h", "c" + QByteArray::number(i), "v"));
     const QByteArray file = writer.toBytes();
     CookieMemoryBytes bytes(file);
-    const BinaryCookieRead read = readBinaryCookies(bytes, 3);
+    const BinaryCookieRead read = readBinaryCookies(bytes, { 3 });
     QCOMPARE(names(read), QStringList({ "c0", "c1", "c2" }));
     QVERIFY(read.limitReached);
-    QVERIFY(!readBinaryCookies(bytes, 5).limitReached);
+    QVERIFY(!readBinaryCookies(bytes, { 5 }).limitReached);
+}
+
+void TestBinaryCookieReader::readTellsWhetherItWentThroughTheWholeFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("magic");
+    QTest::addColumn<bool>("whole");
+    BinaryCookieWriter writer;
+    writer.add(cookie("a", "one", "1")).page().add(cookie("b", "two", "2")).withPolicy();
+    BinaryCookieLayout layout;
+    const QByteArray file = writer.toBytes(&layout);
+    QTest::newRow("a cookie file") << file << true << true;
+    QTest::newRow("a cookie file of no page") << BinaryCookieWriter().toBytes() << true << true;
+    QTest::newRow("cut inside its last record")
+        << file.left(layout.recordOffsets[1][0] + 20) << true << false;
+    QByteArray manyPages = file;
+    testsupport::putBigEndian32(manyPages, 4, 3);
+    QTest::newRow("a page count beyond its pages") << manyPages << true << false;
+    QTest::newRow("a text that begins with cook")
+        << QByteArray("cookies are tasty") << true << false;
+    QTest::newRow("cookie pages after another magic") << "kooc" + file.mid(4) << false << true;
+    QTest::newRow("four bytes") << QByteArray("cook") << true << false;
+}
+
+void TestBinaryCookieReader::readTellsWhetherItWentThroughTheWholeFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, magic);
+    QFETCH(bool, whole);
+    const BinaryCookieRead read = readBytes(bytes);
+    QCOMPARE(read.beginsWithMagic, magic);
+    QCOMPARE(read.whole, whole);
+
+    // A file read from disk is a store only when it is both.
+    TempMacRoot root;
+    const QString path = root.writeFile(QStringLiteral("Cookies.binarycookies"), bytes);
+    const BinaryCookieRead fromFile = readBinaryCookieFile(path);
+    QVERIFY(fromFile.opened);
+    QCOMPARE(fromFile.found.finding,
+        magic && whole ? CookieStoreFinding::Store : CookieStoreFinding::NotAStore);
+    QCOMPARE(fromFile.found.file.has_value(), magic && whole);
+    QCOMPARE(readBinaryCookieFile(path + QStringLiteral(".missing")).found.finding,
+        CookieStoreFinding::Missing);
+}
+
+namespace {
+
+// A record whose four texts all start at byte 56: the one text and its zero byte.
+QByteArray sharedTextRecord(const QByteArray &text)
+{
+    QByteArray record(56, '\0');
+    testsupport::putLittleEndian32(record, 0, quint32(56 + text.size() + 1));
+    for (const qint64 offset : { 16, 20, 24, 28 })
+        testsupport::putLittleEndian32(record, offset, 56);
+    return record + text + '\0';
+}
+
+} // namespace
+
+void TestBinaryCookieReader::readStopsAtItsTextBudget()
+{
+    BinaryCookieWriter writer;
+    for (int i = 0; i < 5; ++i)
+        writer.addRaw(sharedTextRecord(QByteArray(1000, char('a' + i))));
+    const QByteArray file = writer.toBytes();
+    CookieMemoryBytes bytes(file);
+    // Each record gives four texts of 1,000 bytes: 10,000 bytes hold two of them.
+    const BinaryCookieRead read = readBinaryCookies(bytes, { CookieRecordLimit, 10000 });
+    QCOMPARE(read.records.size(), size_t(2));
+    QCOMPARE(read.records[1]->fileValue(), QString(1000, QLatin1Char('b')));
+    QVERIFY(read.limitReached);
+    QVERIFY(!read.whole);
+    QCOMPARE(read.textBytes, qsizetype(8000));
+    const BinaryCookieRead all = readBinaryCookies(bytes, { CookieRecordLimit, 20000 });
+    QCOMPARE(all.records.size(), size_t(5));
+    QVERIFY(all.whole && !all.limitReached);
+}
+
+void TestBinaryCookieReader::recordsSharingTheirTextsStayWithinTheBudgetAndAnAddressSpaceCap()
+{
+    // 32 records of 16 MiB, the four texts of each starting at the same offset: read whole,
+    // their texts would take 2 GiB. One page, laid out in place.
+    constexpr int Records = 32;
+    const qsizetype text = qsizetype(BinaryCookieTextLimit);
+    const qsizetype recordSize = 56 + text + 1;
+    const qsizetype table = 8 + 4 * Records + 4;
+    const qsizetype pageStart = 12;
+    QByteArray file(pageStart + table + Records * recordSize, 'x');
+    std::memcpy(file.data(), "cook", 4);
+    testsupport::putBigEndian32(file, 4, 1);
+    testsupport::putBigEndian32(file, 8, quint32(table + Records * recordSize));
+    std::memcpy(file.data() + pageStart, "\x00\x00\x01\x00", 4);
+    testsupport::putLittleEndian32(file, pageStart + 4, Records);
+    for (int r = 0; r < Records; ++r) {
+        const qsizetype start = pageStart + table + r * recordSize;
+        testsupport::putLittleEndian32(
+            file, pageStart + 8 + 4 * r, quint32(table + r * recordSize));
+        std::memcpy(file.data() + start, sharedTextRecord(QByteArray()).constData(), 56);
+        testsupport::putLittleEndian32(file, start, quint32(recordSize));
+        file[start + recordSize - 1] = '\0';
+    }
+    testsupport::putLittleEndian32(file, pageStart + 8 + 4 * Records, 0);
+
+    const testsupport::CappedRun run = testsupport::runWithinAddressSpace(
+        [&file] {
+            CookieMemoryBytes bytes(file);
+            const BinaryCookieRead read = readBinaryCookies(bytes);
+            return read.limitReached && !read.whole && read.records.size() == 8
+                && read.textBytes == CookieTextBudget
+                && read.records[7]->fileValue()->size() == qsizetype(BinaryCookieTextLimit);
+        },
+        quint64(1) << 30);
+    QVERIFY2(run.ok, qPrintable(run.how));
+}
+
+void TestBinaryCookieReader::textLongerThanItsLimitIsCutAtACharacter()
+{
+    // A character of two bytes straddles the limit.
+    const QByteArray value
+        = QByteArray(qsizetype(BinaryCookieTextLimit) - 1, 'a') + "\xC3\xA9" + "bbbb";
+    BinaryCookie c = cookie("h", "n", value);
+    c.order = { BinaryCookieText::Host, BinaryCookieText::Name, BinaryCookieText::Path,
+        BinaryCookieText::Value };
+    TempMacRoot root;
+    const QString path = root.writeFile(QStringLiteral("c"), BinaryCookieWriter().add(c).toBytes());
+    const BinaryCookieRead read = readBinaryCookieFile(path);
+    QCOMPARE(read.records.size(), size_t(1));
+    QCOMPARE(read.cutTexts, 1);
+    QCOMPARE(read.records[0]->fileValue(), QString(qsizetype(BinaryCookieTextLimit) - 1, 'a'));
+    QVERIFY(read.whole);
+
+    AppDelegate app;
+    platform::LogCapture log;
+    app.ReadCookBinaryFileWithPath(path);
+    QCOMPARE(log.lines(),
+        QStringList { QStringLiteral("Cut 1 of the texts of \"%1\" to their first 16777216 bytes")
+                          .arg(path) });
 }
 
 void TestBinaryCookieReader::countsThatDoNotFitEndTheWalkKeepingEarlierRecords_data()

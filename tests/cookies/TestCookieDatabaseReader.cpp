@@ -6,16 +6,20 @@
 #include <sqlite3.h>
 
 #include <ctime>
-#include <sys/stat.h>
 #include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cookies/CookieDatabaseReader.h"
 #include "cookies/CookieDateText.h"
 #include "cookies/WKCookFileNode.h"
+#include "platform/Log.h"
 #include "platform/PathCodec.h"
 #include "tests/support/AddressSpaceCap.h"
 #include "tests/support/CookieDatabaseBuilder.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TmpfsMount.h"
 
 using namespace testsupport;
 
@@ -81,6 +85,19 @@ std::vector<ChromeCookieRow> chromeRows()
     return { secure, session, old };
 }
 
+// `count` secure rows named c0, c1, ... with values of `valueLength` characters.
+std::vector<ChromeCookieRow> numberedRows(int count, int valueLength)
+{
+    std::vector<ChromeCookieRow> rows;
+    for (int i = 0; i < count; ++i) {
+        ChromeCookieRow row = chromeRows()[0];
+        row.name = QStringLiteral("c%1").arg(i);
+        row.value = QString(valueLength, QLatin1Char('v'));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 std::vector<FirefoxCookieRow> firefoxRows(qint64 unit)
 {
     FirefoxCookieRow secure;
@@ -133,6 +150,10 @@ private Q_SLOTS:
     void walDatabaseOfAnotherProcessIsLeftUnchanged_data();
     void walDatabaseOfAnotherProcessIsLeftUnchanged();
     void cleanWalDatabaseGetsNoLogFilesBeside();
+    void readVersionOfTwoAloneIsReadFromACopy_data();
+    void readVersionOfTwoAloneIsReadFromACopy();
+    void sparseStoreIsCopiedWithItsHoles();
+    void copyThatWouldNotFitIsRefused();
     void rollbackJournalModeIsKept();
     void missingDatabaseIsNeverCreated();
     void nameThatIsNotUtf8IsReadInPlaceAndFromACopy();
@@ -400,6 +421,83 @@ void TestCookieDatabaseReader::cleanWalDatabaseGetsNoLogFilesBeside()
     QCOMPARE(fileBytes(path), database);
 }
 
+void TestCookieDatabaseReader::readVersionOfTwoAloneIsReadFromACopy_data()
+{
+    QTest::addColumn<int>("writeVersion"); // header byte 18
+    QTest::addColumn<bool>("readable"); // SQLite reads the copy
+    QTest::newRow("write version 1, read version 2") << 1 << true;
+    QTest::newRow("write version 3, read version 2") << 3 << false;
+    QTest::newRow("write version 2, read version 2") << 2 << true;
+}
+
+void TestCookieDatabaseReader::readVersionOfTwoAloneIsReadFromACopy()
+{
+    QFETCH(int, writeVersion);
+    QFETCH(bool, readable);
+    const QString folder = m_root->makeFolder(QStringLiteral("Profile"));
+    const QString path = folder + QStringLiteral("/cookies.sqlite");
+    QVERIFY(
+        writeFirefoxCookieDatabase(path, FirefoxSchema::Version16, firefoxRows(1000), "DELETE"));
+    // SQLite opens the database with its write-ahead log as soon as the read version is 2.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(18));
+    const char versions[] = { char(writeVersion), 2 };
+    QCOMPARE(file.write(versions, 2), 2);
+    file.close();
+    const QStringList before = folderDigest(folder);
+
+    const CookieDatabaseRead read = readCookieDatabase(path, CookieBrowser::Firefox);
+    QVERIFY(read.fromCopy);
+    if (readable)
+        QCOMPARE(read.records.size(), size_t(2));
+    QCOMPARE(folderDigest(folder), before); // no -wal or -shm beside it
+}
+
+void TestCookieDatabaseReader::sparseStoreIsCopiedWithItsHoles()
+{
+    if (::geteuid() != 0)
+        QSKIP("a temporary folder smaller than the store needs a tmpfs, mounted as root");
+    // A closed write-ahead-log database (read from a copy) of 8 GiB, almost all of it a hole.
+    const QString path = m_root->path() + QStringLiteral("/cookies.sqlite");
+    QVERIFY(writeFirefoxCookieDatabase(path, FirefoxSchema::Version16, firefoxRows(1000)));
+    QVERIFY(QFile::resize(path, qint64(8) << 30));
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QVERIFY(quint64(status.st_blocks) * 512 < (quint64(1) << 20));
+
+    // A dense copy would not fit in the temporary folder.
+    const TmpfsMount temporary(m_temp, QStringLiteral("64m"));
+    QVERIFY2(temporary.mounted(), qPrintable(temporary.error()));
+    platform::LogCapture log;
+    const CookieDatabaseRead read = readCookieDatabase(path, CookieBrowser::Firefox);
+    QVERIFY(read.fromCopy);
+    QCOMPARE(read.records.size(), size_t(2));
+    QVERIFY(log.lines().isEmpty());
+    QVERIFY(folderEntries(m_temp).isEmpty());
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(qint64(status.st_size), qint64(8) << 30);
+}
+
+void TestCookieDatabaseReader::copyThatWouldNotFitIsRefused()
+{
+    if (::geteuid() != 0)
+        QSKIP("a temporary folder smaller than the store needs a tmpfs, mounted as root");
+    const QString path = m_root->path() + QStringLiteral("/Cookies");
+    QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version24, numberedRows(300, 10000)));
+    BrowserLock lock(path, "UPDATE meta SET value=value");
+
+    const TmpfsMount temporary(m_temp, QStringLiteral("1m"));
+    QVERIFY2(temporary.mounted(), qPrintable(temporary.error()));
+    platform::LogCapture log;
+    const CookieDatabaseRead read = readCookieDatabase(path, CookieBrowser::Chrome);
+    QVERIFY(read.fromCopy);
+    QVERIFY(read.records.empty());
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.lines()[0].startsWith(QStringLiteral("Did not copy \"%1\" to read it").arg(path)),
+        qPrintable(log.lines()[0]));
+    QVERIFY(folderEntries(m_temp).isEmpty());
+}
+
 void TestCookieDatabaseReader::rollbackJournalModeIsKept()
 {
     const QString path = m_root->path() + QStringLiteral("/Cookies");
@@ -562,12 +660,14 @@ void TestCookieDatabaseReader::viewsAndHugeValuesEndWithinAnAddressSpaceCap_data
         << QByteArray("CREATE VIEW cookies AS SELECT 'h' AS host_key, 'n' AS name, '/' AS path, "
                       "printf('%.*c', 999000000, 'v') AS value")
         << QStringList();
-    QTest::newRow("Chrome: a stored value of 2 MB ends the read at its row")
+    QTest::newRow("Chrome: a stored value of 2 MB leaves out its row, and the read goes on")
         << false
-        << QByteArray("CREATE TABLE cookies(host_key TEXT, name TEXT, path TEXT, value TEXT);"
-                      "INSERT INTO cookies VALUES ('h', 'first', '/', 'v'), "
-                      "('h', 'huge', '/', printf('%.*c', 2000000, 'v')), ('h', 'after', '/', 'v')")
-        << QStringList({ "first" });
+        << QByteArray(
+               "CREATE TABLE cookies(host_key TEXT, name TEXT, path TEXT, value TEXT);"
+               "INSERT INTO cookies VALUES ('h', 'first', '/', 'v'), "
+               "('h', 'huge', '/', printf('%.*c', 2000000, 'v')), ('h', 'after', '/', 'v'),"
+               "('h', 'huge too', '/', printf('%.*c', 3000000, 'v')), ('h', 'last', '/', 'v')")
+        << QStringList({ "first", "after", "last" });
 }
 
 void TestCookieDatabaseReader::viewsAndHugeValuesEndWithinAnAddressSpaceCap()
@@ -587,7 +687,7 @@ void TestCookieDatabaseReader::viewsAndHugeValuesEndWithinAnAddressSpaceCap()
         QStringList found;
         for (const auto &record : read.records)
             found << text(record->fileName());
-        return found == names;
+        return found == names && read.rowsLeftOut == (names.size() > 1 ? 2u : 0u);
     });
     QVERIFY2(run.ok, qPrintable(run.how));
     QCOMPARE(fileBytes(path), before);
@@ -596,14 +696,7 @@ void TestCookieDatabaseReader::viewsAndHugeValuesEndWithinAnAddressSpaceCap()
 void TestCookieDatabaseReader::readStopsAtItsLimits()
 {
     const QString path = m_root->path() + QStringLiteral("/Cookies");
-    std::vector<ChromeCookieRow> rows;
-    for (int i = 0; i < 10; ++i) {
-        ChromeCookieRow row = chromeRows()[0];
-        row.name = QStringLiteral("c%1").arg(i);
-        row.value = QString(100, QLatin1Char('v'));
-        rows.push_back(row);
-    }
-    QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version24, rows));
+    QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version24, numberedRows(10, 100)));
     const auto read = [&](size_t records, qsizetype textBytes) {
         return readCookieDatabase(path, CookieBrowser::Chrome, { records, textBytes });
     };

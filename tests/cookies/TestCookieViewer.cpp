@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/AppDelegate.h"
 #include "app/WKLeftTipButton.h"
@@ -12,6 +15,7 @@
 #include "cookies/CookieTableController.h"
 #include "cookies/CookieWorkQueue.h"
 #include "cookies/WKCookFileNode.h"
+#include "platform/Alert.h"
 #include "platform/Bookmarks.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
@@ -25,7 +29,9 @@
 #include "tests/support/AppHarness.h"
 #include "tests/support/BinaryCookieWriter.h"
 #include "tests/support/CookieDatabaseBuilder.h"
+#include "tests/support/SwapAttack.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TmpfsMount.h"
 
 using namespace testsupport;
 
@@ -93,6 +99,15 @@ QStringList names(const WKCookFileNodeList &records)
     for (const auto &record : records)
         list << record->fileName().value_or(QStringLiteral("(absent)"));
     return list;
+}
+
+// What the pane shows in the table's place; empty while it shows the table.
+QString shownMessage(AppDelegate *app)
+{
+    const bool message = app->cookieMessage->isVisibleTo(app->window());
+    if (message == app->dataTableView->isVisibleTo(app->window()))
+        return QStringLiteral("(the table and the message, or neither)");
+    return message ? app->cookieMessage->text() : QString();
 }
 
 void press(WKLeftTipButton *button)
@@ -263,6 +278,8 @@ private Q_SLOTS:
         QVERIFY(app->binaryCookie());
         QVERIFY(!app->bFireFoxCookie);
         QCOMPARE(app->bookmarkFileURL, m_root->homePath());
+        QCOMPARE(shownMessage(app),
+            names.isEmpty() ? QStringLiteral("No cookie store was found for Safari.") : QString());
         // The first finished read swaps the pane's views for good.
         QVERIFY(app->theConentView->isVisibleTo(app->window()));
         QVERIFY(!app->openView->isVisibleTo(app->window()));
@@ -332,15 +349,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("started");
         QTest::addColumn<bool>("binary");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("binary cookie file") << "binary" << true << true << QStringList { "opened" };
-        QTest::newRow("a text that begins with cook") << "cook" << true << true << QStringList();
-        QTest::newRow("Chrome database") << "chrome" << true << false << QStringList { "opened" };
+        QTest::addColumn<bool>("noCookies"); // the table's place says the file holds none
+        QTest::newRow("binary cookie file")
+            << "binary" << true << true << QStringList { "opened" } << false;
+        QTest::newRow("a text that begins with cook")
+            << "cook" << true << true << QStringList() << true;
+        QTest::newRow("Chrome database")
+            << "chrome" << true << false << QStringList { "opened" } << false;
         QTest::newRow("Firefox database: the Chrome query finds nothing")
-            << "firefox" << true << false << QStringList();
-        QTest::newRow("empty file") << "empty" << false << false << QStringList();
-        QTest::newRow("three bytes") << "short" << false << false << QStringList();
-        QTest::newRow("an older SQLite header") << "sqlite2" << false << false << QStringList();
-        QTest::newRow("a FIFO is never opened") << "fifo" << false << false << QStringList();
+            << "firefox" << true << false << QStringList() << true;
+        QTest::newRow("empty file") << "empty" << false << false << QStringList() << true;
+        QTest::newRow("three bytes") << "short" << false << false << QStringList() << true;
+        QTest::newRow("an older SQLite header")
+            << "sqlite2" << false << false << QStringList() << true;
+        QTest::newRow("a FIFO is never opened")
+            << "fifo" << false << false << QStringList() << true;
     }
 
     void chosenFileIsReadByItsFirstBytes()
@@ -349,6 +372,7 @@ private Q_SLOTS:
         QFETCH(bool, started);
         QFETCH(bool, binary);
         QFETCH(QStringList, names);
+        QFETCH(bool, noCookies);
         const QString path = m_root->path() + QStringLiteral("/chosen");
         if (kind == "binary")
             m_root->writeFile(QStringLiteral("chosen"), safariFile("opened"));
@@ -382,7 +406,9 @@ private Q_SLOTS:
         QCOMPARE(app->newCookieBtn->imageName(), QStringLiteral("newcookiedown.png"));
         QCOMPARE(app->openCookieBtn->imageName(), QStringLiteral("opencookienom.png"));
 
-        QCOMPARE(app->theConentView->isVisibleTo(app->window()), started);
+        QVERIFY(app->theConentView->isVisibleTo(app->window()));
+        QCOMPARE(shownMessage(app),
+            noCookies ? QStringLiteral("This file holds no cookies Dovrel can read.") : QString());
         QCOMPARE(app->bOpenCookie, !started); // a file of neither kind leaves it set
         QCOMPARE(shownNames(app), names);
         QCOMPARE(::names(*app->newCookieArray), names);
@@ -596,6 +622,267 @@ private Q_SLOTS:
         QVERIFY(app->dataController->contentStore() == std::nullopt);
         app->ActRemoveCookieData(nullptr);
         QVERIFY(app->cookieWorkQueue->isIdle());
+    }
+
+    void readsWithNothingToShowSayWhy_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("store"); // what lies at the source's place
+        QTest::addColumn<QString>("message");
+        const QString none = QStringLiteral("No cookie store was found for %1.");
+        const QString noCookies = QStringLiteral("This file holds no cookies Dovrel can read.");
+        QTest::newRow("Safari without a store") << "Safari"
+                                                << "nothing" << none.arg("Safari");
+        QTest::newRow("Chrome without a store") << "Chrome"
+                                                << "nothing" << none.arg("Chrome");
+        QTest::newRow("Firefox without a profile") << "Firefox"
+                                                   << "nothing" << none.arg("Firefox");
+        QTest::newRow("Firefox: a profile without its store") << "Firefox"
+                                                              << "profile" << none.arg("Firefox");
+        QTest::newRow("Safari: a link that leads nowhere") << "Safari"
+                                                           << "dangling" << none.arg("Safari");
+        QTest::newRow("Safari: a text file") << "Safari"
+                                             << "text" << noCookies;
+        QTest::newRow("Safari: a folder") << "Safari"
+                                          << "folder" << noCookies;
+        QTest::newRow("Chrome: a database of another browser") << "Chrome"
+                                                               << "firefox" << noCookies;
+        QTest::newRow("Safari: a store that holds no cookies") << "Safari"
+                                                               << "empty" << QString();
+        QTest::newRow("Chrome: a store that holds no cookies") << "Chrome"
+                                                               << "empty" << QString();
+    }
+
+    void readsWithNothingToShowSayWhy()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, store);
+        QFETCH(QString, message);
+        const QString place = source == "Safari" ? home("Library/Cookies/Cookies.binarycookies")
+            : source == "Chrome"
+            ? home("Library/Application Support/Google/Chrome/Default/Cookies")
+            : home("Library/Application Support/Firefox/Profiles/p/cookies.sqlite");
+        const QString path = m_root->path() + '/' + place;
+        if (store != "nothing") {
+            m_root->makeFolder(QFileInfo(place).path());
+            if (store == "dangling")
+                QVERIFY(QFile::link(path + ".gone", path));
+            else if (store == "text")
+                m_root->writeFile(place, "notes");
+            else if (store == "folder")
+                m_root->makeFolder(place);
+            else if (store == "firefox")
+                QVERIFY(
+                    writeFirefoxCookieDatabase(path, FirefoxSchema::Version16, firefoxRows("f")));
+            else if (store == "empty" && source == "Safari")
+                m_root->writeFile(place, sampleCookies());
+            else if (store == "empty")
+                QVERIFY(writeChromeCookieDatabase(path, ChromeSchema::Version24, {}));
+        }
+        AppDelegate *app = launch();
+        QVERIFY(app);
+        press(source == "Safari"     ? app->safariCookieBtn
+                : source == "Chrome" ? app->chromeCookieBtn
+                                     : app->firefoxCookieBtn);
+        QVERIFY(settle());
+        QVERIFY(app->dataController->content().empty());
+        QCOMPARE(shownMessage(app), message);
+
+        // A read that shows cookies shows the table again.
+        if (store == "folder")
+            QVERIFY(QDir(path).removeRecursively());
+        m_root->writeFile(home("Library/Cookies/Cookies.binarycookies"), safariFile("s"));
+        press(app->safariCookieBtn);
+        QVERIFY(settle());
+        QCOMPARE(shownNames(app), QStringList { "s" });
+        QCOMPARE(shownMessage(app), QString());
+    }
+
+    void longValueIsCutInTheTableAndExportedWhole()
+    {
+        // 16 MiB of a value, in lines of ten characters.
+        QByteArray value;
+        value.reserve(16 << 20);
+        while (value.size() < (16 << 20))
+            value += QByteArray::number(1000000000 + value.size() / 10);
+        value.truncate(16 << 20);
+        m_root->writeFile(home("Library/Cookies/Cookies.binarycookies"), safariFile("big", value));
+        AppDelegate *app = launch();
+        QVERIFY(app);
+        press(app->safariCookieBtn);
+        QVERIFY(settle());
+        QCOMPARE(shownNames(app), QStringList { "big" });
+        QCOMPARE(app->dataController->content()[0]->fileValue()->size(), qsizetype(16 << 20));
+        const QString shown
+            = app->dataTableView->cellData(0, CookieTableController::Value).toString();
+        QCOMPARE(shown.size(), 4097);
+        QCOMPARE(shown.left(4096), QString::fromLatin1(value.left(4096)));
+        QCOMPARE(shown.back(), QChar(0x2026));
+        QCOMPARE(app->dataTableView->cellData(0, CookieTableController::Name).toString(),
+            QStringLiteral("big"));
+
+        app->ActExportCookieData(nullptr);
+        QVERIFY(settle());
+        QCOMPARE(fileBytes(m_root->homePath()
+                     + QStringLiteral("/Downloads/com.Quarnix.Norvane/cookiedata.txt")),
+            "Website:.apple.example  Name:big  Secure:YES  Path:/  Value:" + value + "  \n\n");
+    }
+
+    void valueTooLongToReadIsLeftOutAndLogged()
+    {
+        const QString chrome
+            = m_root->writeFile(home("Library/Application Support/Google/Chrome/Default/Cookies"));
+        QFile::remove(chrome);
+        std::vector<ChromeCookieRow> rows;
+        for (const char *name : { "before", "huge", "after" }) {
+            ChromeCookieRow row = chromeRows(QLatin1String(name), QStringLiteral("v")).front();
+            if (QLatin1String(name) == QLatin1String("huge"))
+                row.value = QString(2 << 20, QLatin1Char('v'));
+            rows.push_back(row);
+        }
+        QVERIFY(writeChromeCookieDatabase(chrome, ChromeSchema::Version24, rows));
+        AppDelegate *app = launch();
+        QVERIFY(app);
+        platform::LogCapture log;
+        press(app->chromeCookieBtn);
+        QVERIFY(settle());
+        QCOMPARE(shownNames(app), QStringList({ "before", "after" }));
+        QCOMPARE(log.lines().filter(QStringLiteral("Left out")),
+            QStringList { QStringLiteral("Left out 1 of the cookies of \"%1\": their values are "
+                                         "longer than 1048576 bytes")
+                              .arg(chrome) });
+    }
+
+    void clearingActsOnlyOnAStoreReadAsItsKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read"); // a read starts, and its failed clearing is logged
+        QTest::newRow("Open File: a text file") << "text" << false;
+        QTest::newRow("Open File: a text that begins with cook") << "cook" << true;
+        QTest::newRow("Safari: a text file at its place") << "safari text" << true;
+        QTest::newRow("Safari: a link to a document at its place") << "safari link to text" << true;
+        QTest::newRow("Safari: a link to a cookie file at its place") << "safari link" << true;
+    }
+
+    void clearingActsOnlyOnAStoreReadAsItsKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        const QString folder = m_root->makeFolder(home("Library/Cookies"));
+        const QString safari = folder + QStringLiteral("/Cookies.binarycookies");
+        const QString documents = m_root->homePath() + QStringLiteral("/Documents");
+        const QString thesis
+            = m_root->writeFile(home("Documents/thesis.pdf"), "%PDF-1.7 my thesis");
+        const QString notes = m_root->writeFile(home("Documents/notes.txt"),
+            kind == "cook" ? QByteArray("cookery notes") : QByteArray("notes"));
+        const QString cookies
+            = m_root->writeFile(home("Documents/old.binarycookies"), safariFile("kept", "a value"));
+        if (kind == "safari text")
+            m_root->writeFile(home("Library/Cookies/Cookies.binarycookies"), "notes");
+        else if (kind == "safari link to text")
+            QVERIFY(QFile::link(thesis, safari));
+        else if (kind == "safari link")
+            QVERIFY(QFile::link(cookies, safari));
+        const QByteArray before = treeDigest(m_root->homePath());
+        AppDelegate *app = launch();
+        QVERIFY(app);
+        platform::LogCapture log;
+        if (kind.startsWith("safari")) {
+            press(app->safariCookieBtn);
+            QVERIFY(settle());
+        } else {
+            QVERIFY(open(app, notes));
+        }
+        QCOMPARE(shownNames(app), kind == "safari link" ? QStringList { "kept" } : QStringList());
+        app->ActRemoveCookieData(nullptr);
+        QVERIFY(settle());
+        QCOMPARE(treeDigest(m_root->homePath()), before);
+        QCOMPARE(
+            log.lines().filter(QStringLiteral("Failed to clear the cookies")).size(), read ? 1 : 0);
+        QCOMPARE(shownNames(app), kind == "safari link" ? QStringList { "kept" } : QStringList());
+    }
+
+    void clearingAsRootKeepsTheStoreOfAnotherUserTheirs()
+    {
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (::geteuid() != 0 || !unprivilegedUser(&uid, &gid))
+            QSKIP("needs root and the user nobody");
+        const QString safari
+            = m_root->writeFile(home("Library/Cookies/Cookies.binarycookies"), safariFile("s"));
+        QCOMPARE(::chown(QFile::encodeName(safari).constData(), uid, gid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(safari).constData(), 0640), 0);
+        AppDelegate *app = launch();
+        QVERIFY(app);
+        press(app->safariCookieBtn);
+        QVERIFY(settle());
+        app->ActRemoveCookieData(nullptr);
+        QVERIFY(settle());
+        QCOMPARE(fileBytes(safari), sampleCookies());
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(safari).constData(), &status), 0);
+        QCOMPARE(status.st_uid, uid);
+        QCOMPARE(status.st_gid, gid);
+        QCOMPARE(status.st_mode & 07777, mode_t(0640));
+        QVERIFY(shownNames(app).isEmpty());
+    }
+
+    void failedExportShowsWhyAndOpensNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the export file's path is a folder") << "folder"
+                                                            << "Is a directory";
+        QTest::newRow("the export folder is immutable") << "immutable"
+                                                        << "Operation not permitted";
+        QTest::newRow("the disk is full") << "full"
+                                          << "No space left on device";
+    }
+
+    void failedExportShowsWhyAndOpensNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString folder = m_root->makeFolder(home("Downloads/com.Quarnix.Norvane"));
+        const QString file = folder + QStringLiteral("/cookiedata.txt");
+        m_root->writeFile(
+            home("Library/Cookies/Cookies.binarycookies"), safariFile("s", Secret.toUtf8()));
+        std::unique_ptr<RemovalFlag> immutable;
+        std::unique_ptr<TmpfsMount> small;
+        if (kind == "folder") {
+            m_root->writeFile(home("Downloads/com.Quarnix.Norvane/cookiedata.txt/inside"), "kept");
+        } else if (kind == "immutable") {
+            immutable = std::make_unique<RemovalFlag>(folder);
+            if (!immutable->ok())
+                QSKIP("an immutable folder needs root and a file system that keeps the flag");
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("a full disk is a small tmpfs, mounted as root");
+            // Mounted before the cookie worker starts, so that it sees the mount.
+            small = std::make_unique<TmpfsMount>(folder, QStringLiteral("64k"));
+            QVERIFY2(small->mounted(), qPrintable(small->error()));
+            QFile filler(folder + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) { }
+        }
+        const QByteArray before = treeDigest(folder);
+        AppDelegate *app = launch();
+        QVERIFY(app);
+        press(app->safariCookieBtn);
+        QVERIFY(settle());
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
+        app->ActExportCookieData(nullptr);
+        QVERIFY(settle());
+
+        QCOMPARE(platform::AlertResponder::shownMessages(),
+            QStringList { "The cookies could not be exported." });
+        const QString informative = platform::AlertResponder::shownInformativeTexts().value(0);
+        QVERIFY2(informative.startsWith(file + ": ") && informative.contains(reason),
+            qPrintable(informative));
+        QVERIFY(!informative.contains(Secret));
+        QVERIFY(m_harness->recorder().revealed.isEmpty());
+        QCOMPARE(treeDigest(folder), before);
+        QVERIFY(app->theProgressor->isHidden());
     }
 
     void cookiePaneRendersOffscreen()

@@ -308,10 +308,21 @@ private Q_SLOTS:
                      platform::encodePath(linked).constData()),
             0);
         const QString single = m_root->writeFile(relative + "single.txt", "alone");
+        m_root->writeFile(relative + "folder/visible.txt", "v");
+        const QString linkedInFolder = m_root->trashPath() + "/folder/linked.txt";
+        QCOMPARE(::link(platform::encodePath(elsewhere).constData(),
+                     platform::encodePath(linkedInFolder).constData()),
+            0);
         const auto folder = VettedTrashFolder::open(m_root->trashPath());
         QVERIFY(folder);
+        platform::LogCapture log;
         folder->secureRemoveEntry("linked.txt");
         folder->secureRemoveEntry("single.txt");
+        folder->eraseFolderEntryFiles("folder");
+        // What stays unerased is said, by its path.
+        QCOMPARE(
+            log.lines(), QStringList({ "Not erased: " + linked, "Not erased: " + linkedInFolder }));
+        QVERIFY(!stands(m_root->trashPath() + "/folder/visible.txt"));
         QVERIFY(stands(linked));
         QVERIFY(!stands(single));
         QFile file(elsewhere);
@@ -349,7 +360,7 @@ private Q_SLOTS:
         rlimit lowered = previous;
         lowered.rlim_cur = 256;
         QCOMPARE(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        const bool erased = eraseFolderFilesBelow(folder->descriptor(), "deep");
+        const bool erased = eraseFolderFilesBelow(folder->descriptor(), "deep", trash + "/deep");
         const quint64 size = folder->measureEntry("deep");
         const bool removed = folder->removeEntry("deep");
         setrlimit(RLIMIT_NOFILE, &previous);

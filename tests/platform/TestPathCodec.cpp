@@ -3,6 +3,7 @@
 
 #include "platform/PathCodec.h"
 
+using platform::comparableName;
 using platform::decodePath;
 using platform::displayName;
 using platform::encodePath;
@@ -17,6 +18,8 @@ private slots:
     void everyShortByteSequenceRoundTrips();
     void textWithoutSystemBytesHasNoEscapes();
     void displayShowsEscapesAsReplacementCharacters();
+    void comparableNameIsComposedAndKeepsEscapes_data();
+    void comparableNameIsComposedAndKeepsEscapes();
 };
 
 void TestPathCodec::bytesDecodeAndComeBackUnchanged_data()
@@ -107,6 +110,49 @@ void TestPathCodec::displayShowsEscapesAsReplacementCharacters()
     const QString emoji = QString::fromUcs4(U"a\U0001F600b");
     QCOMPARE(displayName(emoji), emoji);
     QCOMPARE(displayName(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+void TestPathCodec::comparableNameIsComposedAndKeepsEscapes_data()
+{
+    // The names as the system gives them: bytes, decoded.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("comparable");
+    const auto escape = [](unsigned char byte) { return QString(QChar(char16_t(0xDC00 + byte))); };
+    QTest::newRow("ascii is as it is") << QByteArray("report.txt") << QStringLiteral("report.txt");
+    QTest::newRow("composed is as it is")
+        << QByteArray("caf\xc3\xa9") << QStringLiteral("caf\u00e9");
+    QTest::newRow("decomposed is composed")
+        << QByteArray("cafe\xcc\x81") << QStringLiteral("caf\u00e9");
+    QTest::newRow("Hangul jamo compose")
+        << QByteArray("\xe1\x84\x92\xe1\x85\xa1") << QStringLiteral("\ud558");
+    // Composition happens on both sides of an escape, never across one.
+    QTest::newRow("escape between") << QByteArray("e\xcc\x81\xe9"
+                                                  "e\xcc\x81")
+                                    << "\u00e9" + escape(0xE9) + "\u00e9";
+    QTest::newRow("mark after an escape")
+        << QByteArray("\xe9\xcc\x81x") << escape(0xE9) + "\u0301x";
+    QTest::newRow("escapes of a broken sequence")
+        << QByteArray("\xe2\x82 e\xcc\x81") << escape(0xE2) + escape(0x82) + " \u00e9";
+}
+
+void TestPathCodec::comparableNameIsComposedAndKeepsEscapes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, comparable);
+    const QString name = decodePath(bytes);
+    QCOMPARE(comparableName(name), comparable);
+    QCOMPARE(comparableName(comparable), comparable);
+    // The name itself is untouched, and the escapes are those of the name, in their order.
+    QCOMPARE(encodePath(name), bytes);
+    const auto escapes = [](const QString &text) {
+        QString out;
+        for (const QChar c : text) {
+            if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
+                out += c;
+        }
+        return out;
+    };
+    QCOMPARE(escapes(comparableName(name)), escapes(name));
 }
 
 QTEST_APPLESS_MAIN(TestPathCodec)

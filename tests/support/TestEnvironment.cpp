@@ -128,6 +128,65 @@ QString TempMacRoot::makeFolder(const QString &relativePath)
     return full;
 }
 
+namespace {
+bool writeNewFile(const QByteArray &path, const QByteArray &bytes, ino_t *inode)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
+        && ::fstat(fd, &st) == 0;
+    *inode = st.st_ino;
+    return ::close(fd) == 0 && written;
+}
+} // namespace
+
+bool replaceFile(const QString &path, const QByteArray &bytes, Replacement how, bool *sameInode)
+{
+    const QByteArray target = QFile::encodeName(path);
+    struct stat before
+    {
+    };
+    if (::lstat(target.constData(), &before) != 0)
+        return false;
+    ino_t inode = 0;
+    bool done = false;
+    if (how == Replacement::MadeAgain) {
+        if (::unlink(target.constData()) != 0)
+            return false;
+        // The file system hands out its lowest free inode: free ones below the old one are taken
+        // by fillers, so that the new item gets the old one's.
+        QList<QByteArray> fillers;
+        for (int i = 0; i < 64 && !done; ++i) {
+            const QByteArray filler = target + ".filler" + QByteArray::number(i);
+            if (!writeNewFile(filler, bytes, &inode))
+                break;
+            fillers.append(filler);
+            if (inode == before.st_ino)
+                done = ::rename(filler.constData(), target.constData()) == 0;
+        }
+        for (const QByteArray &filler : std::as_const(fillers))
+            ::unlink(filler.constData());
+    }
+    if (!done) {
+        const QByteArray made = target + ".replacement";
+        if (!writeNewFile(made, bytes, &inode)
+            || ::rename(made.constData(), target.constData()) != 0)
+            return false;
+    }
+    struct stat after
+    {
+    };
+    if (::lstat(target.constData(), &after) != 0)
+        return false;
+    if (sameInode)
+        *sameInode = after.st_dev == before.st_dev && after.st_ino == before.st_ino;
+    return true;
+}
+
 bool makeFifo(const QString &path)
 {
     return mkfifo(QFile::encodeName(path).constData(), 0644) == 0;

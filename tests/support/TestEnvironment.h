@@ -43,6 +43,15 @@ private:
 bool makeFifo(const QString &path);
 bool makeSocket(const QString &path);
 
+// Puts a file holding `bytes` in the place of the file at `path`, as another item trashed under
+// the same name takes its place: renamed over it (the new item has an inode of its own), or made
+// again at once after the old one was removed (the file system most often hands it the inode just
+// freed). False when it could not be done; `sameInode` tells whether the new item got the old
+// one's inode.
+enum class Replacement { RenamedOver, MadeAgain };
+bool replaceFile(
+    const QString &path, const QByteArray &bytes, Replacement how, bool *sameInode = nullptr);
+
 // A thumbnail in the desktop's shared cache, as a desktop's thumbnailer writes it: a PNG of one
 // colour with Thumb::URI (left out when uri is null) and Thumb::MTime.
 bool writeCachedThumbnail(

@@ -281,7 +281,10 @@ void TestDsStoreReader::readsEveryRecordOfTheTreeInOrder()
     const ExactRead read(bytes);
     const DsStoreReader &reader = read.reader;
     QVERIFY(reader.isValid());
+    QVERIFY(reader.isWhole());
     QCOMPARE(keys(reader), putBackKeys(items));
+    QCOMPARE(PutBackList::fromRecordFile(QByteArrayView(bytes)).recordFile(),
+        PutBackList::RecordFile::Whole);
     for (size_t i = 0; i < reader.records().size(); i += 2)
         QCOMPARE(reader.records()[i].text(), itemFolder(int(i / 2)));
 }
@@ -309,7 +312,9 @@ void TestDsStoreReader::staleRecordInFreeBlockIsNotRead()
     QVERIFY(layout.staleOffset > 0);
     QVERIFY(bytes.contains(QByteArray("ptbNustr")));
 
-    QCOMPARE(keys(DsStoreReader(bytes)), (QStringList { "kept.txt/ptbL", "kept.txt/ptbN" }));
+    const DsStoreReader reader(bytes);
+    QCOMPARE(keys(reader), (QStringList { "kept.txt/ptbL", "kept.txt/ptbN" }));
+    QVERIFY(reader.isWhole()); // a free block is no part of the tree
 }
 
 void TestDsStoreReader::malformedFileGivesNoRecords_data()
@@ -361,7 +366,10 @@ void TestDsStoreReader::malformedFileGivesNoRecords()
     corrupt(bytes, layout);
     const ExactRead read(bytes);
     QVERIFY(read.reader.records().empty());
-    QVERIFY(PutBackList::fromRecordFile(QByteArrayView(bytes)).isEmpty());
+    QVERIFY(!read.reader.isWhole());
+    const PutBackList list = PutBackList::fromRecordFile(QByteArrayView(bytes));
+    QVERIFY(list.isEmpty());
+    QCOMPARE(list.recordFile(), PutBackList::RecordFile::Unreadable);
 }
 
 void TestDsStoreReader::damagedNodeGivesUpOnlyItsOwnRecords_data()
@@ -414,6 +422,7 @@ void TestDsStoreReader::damagedNodeGivesUpOnlyItsOwnRecords()
     const ExactRead read(bytes);
     const QStringList found = keys(read.reader);
     QVERIFY(read.reader.isValid());
+    QVERIFY(!read.reader.isWhole());
     QVERIFY(!found.isEmpty() && found.size() < all.size());
     // Nothing invented, nothing twice: every record found is one of the file's own.
     QCOMPARE(QSet<QString>(found.begin(), found.end()).size(), found.size());
@@ -422,8 +431,10 @@ void TestDsStoreReader::damagedNodeGivesUpOnlyItsOwnRecords()
     if (firstLeafOnly)
         QCOMPARE(found, all.mid(firstLeafRecords));
 
-    // Every item whose put-back record was read soundly keeps its location; the others have none.
+    // Every item whose put-back record was read soundly keeps its location; the others have none,
+    // and the list says that it was not read whole.
     const PutBackList list = PutBackList::fromRecordFile(QByteArrayView(bytes));
+    QCOMPARE(list.recordFile(), PutBackList::RecordFile::Unreadable);
     for (int i = 0; i < Items; ++i) {
         const bool kept = found.contains(itemName(i) + QStringLiteral("/ptbL"));
         QCOMPARE(list.locationFor(itemName(i), QString()),
@@ -444,7 +455,10 @@ void TestDsStoreReader::everyTruncationGivesOnlyWholeNodes()
 
     qsizetype shortestComplete = -1;
     for (qsizetype length = 0; length <= bytes.size(); ++length) {
-        const QStringList found = keys(ExactRead(QByteArrayView(bytes).first(length)).reader);
+        const ExactRead read(QByteArrayView(bytes).first(length));
+        const QStringList found = keys(read.reader);
+        // A cut file reads whole exactly when it lost nothing.
+        QCOMPARE(read.reader.isWhole(), found.size() == all.size());
         // What is read of a cut file is the records of whole nodes, in their order.
         qsizetype at = 0;
         for (const QString &key : found) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <QtEndian>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,14 +30,18 @@
 #include "platform/SizeText.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/DsStoreWriter.h"
 #include "tests/support/EmptyingFixture.h"
 #include "tests/support/SwapAttack.h"
 #include "tests/support/TmpfsMount.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Watchdog.h"
 #include "tests/support/WorkerHold.h"
 #include "trash/ForcedEmptying.h"
+#include "trash/ProtectionLists.h"
+#include "trash/PutBackList.h"
 #include "trash/QDViewController.h"
 
 using testsupport::WorkerHold;
@@ -345,6 +350,172 @@ private Q_SLOTS:
         QVERIFY(!platform::isVisible(m_app->theConfirmWindow));
     }
 
+    void recordFileThatCannotBeReadHoldsWhatItCannotJudge_data()
+    {
+        QTest::addColumn<QString>("recordFile");
+        // Kept besides the items of a damaged leaf's records; "every item" for all of them.
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QString>("reason"); // of the log line; empty: none
+        const QStringList all { "every item" };
+        const QString damaged = QStringLiteral("is damaged or cut short");
+        QTest::newRow("whole") << "whole" << QStringList { "w.txt" } << "";
+        // Items without a record have no location, as ever: nothing is held for want of one.
+        QTest::newRow("missing") << "missing" << QStringList() << "";
+        QTest::newRow("cut in half") << "cut" << all << damaged;
+        QTest::newRow("garbage") << "garbage" << all << damaged;
+        QTest::newRow("empty") << "empty" << all << damaged;
+        QTest::newRow("FIFO") << "fifo" << all << "is not a regular file";
+        QTest::newRow("folder") << "folder" << all << "is not a regular file";
+        QTest::newRow("a damaged leaf")
+            << "damaged leaf" << QStringList { "n.txt", "w.txt" } << damaged;
+        QTest::newRow("sparse 3 GiB under a 3 GB cap")
+            << "sparse" << all
+            << QStringLiteral("is larger than %1 bytes").arg(PutBackList::MaxRecordFileSize);
+    }
+    // The folder Work is protected; w.txt came from it, d.txt from Documents, n.txt has no record,
+    // and item-NN.txt from Documents fill several leaves of the record file.
+    void recordFileThatCannotBeReadHoldsWhatItCannotJudge()
+    {
+        QFETCH(QString, recordFile);
+        QFETCH(QStringList, kept);
+        QFETCH(QString, reason);
+        const QString work = m_f->root.makeFolder(QStringLiteral("Users/someone/Work"));
+        protectFolder(work);
+        testsupport::DsStoreWriter records;
+        records.setNodeSize(512);
+        records.addPutBack("w.txt", "Users/someone/Work/");
+        records.addPutBack("d.txt", "Users/someone/Documents/");
+        QStringList fillers;
+        for (int i = 0; i < 40; ++i) {
+            fillers.append(QStringLiteral("item-%1.txt").arg(i, 2, 10, QChar('0')));
+            records.addPutBack(fillers.last(), "Users/someone/Documents/");
+        }
+        testsupport::DsStoreLayout layout;
+        QByteArray bytes = records.toBytes(&layout);
+        QStringList lost; // the items whose records lie in the damaged leaf
+        if (recordFile == "damaged leaf") {
+            // The first leaf, found through the first child of each internal node, says it
+            // holds far more records than it does; the items of its records lose their
+            // locations.
+            quint32 node = layout.rootNodeId;
+            while (qFromBigEndian<quint32>(bytes.constData() + layout.nodeOffsets[node]) != 0)
+                node = qFromBigEndian<quint32>(bytes.constData() + layout.nodeOffsets[node] + 8);
+            qToBigEndian(quint32(0xFFFFFFF0), bytes.data() + layout.nodeOffsets[node] + 4);
+            const PutBackList read = PutBackList::fromRecordFile(bytes);
+            for (const QString &item : fillers + QStringList { "d.txt" }) {
+                if (read.locationFor(item, {}) == QLatin1String("--"))
+                    lost.append(item);
+            }
+            QVERIFY(!lost.isEmpty() && lost.size() < fillers.size());
+            QVERIFY(read.locationFor("w.txt", {}) != QLatin1String("--"));
+        }
+        const QString path = m_f->root.trashPath() + "/.DS_Store";
+        const QByteArray systemPath = platform::encodePath(path);
+        if (recordFile == "whole" || recordFile == "damaged leaf")
+            trashItem(".DS_Store", bytes);
+        else if (recordFile == "cut")
+            trashItem(".DS_Store", bytes.left(bytes.size() / 2));
+        else if (recordFile == "garbage")
+            trashItem(".DS_Store", QByteArray(bytes.size(), 'Z'));
+        else if (recordFile == "empty")
+            trashItem(".DS_Store", QByteArray());
+        else if (recordFile == "fifo")
+            QVERIFY(testsupport::makeFifo(path));
+        else if (recordFile == "folder")
+            QVERIFY(QDir().mkdir(path));
+        else if (recordFile == "sparse") {
+            trashItem(".DS_Store", bytes);
+            QCOMPARE(::truncate(systemPath.constData(), qint64(3) << 30), 0);
+        }
+        for (const QString &item : fillers + QStringList { "n.txt", "w.txt", "d.txt" })
+            trashItem(item);
+
+        const auto emptyAndTell = [&] {
+            platform::LogCapture log;
+            // The run itself, as its worker runs it, on this thread.
+            *m_app->emptyingProtectionLists = m_app->currentProtectionLists();
+            m_app->ForceEmptyTrashFileThreader(nullptr);
+            const QString line = "The Trash's records could not be read: " + path + " " + reason;
+            return log.lines().contains(line) == !reason.isEmpty();
+        };
+        if (recordFile == "sparse") {
+            // Taking the file into memory would fail the capped child; what it did is checked
+            // in it and by what it left in the Trash.
+            const testsupport::CappedRun run = testsupport::runWithinAddressSpace(emptyAndTell);
+            QVERIFY2(run.ok, qPrintable(run.how));
+        } else {
+            testsupport::Watchdog watchdog("an emptying with an odd record file");
+            QVERIFY(emptyAndTell());
+        }
+
+        QStringList left = platform::FileManager::defaultManager().contentsOfDirectoryAtPath(
+            m_f->root.trashPath());
+        left.removeAll(".DS_Store");
+        left.sort();
+        QStringList expected = kept == QStringList { "every item" }
+            ? fillers + QStringList { "n.txt", "w.txt", "d.txt" }
+            : kept + lost;
+        expected.sort();
+        QCOMPARE(left, expected);
+        // The record file itself stays, whatever it is, while a list has entries.
+        QVERIFY(recordFile == "missing" || exists(path));
+        if (recordFile == "sparse")
+            return; // the confirm window was shown in the child
+        QStringList rows = confirmRows();
+        rows.sort();
+        QCOMPARE(rows, expected);
+        const bool held = !reason.isEmpty();
+        QCOMPARE(m_app->protectReasonlab->isVisibleTo(m_app->theConfirmWindow), held);
+        if (held)
+            QCOMPARE(m_app->protectReasonlab->text(),
+                QString("The Trash's records could not be read: these items are held back."));
+    }
+
+    void protectionHoldsAcrossNormalisationAndLinks_data()
+    {
+        QTest::addColumn<QString>("item"); // its name in the Trash
+        QTest::addColumn<QString>("record"); // the name its record holds
+        QTest::addColumn<QString>("folder"); // the folder its record holds
+        QTest::addColumn<QString>("entry"); // the protected folder, in Users/someone
+        const QString nfc = QStringLiteral("r\u00e9sum\u00e9.txt");
+        const QString nfd = QStringLiteral("re\u0301sume\u0301.txt");
+        const QString work = QStringLiteral("Users/someone/Work/");
+        QTest::newRow("item decomposed, record composed") << nfd << nfc << work << "Work";
+        QTest::newRow("item composed, record decomposed") << nfc << nfd << work << "Work";
+        QTest::newRow("record's folder decomposed, entry composed")
+            << "cv.txt"
+            << "cv.txt"
+            << "Users/someone/Bewerbung Re\u0301sume\u0301/"
+            << "Bewerbung R\u00e9sum\u00e9";
+        QTest::newRow("entry chosen through a link") << "report.txt"
+                                                     << "report.txt" << work << "WorkLink";
+    }
+    void protectionHoldsAcrossNormalisationAndLinks()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, record);
+        QFETCH(QString, folder);
+        QFETCH(QString, entry);
+        const QString home = m_f->root.path() + QStringLiteral("/Users/someone/");
+        m_f->root.makeFolder("Users/someone/Work");
+        m_f->root.makeFolder(QStringLiteral("Users/someone/Bewerbung R\u00e9sum\u00e9"));
+        QVERIFY(QFile::link(home + "Work", home + "WorkLink"));
+        testsupport::DsStoreWriter records;
+        records.addPutBack(record, folder);
+        records.addPutBack("other.txt", "Users/someone/Documents/");
+        records.writeFile(trashItem(".DS_Store"));
+        const QString kept = trashItem(item);
+        const QString other = trashItem("other.txt");
+        protectFolder(home + entry);
+        emptyTrash();
+        QVERIFY(exists(kept));
+        QVERIFY(!exists(other));
+        QCOMPARE(confirmRows(), QStringList { item });
+        // The folder entry stays as it was chosen.
+        QCOMPARE(platform::Defaults::standard().stringArrayForKey("FileLocationData"),
+            QStringList { home + entry });
+    }
+
     void protectedItemThatResistsRaisesNoAlert()
     {
         // The stub rm would leave it; it is never handed to rm, so nothing asks for rights.
@@ -420,6 +591,9 @@ private Q_SLOTS:
         m_app->theConfirmWindow->removeEventFilter(&showWatch);
 
         QCOMPARE(platform::AlertResponder::shownMessages().count(administratorMessage), 2);
+        // Each names what resisted in its pass.
+        QCOMPARE(platform::AlertResponder::shownInformativeTexts().mid(1),
+            QStringList({ "resists.txt", "Locked" }));
         QCOMPARE(log.lines().count("34534"), 2);
         QCOMPARE(removerStarts(), QList<QStringList>({ { home }, { locked } }));
         QVERIFY(!exists(gone));
@@ -461,12 +635,16 @@ private Q_SLOTS:
         QVERIFY(log.lines().contains(
             "Skipped the trash folder " + other + "/.Trashes: a symbolic link on the way"));
 
-        // The home Trash itself replaced by a link.
+        // The home Trash itself replaced by a link: the user is told it was not emptied.
         QVERIFY(QDir(m_f->root.trashPath()).removeRecursively());
         QVERIFY(QFile::link(m_f->root.path() + "/Users/someone/Documents", m_f->root.trashPath()));
-        emptyTrash();
+        emptyTrash({ platform::Alert::FirstButtonReturn });
         QVERIFY(exists(documents));
         QVERIFY(m_f->flagClearings().size() == 1);
+        QCOMPARE(platform::AlertResponder::shownMessages().last(),
+            QString("The Trash was not emptied."));
+        QCOMPARE(platform::AlertResponder::shownInformativeTexts().last(),
+            m_f->root.trashPath() + ": a symbolic link on the way");
     }
 
     void volumeTrashOfAnotherUserIsSkippedAndKeepsItsItems()
@@ -648,6 +826,43 @@ private Q_SLOTS:
         emptyTrashRemovingAfterTheHomePass(keep);
         QVERIFY(!platform::isVisible(m_app->theConfirmWindow));
         QVERIFY(m_app->protectItemArray.isEmpty());
+    }
+
+    void itemThatTakesAListedNameDuringTheRunIsLeftAlone_data()
+    {
+        QTest::addColumn<testsupport::Replacement>("how");
+        QTest::newRow("renamed over") << testsupport::Replacement::RenamedOver;
+        // The new item most often gets the inode of the one listed.
+        QTest::newRow("inode used again") << testsupport::Replacement::MadeAgain;
+    }
+    void itemThatTakesAListedNameDuringTheRunIsLeftAlone()
+    {
+        QFETCH(testsupport::Replacement, how);
+        const QString report = trashItem("report.txt", "listed");
+        const QString other = trashItem("other.txt");
+        platform::LogCapture log;
+        {
+            WorkerHold hold("homeTrashListed");
+            platform::AlertResponder::queueAnswer(EmptyTrashButton);
+            m_app->StrongEmptyTrash(nullptr);
+            QVERIFY(hold.waitUntilReached());
+            // The listed report.txt is put back, and another one trashed under its name.
+            bool sameInode = false;
+            QVERIFY(testsupport::replaceFile(report, "the new one", how, &sameInode));
+            if (how == testsupport::Replacement::MadeAgain && !sameInode)
+                qInfo("this file system gave the new item an inode of its own");
+            hold.release();
+            QVERIFY(m_f->harness.waitForEmptying());
+        }
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the new one"));
+        QVERIFY(log.lines().contains("Left alone, not the item that was listed: " + report));
+        QCOMPARE(removedPaths(), QStringList { other });
+        QVERIFY(!exists(other));
+        // The new item is no survivor: nothing is offered to the remover.
+        QCOMPARE(platform::AlertResponder::shownMessages().size(), 1);
+        QVERIFY(removerStarts().isEmpty());
     }
 
     void secondRequestWhileOneRunsIsLoggedAndStartsNothing()

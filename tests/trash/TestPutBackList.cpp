@@ -7,8 +7,12 @@
 #include <QtEndian>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/DsStoreWriter.h"
+#include "tests/support/SwapAttack.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Watchdog.h"
 #include "trash/DsStoreReader.h"
@@ -38,6 +42,8 @@ private slots:
     void locationIsRootFolderAndName_data();
     void locationIsRootFolderAndName();
     void eachItemGetsItsOwnFolder();
+    void namesThatDifferOnlyInNormalisationMatch_data();
+    void namesThatDifferOnlyInNormalisationMatch();
     void unnamedItemGetsDashes_data();
     void unnamedItemGetsDashes();
     void entriesFollowFileOrderAndFirstRecordWins();
@@ -45,8 +51,10 @@ private slots:
     void foreignOrDamagedFileGivesEmptyList_data();
     void foreignOrDamagedFileGivesEmptyList();
     void readsTheTrashRecordFileFromItsPath();
-    void recordFileOfAnySizeIsRead();
-    void missingOrUnreadablePathGivesEmptyList();
+    void largeRecordFileBelowTheLimitIsRead();
+    void recordFileStatesAreTold_data();
+    void recordFileStatesAreTold();
+    void recordFileOverTheLimitIsNeverRead();
     void everyItemOfALargeTrashIsFound();
     void damagedLeafOfALargeTrashLosesOnlyItsOwnItems();
 };
@@ -136,6 +144,39 @@ void TestPutBackList::eachItemGetsItsOwnFolder()
     QCOMPARE(list.locationFor(QStringLiteral("File1"), {}), "/Users/someone/Downloads/File1");
 }
 
+void TestPutBackList::namesThatDifferOnlyInNormalisationMatch_data()
+{
+    QTest::addColumn<QString>("record"); // the name the record holds
+    QTest::addColumn<QString>("item"); // the item's name in the Trash
+    const QString composed = QStringLiteral("caf\u00e9 r\u00e9sum\u00e9.txt");
+    const QString decomposed = QStringLiteral("cafe\u0301 re\u0301sume\u0301.txt");
+    QTest::newRow("record decomposed, item composed") << decomposed << composed;
+    QTest::newRow("record composed, item decomposed") << composed << decomposed;
+    QTest::newRow("both decomposed") << decomposed << decomposed;
+    QTest::newRow("Hangul") << QStringLiteral("\u1112\u1161\u11ab.txt")
+                            << QStringLiteral("\ud55c.txt");
+    QTest::newRow("Angstrom sign") << QStringLiteral("\u212b.txt") << QStringLiteral("\u00c5.txt");
+    // A byte that is not UTF-8, next to a mark: the escape is kept, nothing composes across it.
+    const QString escape(QChar(char16_t(0xDCE9)));
+    QTest::newRow("escape in the name") << "e\u0301" + escape + "x"
+                                        << "\u00e9" + escape + "x";
+}
+
+void TestPutBackList::namesThatDifferOnlyInNormalisationMatch()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, item);
+    DsStoreWriter writer;
+    writer.addPutBack(record, Documents);
+    writer.addPutBack(QStringLiteral("other.txt"), Desktop);
+    const PutBackList list = listOf(writer);
+    // The location ends in the item's own name, exactly as it has it.
+    QCOMPARE(list.locationFor(item, QStringLiteral("/r")), "/r/Users/someone/Documents/" + item);
+    QCOMPARE(list.locationFor(record, {}), "/Users/someone/Documents/" + record);
+    QCOMPARE(list.locationFor(QStringLiteral("other.txt"), {}),
+        QStringLiteral("/Users/someone/Desktop/other.txt"));
+}
+
 void TestPutBackList::unnamedItemGetsDashes_data()
 {
     QTest::addColumn<QString>("name");
@@ -144,7 +185,7 @@ void TestPutBackList::unnamedItemGetsDashes_data()
     QTest::newRow("case differs") << "A.TXT";
     QTest::newRow("name before trashing") << "report.txt";
     QTest::newRow("prefix of a name") << "a.tx";
-    QTest::newRow("decomposed accent") << "cafe\u0301.txt"; // the record holds the composed é
+    QTest::newRow("another accent") << "cafe\u0300.txt"; // the record holds é, not è
 }
 
 void TestPutBackList::unnamedItemGetsDashes()
@@ -213,6 +254,7 @@ void TestPutBackList::foreignOrDamagedFileGivesEmptyList()
     QFETCH(QByteArray, bytes);
     const PutBackList list = PutBackList::fromRecordFile(bytes);
     QVERIFY(list.isEmpty());
+    QCOMPARE(list.recordFile(), PutBackList::RecordFile::Unreadable);
     QCOMPARE(list.locationFor(QStringLiteral("a.txt"), {}), QStringLiteral("--"));
 }
 
@@ -227,15 +269,17 @@ void TestPutBackList::readsTheTrashRecordFileFromItsPath()
     QVERIFY(writer.writeFile(path));
 
     const PutBackList list = PutBackList::fromRecordFilePath(path);
+    QCOMPARE(list.recordFile(), PutBackList::RecordFile::Whole);
     QCOMPARE(list.locationFor(QStringLiteral("a.txt"), root.path()),
         root.path() + "/Users/someone/Documents/a.txt");
     QCOMPARE(list.locationFor(QStringLiteral("отчёт.txt"), root.path()),
         root.path() + "/Users/someone/Desktop/отчёт.txt");
 }
 
-void TestPutBackList::recordFileOfAnySizeIsRead()
+void TestPutBackList::largeRecordFileBelowTheLimitIsRead()
 {
-    // 65 MB of an old record left in a free block make a file past any size cut.
+    // 65 MB of an old record left in a free block: far more than any real file, well below the
+    // limit.
     testsupport::TempMacRoot root;
     DsStoreWriter writer;
     writer.addPutBack(QStringLiteral("a.txt"), Documents);
@@ -245,21 +289,124 @@ void TestPutBackList::recordFileOfAnySizeIsRead()
     QVERIFY(QFileInfo(path).size() > (64 << 20));
 
     const PutBackList list = PutBackList::fromRecordFilePath(path);
+    QCOMPARE(list.recordFile(), PutBackList::RecordFile::Whole);
     QCOMPARE(list.locationFor(QStringLiteral("a.txt"), root.path()),
         root.path() + "/Users/someone/Documents/a.txt");
 }
 
-void TestPutBackList::missingOrUnreadablePathGivesEmptyList()
+void TestPutBackList::recordFileStatesAreTold_data()
 {
-    testsupport::TempMacRoot root;
-    QVERIFY(PutBackList::fromRecordFilePath(root.trashPath() + "/.DS_Store").isEmpty());
-    QVERIFY(PutBackList::fromRecordFilePath(root.trashPath()).isEmpty()); // a folder
-    QVERIFY(PutBackList::fromRecordFilePath(QString()).isEmpty());
+    using State = PutBackList::RecordFile;
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<State>("state");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing" << State::Missing << "";
+    QTest::newRow("no path") << "no path" << State::Missing << "";
+    QTest::newRow("whole") << "whole" << State::Whole << "";
+    QTest::newRow("empty") << "empty" << State::Unreadable << "is damaged or cut short";
+    QTest::newRow("cut in half") << "cut" << State::Unreadable << "is damaged or cut short";
+    QTest::newRow("garbage") << "garbage" << State::Unreadable << "is damaged or cut short";
     // A FIFO in the record file's place is not opened: reading it would wait for a writer.
-    const QString fifo = root.trashPath() + QStringLiteral("/.DS_Store");
-    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
-    testsupport::Watchdog watchdog("reading a FIFO as the record file");
-    QVERIFY(PutBackList::fromRecordFilePath(fifo).isEmpty());
+    QTest::newRow("FIFO") << "fifo" << State::Unreadable << "is not a regular file";
+    QTest::newRow("folder") << "folder" << State::Unreadable << "is not a regular file";
+    QTest::newRow("dangling link") << "dangling" << State::Unreadable << "is not a regular file";
+    QTest::newRow("unreadable") << "mode 0" << State::Unreadable << "cannot be opened";
+}
+
+void TestPutBackList::recordFileStatesAreTold()
+{
+    QFETCH(QString, kind);
+    QFETCH(PutBackList::RecordFile, state);
+    QFETCH(QString, reason);
+    testsupport::TempMacRoot root;
+    DsStoreWriter writer;
+    writer.setNodeSize(512);
+    for (int i = 0; i < 40; ++i)
+        writer.addPutBack(QStringLiteral("item %1.txt").arg(i), Documents);
+    const QByteArray valid = writer.toBytes();
+    QString path = root.trashPath() + QStringLiteral("/.DS_Store");
+    const QByteArray encoded = QFile::encodeName(path);
+    auto write = [&](const QByteArray &bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    };
+    if (kind == "no path")
+        path.clear();
+    else if (kind == "whole")
+        write(valid);
+    else if (kind == "empty")
+        write({});
+    else if (kind == "cut")
+        write(valid.left(valid.size() / 2));
+    else if (kind == "garbage")
+        write(QByteArray(4096, 'Z'));
+    else if (kind == "fifo")
+        QVERIFY(mkfifo(encoded.constData(), 0644) == 0);
+    else if (kind == "folder")
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == "dangling")
+        QVERIFY(QFile::link(root.path() + "/nowhere", path));
+    else if (kind == "mode 0") {
+        write(valid);
+        QVERIFY(::chmod(encoded.constData(), 0) == 0);
+    }
+
+    testsupport::Watchdog watchdog("reading the record file");
+    const auto told = [&] {
+        const PutBackList list = PutBackList::fromRecordFilePath(path);
+        return list.recordFile() == state && list.unreadableReason() == reason
+            && list.isEmpty() == (state != PutBackList::RecordFile::Whole);
+    };
+    if (kind == "mode 0" && geteuid() == 0) {
+        // Root reads a file of mode 0: the reading runs in a child that is nobody.
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (!testsupport::unprivilegedUser(&uid, &gid))
+            QSKIP("no unprivileged user here");
+        for (QString folder = root.trashPath(); folder.size() >= root.path().size();
+             folder = folder.section('/', 0, -2))
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0)
+            _exit(setgid(gid) == 0 && setuid(uid) == 0 && told() ? 0 : 1);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return;
+    }
+    QVERIFY(told());
+}
+
+void TestPutBackList::recordFileOverTheLimitIsNeverRead()
+{
+    // A sparse file of 3 GiB read under a cap of 3 GB of address space: taking it into memory
+    // would fail the child (or end it); the reader never tries.
+    testsupport::TempMacRoot root;
+    DsStoreWriter writer;
+    writer.addPutBack(QStringLiteral("a.txt"), Documents);
+    const QString path = root.trashPath() + QStringLiteral("/.DS_Store");
+    QVERIFY(writer.writeFile(path));
+    QVERIFY(::truncate(QFile::encodeName(path).constData(), qint64(3) << 30) == 0);
+    const QString reason
+        = QStringLiteral("is larger than %1 bytes").arg(PutBackList::MaxRecordFileSize);
+    const testsupport::CappedRun run = testsupport::runWithinAddressSpace([&] {
+        const PutBackList list = PutBackList::fromRecordFilePath(path);
+        return list.recordFile() == PutBackList::RecordFile::Unreadable && list.isEmpty()
+            && list.unreadableReason() == reason;
+    });
+    QVERIFY2(run.ok, qPrintable(run.how));
+
+    // Just past the limit is too large as well; at the limit it is read.
+    QVERIFY(
+        ::truncate(QFile::encodeName(path).constData(), PutBackList::MaxRecordFileSize + 1) == 0);
+    QCOMPARE(PutBackList::fromRecordFilePath(path).unreadableReason(), reason);
+    QVERIFY(::truncate(QFile::encodeName(path).constData(), PutBackList::MaxRecordFileSize) == 0);
+    const PutBackList atTheLimit = PutBackList::fromRecordFilePath(path);
+    QCOMPARE(atTheLimit.recordFile(), PutBackList::RecordFile::Whole);
+    QCOMPARE(atTheLimit.locationFor(QStringLiteral("a.txt"), {}),
+        QStringLiteral("/Users/someone/Documents/a.txt"));
 }
 
 void TestPutBackList::everyItemOfALargeTrashIsFound()

@@ -205,11 +205,32 @@ private Q_SLOTS:
         QCOMPARE(chosenRecordRows(clicked, selected, 6), chosen);
     }
 
-    void administratorAlertOffersOkThenCancel()
+    void administratorAlertNamesWhatResistedAndOffersOkThenCancel_data()
     {
-        const platform::Alert alert = administratorRemovalAlert();
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("informative");
+        const auto names = [](int count) {
+            QStringList lines;
+            for (int i = 1; i <= count; ++i)
+                lines << QStringLiteral("item %1.txt").arg(i);
+            return lines.join('\n');
+        };
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("one") << 1 << names(1);
+        QTest::newRow("ten") << 10 << names(10);
+        QTest::newRow("eleven") << 11 << names(10) + "\nand 1 more";
+        QTest::newRow("a thousand") << 1000 << names(10) + "\nand 990 more";
+    }
+    void administratorAlertNamesWhatResistedAndOffersOkThenCancel()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, informative);
+        QStringList paths;
+        for (int i = 1; i <= count; ++i)
+            paths << QStringLiteral("/Users/someone/.Trash/item %1.txt").arg(i);
+        const platform::Alert alert = administratorRemovalAlert(paths);
         QCOMPARE(alert.messageText, adminMessage);
-        QVERIFY(alert.informativeText.isEmpty());
+        QCOMPARE(alert.informativeText, informative);
         QCOMPARE(alert.buttons(), (QStringList { " OK ", " Cancel " }));
     }
 
@@ -770,13 +791,19 @@ private Q_SLOTS:
     void rowWhoseItemWasReplacedLeavesTheNewItemAlone_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::newRow("Delete") << "Delete";
-        QTest::newRow("Secure Erase") << "Secure Erase";
-        QTest::newRow("Put Back") << "Put Back";
+        QTest::addColumn<testsupport::Replacement>("how");
+        for (const char *action : { "Delete", "Secure Erase", "Put Back" }) {
+            QTest::addRow("%s, renamed over", action)
+                << action << testsupport::Replacement::RenamedOver;
+            // The new item most often gets the inode of the one listed.
+            QTest::addRow("%s, inode used again", action)
+                << action << testsupport::Replacement::MadeAgain;
+        }
     }
     void rowWhoseItemWasReplacedLeavesTheNewItemAlone()
     {
         QFETCH(QString, action);
+        QFETCH(testsupport::Replacement, how);
         testsupport::DsStoreWriter records;
         records.addPutBack("report.pdf", "Users/someone/Documents/");
         records.writeFile(m_root->writeFile(trashRelative(".DS_Store")));
@@ -784,10 +811,10 @@ private Q_SLOTS:
         AppDelegate *app = launchAndScan();
         QVERIFY(app);
         // Another report.pdf trashed under the same name after the scan.
-        const QString fresh = m_root->writeFile(trashRelative("fresh"), "the new one");
-        QCOMPARE(::rename(platform::encodePath(fresh).constData(),
-                     platform::encodePath(report).constData()),
-            0);
+        bool sameInode = false;
+        QVERIFY(testsupport::replaceFile(report, "the new one", how, &sameInode));
+        if (how == testsupport::Replacement::MadeAgain && !sameInode)
+            qInfo("this file system gave the new item an inode of its own");
         clickRows(app, report);
         platform::LogCapture log;
         if (action == "Delete")
