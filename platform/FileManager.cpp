@@ -94,7 +94,9 @@ bool splitPath(const QByteArray &path, QByteArray *folder, QByteArray *name)
     return !name->isEmpty() && *name != "." && *name != "..";
 }
 
-// An item's folder, open, with what it is; false when it cannot be opened.
+// An item's folder, open, with what it is; false when it cannot be opened. A folder this process
+// may only search (no read access) is held to search it: names in it can still be examined,
+// renamed and removed, but it cannot be listed or flushed.
 struct OpenFolder
 {
     int fd = -1;
@@ -116,6 +118,8 @@ struct OpenFolder
         if (!splitPath(path, &folder, &name))
             return false;
         fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         return fd >= 0 && fstat(fd, &st) == 0;
     }
 };
