@@ -78,6 +78,19 @@ platform::Alert restoreFailureAlert(const QString &name, const QString &why)
     return alert;
 }
 
+// A row action on the stored item at `path` that answers why it did not finish, with its failure
+// logged under the action's name.
+std::function<QString()> loggedRowAction(
+    const QString &action, const QString &path, QString (*act)(const QString &))
+{
+    return [action, path, act] {
+        const QString why = act(path);
+        if (!why.isEmpty())
+            platform::log(QStringLiteral("%1: %2 stays: %3").arg(action, path, why));
+        return why;
+    };
+}
+
 void removeAll(JXFileNodeList &list, const std::shared_ptr<JXFileNode> &record)
 {
     list.erase(std::remove(list.begin(), list.end(), record), list.end());
@@ -629,28 +642,19 @@ void PPopoverviewConterller::actOnRecordInBackground(
 void PPopoverviewConterller::ClickRestoreFileAct(QObject *sender)
 {
     Q_UNUSED(sender);
-    auto record = menuRecord();
-    if (!record)
-        return;
-    const QString path = record->fullFilePath();
-    actOnRecordInBackground(
-        std::move(record), [path] { return restoreStoredItem(path); }, true);
+    if (auto record = menuRecord()) {
+        const QString path = record->fullFilePath();
+        actOnRecordInBackground(std::move(record),
+            loggedRowAction(QStringLiteral("Restore"), path, restoreStoredItem), true);
+    }
 }
 
 void PPopoverviewConterller::ClickDeleteFileAct(QObject *sender)
 {
     Q_UNUSED(sender);
-    auto record = menuRecord();
-    if (!record)
-        return;
-    const QString path = record->fullFilePath();
-    actOnRecordInBackground(
-        std::move(record),
-        [path] {
-            const QString why = deleteStoredItem(path);
-            if (!why.isEmpty())
-                platform::log(QStringLiteral("Delete: %1 stays: %2").arg(path, why));
-            return why;
-        },
-        false);
+    if (auto record = menuRecord()) {
+        const QString path = record->fullFilePath();
+        actOnRecordInBackground(std::move(record),
+            loggedRowAction(QStringLiteral("Delete"), path, deleteStoredItem), false);
+    }
 }
