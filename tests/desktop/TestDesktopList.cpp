@@ -462,6 +462,7 @@ private Q_SLOTS:
         press(m_list->tidyBtn);
         QVERIFY(AppHarness::waitForWorkers());
         QTRY_COMPARE(platform::OpenPanelResponder::pendingAnswers(), 0);
+        QTest::qWait(0); // the sheet's end comes from the event loop
 
         QVERIFY(platform::isVisible(m_app->perfereceWindow));
         const auto panels = platform::OpenPanelResponder::shownPanels();
