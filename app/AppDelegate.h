@@ -348,6 +348,9 @@ public Q_SLOTS:
     void StartScanDesktopThreader(QObject *object);
     void ClickAutoTidyDesktop(QObject *sender);
     void ChangeStorePathAction(QObject *sender);
+    // The storage location's panel as a sheet on the preferences window, with `message` (why a
+    // location must be chosen again, or nothing); its end is ChangeStorePathAction's.
+    void openStorageLocationPanel(const QString &message);
     void ClickTidyAction(QObject *sender);
     void ClickBackAction(QObject *sender);
 

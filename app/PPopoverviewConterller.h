@@ -145,6 +145,7 @@ public:
     std::shared_ptr<JXFileNodeList> filterArray;
     std::shared_ptr<JXFileNodeList> backupArray;
     qint64 sourceIndex = 0;
+    QLabel *tidyStayedlab = nullptr; // "N items stayed on the Desktop", the reasons on hover
 
     // ---- automatic-emptying settings and start at login
     QAbstractButton *cleanTimeCheckBtn = nullptr;
@@ -170,9 +171,15 @@ private:
     std::shared_ptr<JXFileNode> selectedRecord() const;
     bool isListed(const std::shared_ptr<JXFileNode> &record) const;
     void dropRecord(const std::shared_ptr<JXFileNode> &record);
-    // Restore and Delete: `act` runs on a worker; back on the main thread the record's row goes
-    // when it succeeded or the item is gone, and stays otherwise.
-    void actOnRecordInBackground(std::shared_ptr<JXFileNode> record, std::function<bool()> act);
+    // Restore and Delete: `act` runs on a worker and answers why it did not finish (empty when it
+    // did); back on the main thread the record's row goes when it finished or the item is gone,
+    // and stays otherwise; with `alertOnFailure` the reason is shown in an alert.
+    void actOnRecordInBackground(
+        std::shared_ptr<JXFileNode> record, std::function<QString()> act, bool alertOnFailure);
+    // After a tidy: the line that tells how many Desktop items stayed, with their reasons.
+    void showTidyStays(const QStringList &stayed);
+    // The preferences, open on the storage location's panel, which tells `reason`.
+    void askForStorageLocation(const QString &reason);
 
     std::unique_ptr<DesktopSearchTickets> m_searchTickets;
 };

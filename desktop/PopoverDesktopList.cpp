@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -22,10 +23,15 @@
 #include "app/WKLeftTipButton.h"
 #include "desktop/DesktopRecord.h"
 #include "desktop/DesktopSearch.h"
+#include "desktop/StorageFolder.h"
 #include "desktop/TidyNow.h"
+#include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/FileManager.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PathCodec.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 
@@ -59,6 +65,30 @@ QImage rowIcon(const platform::SizedImage &icon, const QSize &square)
                           drawn),
         icon.image);
     return canvas;
+}
+
+// The alert of a Restore that could not move its item back to the Desktop.
+platform::Alert restoreFailureAlert(const QString &name, const QString &why)
+{
+    platform::Alert alert;
+    alert.messageText = platform::localizedString(
+        QStringLiteral("The item could not be restored to the Desktop."));
+    alert.informativeText = QStringLiteral("%1: %2").arg(platform::displayName(name), why);
+    alert.addButtonWithTitle(platform::localizedString(QStringLiteral(" OK ")));
+    return alert;
+}
+
+// A row action on the stored item at `path` that answers why it did not finish, with its failure
+// logged under the action's name.
+std::function<QString()> loggedRowAction(
+    const QString &action, const QString &path, QString (*act)(const QString &))
+{
+    return [action, path, act] {
+        const QString why = act(path);
+        if (!why.isEmpty())
+            platform::log(QStringLiteral("%1: %2 stays: %3").arg(action, path, why));
+        return why;
+    };
 }
 
 void removeAll(JXFileNodeList &list, const std::shared_ptr<JXFileNode> &record)
@@ -98,6 +128,9 @@ void PPopoverviewConterller::connectDesktopList(const platform::InterfaceFile &f
                         {} });
             });
     }
+    tidyStayedlab = file.outlet<QLabel>(QStringLiteral("tidyStayedlab"));
+    if (tidyStayedlab)
+        tidyStayedlab->hide();
     if (thesearchField) {
         // The user's edits only, as the field's delegate hears them.
         connect(thesearchField, &QLineEdit::textEdited, this, [this] {
@@ -353,11 +386,12 @@ void PPopoverviewConterller::ClickTidyNowAct(QObject *sender)
     AppDelegate *delegate = app();
     if (!delegate)
         return;
-    if (!isExistingFolder(delegate->StorelocationPath())) {
-        // Nowhere to tidy into yet, or a location that is missing (a volume's path while it is
-        // unplugged): ask for the place instead of tidying nothing in silence.
-        delegate->ClickShowPereferenceWindow(nullptr);
-        delegate->ChangeStorePathAction(nullptr);
+    // Nowhere to tidy into yet, or a location that is missing (a volume's path while it is
+    // unplugged): ask for the place instead of tidying nothing in silence.
+    const QString refusal = storageLocationRefusal(delegate->StorelocationPath());
+    if (!refusal.isEmpty()) {
+        platform::log(QStringLiteral("Tidy: nothing was moved: %1").arg(refusal));
+        askForStorageLocation(refusal);
         return;
     }
     cancelMovesAtQuit();
@@ -371,10 +405,15 @@ void PPopoverviewConterller::StartTidyActThreader(const QString &desktopPath)
     AppDelegate *delegate = app();
     const QString location = delegate ? delegate->StorelocationPath() : QString();
     QStringList moved;
+    TidyReport report;
     if (!location.isEmpty())
-        moved = moveDesktopEntries(desktopFolderPath(), storageFolderPath(location));
-    platform::performOnMainThreadAndWait(
-        [this, &moved] { RefreshFinishTableViewMainThreadHandle(moved); });
+        moved = moveDesktopEntries(desktopFolderPath(), storageFolderPath(location), &report);
+    platform::performOnMainThreadAndWait([this, &moved, &report] {
+        RefreshFinishTableViewMainThreadHandle(moved);
+        showTidyStays(report.stayed);
+        if (!report.refusal.isEmpty())
+            askForStorageLocation(report.refusal);
+    });
 }
 
 void PPopoverviewConterller::RefreshFinishTableViewMainThreadHandle(const QStringList &movedPaths)
@@ -388,6 +427,29 @@ void PPopoverviewConterller::RefreshFinishTableViewMainThreadHandle(const QStrin
     SetTableControllerArray(*delegate->getDesktopAllArray());
     if (theTableView)
         theTableView->reloadData();
+}
+
+void PPopoverviewConterller::showTidyStays(const QStringList &stayed)
+{
+    if (!tidyStayedlab)
+        return;
+    tidyStayedlab->setVisible(!stayed.isEmpty());
+    const QString line = stayed.size() == 1
+        ? platform::localizedString(QStringLiteral("1 item stayed on the Desktop"))
+        : platform::localizedString(QStringLiteral("%1 items stayed on the Desktop"))
+              .arg(stayed.size());
+    tidyStayedlab->setText(stayed.isEmpty() ? QString() : line);
+    tidyStayedlab->setToolTip(stayed.join(QLatin1Char('\n')));
+}
+
+void PPopoverviewConterller::askForStorageLocation(const QString &reason)
+{
+    AppDelegate *delegate = app();
+    if (!delegate)
+        return;
+    delegate->ClickShowPereferenceWindow(nullptr);
+    delegate->openStorageLocationPanel(
+        platform::localizedString(QStringLiteral("%1 Choose a storage location.")).arg(reason));
 }
 
 void PPopoverviewConterller::RefreshTableViewMainThreadHandle(QObject *object)
@@ -557,44 +619,42 @@ void PPopoverviewConterller::dropRecord(const std::shared_ptr<JXFileNode> &recor
 }
 
 void PPopoverviewConterller::actOnRecordInBackground(
-    std::shared_ptr<JXFileNode> record, std::function<bool()> act)
+    std::shared_ptr<JXFileNode> record, std::function<QString()> act, bool alertOnFailure)
 {
     cancelMovesAtQuit();
-    platform::detachNewThread([this, record = std::move(record), act = std::move(act)]() mutable {
-        const bool done = act();
-        platform::performOnMainThreadAndWait([this, &record, done] {
-            // The row goes only with the item: a restore onto a taken name keeps both.
-            if (done || isGone(record->fullFilePath())) {
-                dropRecord(record);
-                if (theTableView)
-                    theTableView->reloadData();
-            }
-            record.reset(); // the last reference may go here, never on the worker
+    platform::detachNewThread(
+        [this, record = std::move(record), act = std::move(act), alertOnFailure]() mutable {
+            const QString why = act();
+            platform::performOnMainThreadAndWait([this, &record, &why, alertOnFailure] {
+                // The row goes only with the item: a restore onto a taken name keeps both.
+                if (why.isEmpty() || isGone(record->fullFilePath())) {
+                    dropRecord(record);
+                    if (theTableView)
+                        theTableView->reloadData();
+                }
+                if (!why.isEmpty() && alertOnFailure)
+                    restoreFailureAlert(record->fileName(), why).runModal();
+                record.reset(); // the last reference may go here, never on the worker
+            });
         });
-    });
 }
 
 void PPopoverviewConterller::ClickRestoreFileAct(QObject *sender)
 {
     Q_UNUSED(sender);
-    auto record = menuRecord();
-    if (!record)
-        return;
-    const QString path = record->fullFilePath();
-    const QString destination
-        = QStringLiteral("%1/%2").arg(desktopFolderPath(), path.mid(path.lastIndexOf('/') + 1));
-    actOnRecordInBackground(std::move(record), [path, destination] {
-        return platform::FileManager::defaultManager().moveItemAtPath(path, destination);
-    });
+    if (auto record = menuRecord()) {
+        const QString path = record->fullFilePath();
+        actOnRecordInBackground(std::move(record),
+            loggedRowAction(QStringLiteral("Restore"), path, restoreStoredItem), true);
+    }
 }
 
 void PPopoverviewConterller::ClickDeleteFileAct(QObject *sender)
 {
     Q_UNUSED(sender);
-    auto record = menuRecord();
-    if (!record)
-        return;
-    const QString path = record->fullFilePath();
-    actOnRecordInBackground(std::move(record),
-        [path] { return platform::FileManager::defaultManager().removeItemAtPath(path); });
+    if (auto record = menuRecord()) {
+        const QString path = record->fullFilePath();
+        actOnRecordInBackground(std::move(record),
+            loggedRowAction(QStringLiteral("Delete"), path, deleteStoredItem), false);
+    }
 }

@@ -36,7 +36,12 @@ QStringList visibleEntries(const QString &folder)
 void AppDelegate::ChangeStorePathAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    openHomePanel = storageLocationPanel();
+    openStorageLocationPanel(QString());
+}
+
+void AppDelegate::openStorageLocationPanel(const QString &message)
+{
+    openHomePanel = storageLocationPanel(message);
     platform::OpenPanel *panel = openHomePanel.get();
     openHomePanel->beginSheetModalForWindow(perfereceWindow, [this, panel](int returnCode) {
         openPanelDidEnd5_returnCode5_contextInfo5(panel, returnCode, nullptr);

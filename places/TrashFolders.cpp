@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/FileManager.h"
+#include "platform/FolderVetting.h"
 #include "platform/FolderWalk.h"
 #include "platform/Log.h"
 #include "platform/PathCodec.h"
@@ -81,54 +82,6 @@ quint64 measured(const platform::TaskResult &result)
     return duOutputToBytes(result.standardOutput);
 }
 
-// How a folder is held: only to find names in it (a folder on the way, which may lack the read
-// bit, as a volume's ".Trashes" of mode 1333 does), or also to list them (a trash folder).
-enum class FolderAccess { Search, Read };
-
-// The folder entry `name` of the folder open at `folder`, reached through no link: its descriptor,
-// or -1 with the reason. `status` gets what the descriptor itself says of the folder.
-int openChildFolder(
-    int folder, const QByteArray &name, FolderAccess access, QString *why, struct stat *status)
-{
-    auto refuse = [why](const char *reason) {
-        if (why)
-            *why = QLatin1String(reason);
-        return -1;
-    };
-    if (name.isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains('\0'))
-        return refuse("a \".\" or \"..\" on the way");
-    const int mode = access == FolderAccess::Read ? O_RDONLY : O_PATH;
-    const int fd = openat(folder, name.constData(), mode | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        // Why it failed, for the reason alone: nothing is opened by this look.
-        struct stat st
-        {
-        };
-        if (fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return refuse("missing");
-        if (S_ISLNK(st.st_mode))
-            return refuse("a symbolic link on the way");
-        if (!S_ISDIR(st.st_mode))
-            return refuse("not a folder");
-        return refuse("cannot be opened");
-    }
-    struct stat st
-    {
-    };
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return refuse("not a folder");
-    }
-    if (status)
-        *status = st;
-    return fd;
-}
-
-bool isMissing(const QString &why)
-{
-    return why == QLatin1String("missing");
-}
-
 // Where a folder lies among a volume's trash folders, by the names of its path. The home Trash
 // ("/Users/<login>/.Trash") is never one, whatever the login name.
 enum class VolumeTrashPlace {
@@ -165,14 +118,7 @@ quint64 measurePathSize(const QString &path)
 
 uid_t trashOwnerUid()
 {
-    const QByteArray name = platform::encodePath(platform::loginName());
-    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
-    passwd entry {};
-    passwd *result = nullptr;
-    if (getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &result) == 0 && result)
-        return result->pw_uid;
-    return getuid();
+    return platform::loginUid();
 }
 
 // ---------------------------------------------------------------- VettedTrashFolder
@@ -192,7 +138,7 @@ namespace {
 
 // The vetting of a trash folder (see VettedTrashFolder): its descriptor, held with `access`, or -1
 // with the reason.
-int vetTrashFolder(const QString &path, uid_t owner, FolderAccess access, QString *why)
+int vetTrashFolder(const QString &path, uid_t owner, platform::FolderAccess access, QString *why)
 {
     auto refuse = [why](const QString &reason) {
         if (why)
@@ -210,27 +156,17 @@ int vetTrashFolder(const QString &path, uid_t owner, FolderAccess access, QStrin
 
     // Down from the root through descriptors, one name at a time, refusing every link on the way.
     // The folders on the way are only searched, so that one without the read bit can be passed.
-    const QByteArray base = platform::encodePath(root.isEmpty() ? QStringLiteral("/") : root);
-    int fd = ::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return refuse(QStringLiteral("the system root cannot be opened"));
     struct stat above
     {
     };
     struct stat st
     {
     };
-    for (qsizetype i = 0; i < components.size(); ++i) {
-        above = st;
-        const bool last = i + 1 == components.size();
-        QString reason;
-        const int next = openChildFolder(fd, platform::encodePath(components[i]),
-            last ? access : FolderAccess::Search, &reason, &st);
-        ::close(fd);
-        if (next < 0)
-            return refuse(reason);
-        fd = next;
-    }
+    QString reason;
+    int fd = platform::openFolderThroughNoLink(
+        root.isEmpty() ? QStringLiteral("/") : root, components, access, &reason, &st, &above);
+    if (fd < 0)
+        return refuse(reason);
     auto ownerOrRoot = [owner](const struct stat &folder) {
         return folder.st_uid == owner || folder.st_uid == 0;
     };
@@ -259,7 +195,7 @@ void logSkipped(const QString &path, const QString &why)
 std::shared_ptr<VettedTrashFolder> VettedTrashFolder::open(
     const QString &path, uid_t owner, QString *why)
 {
-    const int fd = vetTrashFolder(path, owner, FolderAccess::Read, why);
+    const int fd = vetTrashFolder(path, owner, platform::FolderAccess::Read, why);
     if (fd < 0)
         return nullptr;
     return std::shared_ptr<VettedTrashFolder>(new VettedTrashFolder(fd, path));
@@ -275,7 +211,7 @@ std::shared_ptr<VettedTrashFolder> VettedTrashFolder::openForUse(
 {
     QString why;
     auto folder = open(path, &why);
-    if (!folder && !isMissing(why)) {
+    if (!folder && !platform::isMissingReason(why)) {
         logSkipped(path, why);
         if (refusal)
             *refusal = why;
@@ -294,9 +230,10 @@ std::shared_ptr<VettedTrashFolder> VettedTrashFolder::openVolumeTrashForUse(cons
     // ".Trashes" is only passed on the way (the vetting of the user's folder checks it again), so
     // it need not be readable; a refused one is named as such.
     QString why;
-    const int passable = vetTrashFolder(trashes, trashOwnerUid(), FolderAccess::Search, &why);
+    const int passable
+        = vetTrashFolder(trashes, trashOwnerUid(), platform::FolderAccess::Search, &why);
     if (passable < 0) {
-        if (!isMissing(why))
+        if (!platform::isMissingReason(why))
             logSkipped(trashes, why);
         return nullptr;
     }
@@ -309,7 +246,8 @@ std::shared_ptr<VettedTrashFolder> VettedTrashFolder::subfolder(const QString &n
     const QByteArray bytes = platform::encodePath(name);
     if (platform::entryIsMountPoint(m_fd, bytes))
         return nullptr;
-    const int fd = openChildFolder(m_fd, bytes, FolderAccess::Read, nullptr, nullptr);
+    const int fd
+        = platform::openChildFolder(m_fd, bytes, platform::FolderAccess::Read, nullptr, nullptr);
     if (fd < 0)
         return nullptr;
     return std::shared_ptr<VettedTrashFolder>(new VettedTrashFolder(fd, entryPath(name)));

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -22,6 +21,7 @@
 
 #include "platform/FolderWalk.h"
 #include "platform/PathCodec.h"
+#include "platform/TreeMove.h"
 
 namespace platform {
 
@@ -69,26 +69,6 @@ std::optional<uid_t> uidFromEnvironment(const char *name)
     return static_cast<uid_t>(uid);
 }
 
-bool closeReportingFailure(int fd)
-{
-    // Linux releases the descriptor even when close reports EINTR, so it is never retried.
-    return ::close(fd) == 0 || errno == EINTR;
-}
-
-// Whether the folder (parentFd, name), described by st, is the root of a mount: of another file
-// system than `device`, or a bind mount within the same one.
-bool isMountRootAt(int parentFd, const char *name, const struct stat &st, dev_t device)
-{
-    if (st.st_dev != device)
-        return true;
-    struct statx sx
-    {
-    };
-    return statx(parentFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &sx) == 0
-        && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
-        && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-}
-
 // Removes (parentFd, name) with everything below it, never following a link and never entering
 // another file system: a mount point stays, and the removal reports failure. Nothing there to
 // remove is a failure too.
@@ -114,7 +94,9 @@ bool splitPath(const QByteArray &path, QByteArray *folder, QByteArray *name)
     return !name->isEmpty() && *name != "." && *name != "..";
 }
 
-// An item's folder, open, with what it is; false when it cannot be opened.
+// An item's folder, open, with what it is; false when it cannot be opened. A folder this process
+// may only search (no read access) is held to search it: names in it can still be examined,
+// renamed and removed, but it cannot be listed or flushed.
 struct OpenFolder
 {
     int fd = -1;
@@ -136,6 +118,8 @@ struct OpenFolder
         if (!splitPath(path, &folder, &name))
             return false;
         fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         return fd >= 0 && fstat(fd, &st) == 0;
     }
 };
@@ -144,94 +128,6 @@ bool removePath(const QByteArray &path)
 {
     OpenFolder folder;
     return folder.open(path) && removeAt(folder.fd, folder.name.constData());
-}
-
-// Whether an item can be removed as a whole by this process, looked at before a move across
-// devices copies it: its folder lets this process take the entry away (write and search access,
-// and the sticky rule), nothing on the way holds an immutable or append-only flag, and no folder
-// in it is the root of a mount. Links, FIFOs, sockets and devices are looked at, never opened;
-// a folder or file that cannot be opened for reading could not be copied either.
-enum class Removability { Whole, HoldsMountPoint, NotRemovable };
-
-bool hasFlagAgainstRemoval(int fd)
-{
-    int flags = 0; // the kernel reads and writes an int, whatever the request's declared type
-    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
-        return false; // a file system without such flags
-    return flags & (FS_IMMUTABLE_FL | FS_APPEND_FL);
-}
-
-bool folderLetsGo(int folderFd, const struct stat &folder, const struct stat &entry)
-{
-    if (faccessat(folderFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
-        return false;
-    const uid_t me = geteuid();
-    return !(folder.st_mode & S_ISVTX) || me == 0 || me == folder.st_uid || me == entry.st_uid;
-}
-
-Removability removabilityAt(int folderFd, const struct stat &folder, const char *name, dev_t device)
-{
-    struct stat st
-    {
-    };
-    if (fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0
-        || !folderLetsGo(folderFd, folder, st))
-        return Removability::NotRemovable;
-    const bool isFolder = S_ISDIR(st.st_mode);
-    if (isFolder && isMountRootAt(folderFd, name, st, device))
-        return Removability::HoldsMountPoint;
-    if (!isFolder && !S_ISREG(st.st_mode))
-        return Removability::Whole;
-    const int fd = openat(folderFd, name,
-        O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (isFolder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return Removability::NotRemovable;
-    struct stat opened
-    {
-    };
-    Removability result = Removability::Whole;
-    if (fstat(fd, &opened) != 0 || (opened.st_mode & S_IFMT) != (st.st_mode & S_IFMT)
-        || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino || hasFlagAgainstRemoval(fd))
-        result = Removability::NotRemovable; // swapped since the look, or held by a flag
-    std::vector<QByteArray> names;
-    if (result == Removability::Whole && isFolder) {
-        if (!readFolderNames(fd, &names))
-            result = Removability::NotRemovable;
-    }
-    for (size_t i = 0; result == Removability::Whole && i < names.size(); ++i)
-        result = removabilityAt(fd, opened, names[i].constData(), device);
-    ::close(fd);
-    return result;
-}
-
-// Keeps a copy's owner and group where this process may set them (as root, or a group the user
-// belongs to); where it may not, the copy stays this process's own.
-void keepOwner(int fd, const struct stat &original)
-{
-    const bool kept = fchown(fd, original.st_uid, original.st_gid) == 0;
-    Q_UNUSED(kept);
-}
-
-void keepOwnerAt(int folderFd, const char *name, const struct stat &original)
-{
-    const bool kept
-        = fchownat(folderFd, name, original.st_uid, original.st_gid, AT_SYMLINK_NOFOLLOW) == 0;
-    Q_UNUSED(kept);
-}
-
-bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // Set at the end of the run: moves across devices stop copying (see cancelMovesInProgress).
@@ -258,219 +154,6 @@ public:
     MoveInFlight(const MoveInFlight &) = delete;
     MoveInFlight &operator=(const MoveInFlight &) = delete;
 };
-
-bool copyContents(int from, int to, bool cancellable)
-{
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        if (cancellable && s_movesCancelled.load()) {
-            errno = ECANCELED;
-            return false;
-        }
-        const ssize_t count = ::read(from, buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (count == 0)
-            return true;
-        if (!writeAll(to, buffer.data(), static_cast<size_t>(count)))
-            return false;
-    }
-}
-
-// The item a recursive copy creates first; met again while walking the source (a copy into the
-// source's own subtree), it is skipped instead of being copied into itself without end.
-struct CopyGuard
-{
-    dev_t device = 0;
-    ino_t inode = 0; // 0 (never a real inode) when it could not be examined
-    bool set = false; // the top item was created
-    bool cancellable = false; // a move's copy, which stops when moves are cancelled
-    // A move's copy stays on the source's file system: an item on another one fails the copy.
-    bool confined = false;
-    dev_t sourceDevice = 0;
-};
-
-bool copyAt(
-    int fromParent, const char *fromName, int toParent, const char *toName, CopyGuard *guard)
-{
-    struct stat st
-    {
-    };
-    if (fstatat(fromParent, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (guard->confined && st.st_dev != guard->sourceDevice) {
-        errno = EXDEV;
-        return false;
-    }
-    const mode_t mode = st.st_mode & 07777;
-    const timespec times[2] = { st.st_atim, st.st_mtim };
-
-    auto remember = [&](int fd, const char *name) {
-        if (guard->set)
-            return;
-        guard->set = true;
-        struct stat created
-        {
-        };
-        if (fstatat(fd, name, &created, AT_SYMLINK_NOFOLLOW) == 0) {
-            guard->device = created.st_dev;
-            guard->inode = created.st_ino;
-        }
-    };
-
-    if (S_ISREG(st.st_mode)) {
-        // O_NONBLOCK and the check after opening: an item swapped for a FIFO or a device since
-        // the look above is never waited on or read.
-        const int in = openat(
-            fromParent, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (in < 0)
-            return false;
-        struct stat opened
-        {
-        };
-        if (fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(in);
-            return false;
-        }
-        const int out = openat(toParent, toName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (out < 0) {
-            ::close(in);
-            return false;
-        }
-        remember(toParent, toName);
-        bool ok = copyContents(in, out, guard->cancellable);
-        keepOwner(out, st); // before the mode: a change of owner clears set-user-ID
-        ok = fchmod(out, mode) == 0 && ok;
-        futimens(out, times);
-        ok = closeReportingFailure(out) && ok;
-        ::close(in);
-        return ok;
-    }
-
-    if (S_ISLNK(st.st_mode)) {
-        std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        for (;;) {
-            const ssize_t length = readlinkat(fromParent, fromName, target.data(), target.size());
-            if (length < 0)
-                return false;
-            if (static_cast<size_t>(length) < target.size()) {
-                target[static_cast<size_t>(length)] = '\0';
-                break;
-            }
-            if (target.size() > (1u << 20))
-                return false;
-            target.resize(target.size() * 2);
-        }
-        if (symlinkat(target.data(), toParent, toName) != 0)
-            return false;
-        remember(toParent, toName);
-        keepOwnerAt(toParent, toName, st);
-        utimensat(toParent, toName, times, AT_SYMLINK_NOFOLLOW);
-        return true;
-    }
-
-    if (S_ISFIFO(st.st_mode)) {
-        if (mkfifoat(toParent, toName, mode) != 0)
-            return false;
-        remember(toParent, toName);
-        keepOwnerAt(toParent, toName, st);
-        return true;
-    }
-
-    if (!S_ISDIR(st.st_mode))
-        return false; // devices and sockets are not copied
-
-    if (mkdirat(toParent, toName, 0700) != 0)
-        return false;
-    remember(toParent, toName);
-    const int in = openat(fromParent, fromName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int out = openat(toParent, toName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    bool ok = in >= 0 && out >= 0;
-    if (ok) {
-        std::vector<QByteArray> names;
-        ok = readFolderNames(in, &names);
-        for (const QByteArray &child : names) {
-            if (guard->cancellable && s_movesCancelled.load()) {
-                errno = ECANCELED;
-                ok = false;
-                break;
-            }
-            struct stat childStat
-            {
-            };
-            if (guard->inode != 0
-                && fstatat(in, child.constData(), &childStat, AT_SYMLINK_NOFOLLOW) == 0
-                && childStat.st_dev == guard->device && childStat.st_ino == guard->inode)
-                continue;
-            ok = copyAt(in, child.constData(), out, child.constData(), guard) && ok;
-        }
-        keepOwner(out, st);
-        ok = fchmod(out, mode) == 0 && ok;
-        futimens(out, times);
-    }
-    if (in >= 0)
-        ::close(in);
-    if (out >= 0)
-        ::close(out);
-    return ok;
-}
-
-// Copies an item that must not exist at the destination yet; *created tells whether anything was
-// made there (so that a failed move removes only what it made itself).
-bool copyItem(const QByteArray &source, const QByteArray &destination, bool *created)
-{
-    struct stat st
-    {
-    };
-    *created = false;
-    if (::lstat(destination.constData(), &st) == 0)
-        return false; // never replaces
-    CopyGuard guard;
-    const bool ok = copyAt(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), &guard);
-    *created = guard.set;
-    return ok;
-}
-
-// Whether the copy at (toParent, toName) holds every entry of the source with its kind and size
-// (a link: its target). The copy guard's item, skipped by the copy, is skipped here too.
-bool sameTree(
-    int fromParent, const char *fromName, int toParent, const char *toName, const CopyGuard &guard)
-{
-    struct stat from
-    {
-    }, to {};
-    if (fstatat(fromParent, fromName, &from, AT_SYMLINK_NOFOLLOW) != 0
-        || fstatat(toParent, toName, &to, AT_SYMLINK_NOFOLLOW) != 0
-        || (from.st_mode & S_IFMT) != (to.st_mode & S_IFMT))
-        return false;
-    if (S_ISREG(from.st_mode) || S_ISLNK(from.st_mode))
-        return from.st_size == to.st_size;
-    if (!S_ISDIR(from.st_mode))
-        return true;
-    const int in = openat(fromParent, fromName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int out = openat(toParent, toName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    std::vector<QByteArray> names;
-    bool same = in >= 0 && out >= 0;
-    if (same)
-        same = readFolderNames(in, &names);
-    for (size_t i = 0; same && i < names.size(); ++i) {
-        struct stat child
-        {
-        };
-        if (guard.inode != 0 && fstatat(in, names[i].constData(), &child, AT_SYMLINK_NOFOLLOW) == 0
-            && child.st_dev == guard.device && child.st_ino == guard.inode)
-            continue;
-        same = sameTree(in, names[i].constData(), out, names[i].constData(), guard);
-    }
-    if (in >= 0)
-        ::close(in);
-    if (out >= 0)
-        ::close(out);
-    return same;
-}
 
 // Whether the folder open as fd is the item `item` describes or lies below it.
 bool isWithin(int fd, const struct stat &item)
@@ -574,69 +257,192 @@ bool isLeftoverOfEndedProcess(const QByteArray &name)
     return !running || *running != start;
 }
 
-// The move across devices: the whole item checked first, then a checked copy under a temporary
-// name in the destination's folder, renamed into place while the destination is free; the source
-// goes only after that.
-FileManager::MoveResult moveAcrossDevices(const QByteArray &source, const QByteArray &destination)
+// The problem a failed rename into the folder open at toFolder stands for: EINVAL is a folder
+// moved into its own subtree.
+FileManager::MoveProblem problemOfRename(int error, int toFolder)
+{
+    return error == EINVAL ? FileManager::MoveProblem::IntoItself
+                           : moveProblemOfError(error, toFolder);
+}
+
+// Whether `path` leads to the folder `folder` describes (the same device and inode).
+bool leadsTo(const QByteArray &path, const struct stat &folder)
+{
+    const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    const bool same = fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == folder.st_dev
+        && st.st_ino == folder.st_ino;
+    if (fd >= 0)
+        ::close(fd);
+    return same;
+}
+
+// What the file system of the folder open at fd has left for an unprivileged writer: bytes and
+// items, each nothing where it keeps no count (a ramfs has neither).
+struct Room
+{
+    std::optional<quint64> bytes;
+    std::optional<quint64> items;
+};
+Room roomLeft(int fd)
+{
+    struct statvfs status
+    {
+    };
+    Room room;
+    if (fstatvfs(fd, &status) != 0)
+        return room;
+    if (status.f_blocks > 0)
+        room.bytes = quint64(status.f_bavail) * quint64(status.f_frsize);
+    if (status.f_files > 0)
+        room.items = quint64(status.f_favail);
+    return room;
+}
+
+// A move across devices whose copy stands in place, flushed: what the removal of its source needs.
+struct CopyInPlace
+{
+    int fromFolder = -1;
+    QByteArray fromName;
+    int toFolder = -1;
+    QByteArray toFolderPath;
+    QByteArray toName;
+    struct stat destination
+    {
+    };
+    CopiedEntries copied;
+    std::optional<ItemIdentity> created;
+    dev_t createdDevice = 0;
+    ino_t createdInode = 0;
+};
+
+// The end of a move across devices: only while the destination's path still leads to the folder
+// the copy was made in (a volume detached meanwhile does not) and the copy stands there may
+// anything of the source go, and then only entry by entry as each is still the one copied.
+FileManager::MoveResult finishAcrossDevices(CopyInPlace &move, FileManager::MoveReport *report)
 {
     using Result = FileManager::MoveResult;
     const MoveInFlight inFlight;
-    if (s_movesCancelled.load())
+    struct stat placed
+    {
+    };
+    if (!leadsTo(move.toFolderPath, move.destination)
+        || fstatat(move.toFolder, move.toName.constData(), &placed, AT_SYMLINK_NOFOLLOW) != 0
+        || placed.st_dev != move.createdDevice || placed.st_ino != move.createdInode) {
+        if (move.created)
+            removeTreeAt(move.toFolder, move.toName, move.created);
+        report->problem = FileManager::MoveProblem::DestinationGone;
         return Result::Failed;
-    OpenFolder from, to;
+    }
+    const CopiedRemoval removal = removeCopiedTreeAt(move.fromFolder, move.fromName, &move.copied);
+    report->stayed = removal.stays;
+    report->stayedCount = removal.stayCount;
+    if (removal.stayCount == 0)
+        return Result::Moved;
+    // What cannot be removed of the source after all leaves the copy in place, to be seen there.
+    return removal.resisted ? Result::SourceRemains : Result::MovedInPart;
+}
+
+// The copy of a move across devices: the whole item looked at first, then a flushed copy under a
+// temporary name in the destination's folder, each entry's identity recorded as it is copied,
+// renamed into place while the destination is free, the folder flushed. Held, with `move` filled
+// in, once the copy stands in place; any other result leaves the source whole and nothing made.
+FileManager::MoveResult copyAcrossDevices(int fromFolder, const QByteArray &fromName, int toFolder,
+    const QByteArray &toFolderPath, const QByteArray &toName, FileManager::MoveReport *report,
+    CopyInPlace *move)
+{
+    using Result = FileManager::MoveResult;
+    using Problem = FileManager::MoveProblem;
+    const MoveInFlight inFlight;
+    auto refuse = [report](Result result, Problem problem, int error, const QByteArray &entry) {
+        report->problem = problem;
+        report->error = error;
+        report->entry = decodePath(entry);
+        return result;
+    };
+    if (s_movesCancelled.load())
+        return refuse(Result::Failed, Problem::Cancelled, ECANCELED, {});
     struct stat item
     {
-    }, existing {};
-    if (!from.open(source) || !to.open(destination)
-        || fstatat(from.fd, from.name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
-        || fstatat(to.fd, to.name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
-        return Result::Failed;
-    if (S_ISDIR(item.st_mode) && isWithin(to.fd, item))
-        return Result::Failed; // into its own subtree
+    }, existing {}, destination {};
+    if (fstatat(fromFolder, fromName.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
+        || fstat(toFolder, &destination) != 0)
+        return refuse(Result::Failed, Problem::Other, errno, {});
+    if (fstatat(toFolder, toName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        return refuse(Result::Failed, Problem::NameTaken, EEXIST, {});
+    if (S_ISDIR(item.st_mode) && isWithin(toFolder, item))
+        return refuse(Result::Failed, Problem::IntoItself, EINVAL, {});
 
     // Nothing is copied of an item that could not be removed whole afterwards, nor of a volume
-    // mounted in it: the copy would take the volume's contents and the removal empty it.
-    switch (removabilityAt(from.fd, from.st, from.name.constData(), from.st.st_dev)) {
-    case Removability::HoldsMountPoint:
-        return Result::HoldsMountPoint;
-    case Removability::NotRemovable:
-        return Result::NotRemovable;
-    case Removability::Whole:
+    // mounted in it (the copy would take the volume's contents and the removal empty it), nor of
+    // one that cannot fit.
+    const TreeSurvey survey = surveyTreeAt(fromFolder, fromName);
+    switch (survey.verdict) {
+    case TreeSurvey::HoldsMountPoint:
+        return refuse(Result::HoldsMountPoint, Problem::MountPoint, EBUSY, survey.entry);
+    case TreeSurvey::NotRemovable:
+        return refuse(Result::NotRemovable, Problem::NotRemovable, EPERM, survey.entry);
+    case TreeSurvey::HoldsSpecialFile:
+        return refuse(Result::Failed, Problem::SpecialFile, 0, survey.entry);
+    case TreeSurvey::Whole:
         break;
     }
+    const Room room = roomLeft(toFolder);
+    if (room.bytes && *room.bytes < survey.allocatedBytes)
+        return refuse(Result::Failed, Problem::DoesNotFit, ENOSPC, {});
+    if (room.items && *room.items < survey.items)
+        return refuse(Result::Failed, Problem::NoInodesLeft, ENOSPC, {});
 
+    const FileManager::MoveSeam *seam = s_moveSeam.load();
+    CopiedEntries copied;
+    TreeCopy copy;
+    copy.flush = true;
+    copy.cancelled = [] { return s_movesCancelled.load(); };
+    copy.copied = &copied;
+    if (seam && seam->entryCopied)
+        copy.entryCopied
+            = [seam](const QByteArray &entry) { seam->entryCopied(decodePath(entry)); };
     QByteArray temporary;
-    CopyGuard guard;
-    guard.cancellable = true;
-    guard.confined = true;
-    guard.sourceDevice = item.st_dev;
-    bool copied = false;
-    for (int attempt = 0; attempt < 16 && !guard.set; ++attempt) {
+    bool whole = false;
+    for (int attempt = 0; attempt < 16 && !copy.created; ++attempt) {
         temporary = temporaryName();
-        copied = copyAt(from.fd, from.name.constData(), to.fd, temporary.constData(), &guard);
-        if (!guard.set && errno != EEXIST)
+        copy.problem = Problem::None;
+        copy.error = 0;
+        whole = copyTreeAt(fromFolder, fromName, toFolder, temporary, &copy);
+        if (copy.created || copy.error != EEXIST || !copy.problemEntry.isEmpty())
             break;
     }
-    bool moved
-        = copied && sameTree(from.fd, from.name.constData(), to.fd, temporary.constData(), guard);
-    if (moved) {
-        if (const FileManager::MoveSeam *seam = s_moveSeam.load(); seam && seam->afterCopy) {
-            QByteArray folder;
-            QByteArray name;
-            splitPath(destination, &folder, &name);
-            seam->afterCopy(decodePath(folder + '/' + temporary));
-        }
-        // Cancelled, the copy does not go into place; once in place, the move is finished.
-        moved = !s_movesCancelled.load()
-            && renameNoReplace(to.fd, temporary.constData(), to.fd, to.name.constData()) == 0;
+    // What the copy made, found by its identity wherever it stands.
+    auto removeCopy = [&](const QByteArray &name) {
+        if (copy.created)
+            removeTreeAt(toFolder, name, copy.created);
+    };
+    if (!whole) {
+        removeCopy(temporary);
+        return refuse(Result::Failed, copy.problem, copy.error, copy.problemEntry);
     }
-    if (!moved) {
-        if (guard.set)
-            removeAt(to.fd, temporary.constData());
-        return Result::Failed;
+    if (seam && seam->afterCopy)
+        seam->afterCopy(decodePath(toFolderPath + '/' + temporary));
+    // Cancelled, the copy does not go into place; once in place, the move is finished.
+    if (s_movesCancelled.load()) {
+        removeCopy(temporary);
+        return refuse(Result::Failed, Problem::Cancelled, ECANCELED, {});
     }
-    // What cannot be removed of the source after all leaves the copy in place, to be seen there.
-    return removeAt(from.fd, from.name.constData()) ? Result::Moved : Result::SourceRemains;
+    if (renameNoReplace(toFolder, temporary.constData(), toFolder, toName.constData()) != 0) {
+        const int error = errno;
+        removeCopy(temporary);
+        return refuse(Result::Failed, problemOfRename(error, toFolder), error, {});
+    }
+    if (fsync(toFolder) != 0) {
+        const int error = errno;
+        removeCopy(toName);
+        return refuse(Result::Failed, Problem::Other, error, {});
+    }
+    *move = CopyInPlace { fromFolder, fromName, toFolder, toFolderPath, toName, destination,
+        std::move(copied), copy.created, copy.createdDevice, copy.createdInode };
+    return Result::Held;
 }
 
 bool isExistingDirectory(const QByteArray &path)
@@ -678,6 +484,18 @@ QString loginName()
     if (name.isEmpty())
         name = QString::number(uid);
     return name;
+}
+
+uid_t loginUid()
+{
+    const QByteArray name = encodePath(loginName());
+    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    passwd entry {};
+    passwd *result = nullptr;
+    if (getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &result) == 0 && result)
+        return result->pw_uid;
+    return getuid();
 }
 
 FileManager &FileManager::defaultManager()
@@ -782,19 +600,86 @@ bool FileManager::createDirectoryAtPath(const QString &path, bool withIntermedia
     return isExistingDirectory(target);
 }
 
-FileManager::MoveResult FileManager::moveItem(const QString &from, const QString &to) const
+FileManager::MoveResult FileManager::moveItem(
+    const QString &from, const QString &to, MoveReport *report) const
 {
+    MoveReport ignored;
+    MoveReport &told = report ? *report : ignored;
+    told = MoveReport();
     QByteArray source, destination;
-    if (!systemForm(from, &source) || !systemForm(to, &destination))
+    OpenFolder fromFolder, toFolder;
+    if (!systemForm(from, &source) || !systemForm(to, &destination) || !fromFolder.open(source)
+        || !toFolder.open(destination)) {
+        told.problem = MoveProblem::Other;
+        told.error = errno;
         return MoveResult::Failed;
+    }
+    QByteArray toFolderPath, name;
+    splitPath(destination, &toFolderPath, &name);
+    return moveEntry(fromFolder.fd, decodePath(fromFolder.name), toFolder.fd,
+        decodePath(toFolderPath), decodePath(toFolder.name), &told);
+}
+
+struct FileManager::HeldMove::State
+{
+    CopyInPlace move;
+};
+
+FileManager::HeldMove::HeldMove() = default;
+FileManager::HeldMove::~HeldMove() = default;
+FileManager::HeldMove::HeldMove(HeldMove &&) noexcept = default;
+FileManager::HeldMove &FileManager::HeldMove::operator=(HeldMove &&) noexcept = default;
+
+FileManager::MoveResult FileManager::moveEntry(int fromFolder, const QString &fromName,
+    int toFolder, const QString &toFolderPath, const QString &toName, MoveReport *report,
+    HeldMove *held) const
+{
+    MoveReport ignored;
+    MoveReport &told = report ? *report : ignored;
+    told = MoveReport();
+    const QByteArray from = encodePath(fromName);
+    const QByteArray to = encodePath(toName);
+    auto isEntryName = [](const QByteArray &name) {
+        return !name.isEmpty() && name != "." && name != ".." && !name.contains('/')
+            && !name.contains('\0');
+    };
+    if (!isEntryName(from) || !isEntryName(to) || !isSystemPath(toFolderPath)) {
+        told.problem = MoveProblem::Other;
+        told.error = EINVAL;
+        return MoveResult::Failed;
+    }
     const FileManager::MoveSeam *seam = s_moveSeam.load();
     if (seam && seam->forceCrossDevice)
         errno = EXDEV;
-    else if (renameNoReplace(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData()) == 0)
+    else if (renameNoReplace(fromFolder, from.constData(), toFolder, to.constData()) == 0)
         return MoveResult::Moved;
-    if (errno != EXDEV)
+    if (errno != EXDEV) {
+        told.error = errno;
+        told.problem = problemOfRename(told.error, toFolder);
         return MoveResult::Failed;
-    return moveAcrossDevices(source, destination);
+    }
+    CopyInPlace move;
+    const MoveResult copied
+        = copyAcrossDevices(fromFolder, from, toFolder, encodePath(toFolderPath), to, &told, &move);
+    if (copied != MoveResult::Held)
+        return copied;
+    if (!held)
+        return finishAcrossDevices(move, &told);
+    held->m_state = std::make_unique<HeldMove::State>(HeldMove::State { std::move(move) });
+    return MoveResult::Held;
+}
+
+FileManager::MoveResult FileManager::finishHeldMove(HeldMove &held, MoveReport *report) const
+{
+    MoveReport ignored;
+    MoveReport &told = report ? *report : ignored;
+    told = MoveReport();
+    if (!held.m_state) {
+        told.problem = MoveProblem::Other;
+        return MoveResult::Failed;
+    }
+    const std::unique_ptr<HeldMove::State> state = std::move(held.m_state);
+    return finishAcrossDevices(state->move, &told);
 }
 
 int FileManager::removeLeftoverMoveCopies(const QString &folder) const
@@ -803,22 +688,22 @@ int FileManager::removeLeftoverMoveCopies(const QString &folder) const
     if (!systemForm(folder, &bytes))
         return 0;
     const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat st
-    {
-    };
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+    if (fd < 0)
         return 0;
-    }
+    const int removed = removeLeftoverMoveCopiesAt(fd);
+    ::close(fd);
+    return removed;
+}
+
+int FileManager::removeLeftoverMoveCopiesAt(int folder) const
+{
     std::vector<QByteArray> names;
-    readFolderNames(fd, &names);
+    readFolderNames(folder, &names);
     int removed = 0;
     for (const QByteArray &name : names) {
-        if (isLeftoverOfEndedProcess(name) && removeAt(fd, name.constData()))
+        if (isLeftoverOfEndedProcess(name) && removeAt(folder, name.constData()))
             ++removed;
     }
-    ::close(fd);
     return removed;
 }
 
@@ -831,10 +716,20 @@ bool FileManager::removeItemAtPath(const QString &path) const
 bool FileManager::copyItemAtPath(const QString &from, const QString &to) const
 {
     QByteArray source, destination;
-    if (!systemForm(from, &source) || !systemForm(to, &destination))
-        return false;
-    bool created = false;
-    return copyItem(source, destination, &created);
+    OpenFolder fromFolder, toFolder;
+    struct stat st
+    {
+    };
+    if (!systemForm(from, &source) || !systemForm(to, &destination) || !fromFolder.open(source)
+        || !toFolder.open(destination)
+        || fstatat(toFolder.fd, toFolder.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return false; // never replaces
+    TreeCopy copy;
+    if (copyTreeAt(fromFolder.fd, fromFolder.name, toFolder.fd, toFolder.name, &copy))
+        return true;
+    if (copy.created)
+        removeTreeAt(toFolder.fd, toFolder.name, copy.created);
+    return false;
 }
 
 bool FileManager::isReadableFileAtPath(const QString &path) const

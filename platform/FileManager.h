@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,8 @@ QString rootedPath(const QString &macPath);
 // The user the process acts for: under pkexec the user of PKEXEC_UID, under sudo the user of
 // SUDO_UID, otherwise the real user id's name. Falls back to $USER, then to the uid as text.
 QString loginName();
+// That user's id: the login name's in the password database, the real user id when it has none.
+uid_t loginUid();
 
 // Attributes of the item itself (lstat): a symbolic link is described, not followed.
 struct FileAttributes
@@ -75,30 +78,102 @@ public:
                       // to, an immutable or append-only flag), so it could not be moved whole
         // Across devices, the copy is in place, but some of the source could not be removed.
         SourceRemains,
+        // Across devices, the copy is in place and every copied entry left the source, but
+        // entries made or changed at the source during the move stay there (with their folders).
+        MovedInPart,
+        // Across devices, asked to hold it: the copy stands in place, flushed, and the source is
+        // whole until finishHeldMove.
+        Held,
+    };
+    // What stood in the way of a move.
+    enum class MoveProblem {
+        None,
+        NameTaken, // an item of that name already stands at the destination
+        IntoItself, // a folder into its own subtree
+        NoPermission,
+        MountPoint, // the item is, or holds, a mount point
+        NotRemovable, // some of it could not be removed whole
+        SpecialFile, // the item is, or holds, a socket or a device, which are never copied
+        DoesNotFit, // the destination's volume has not the room
+        NoInodesLeft, // the destination's volume can make no more items
+        NoDescriptorsLeft, // this process may open no more files
+        Unreadable, // a folder of it could not be read whole
+        ChangedWhileCopied, // the item (a file) was written to while it was copied
+        DestinationGone, // the destination folder's path no longer leads to it (detached, moved)
+        Cancelled, // the program is ending
+        Other, // `error` tells
+    };
+    // How a move went, beside its result.
+    struct MoveReport
+    {
+        MoveProblem problem = MoveProblem::None;
+        int error = 0; // the system's error behind the problem, where there is one
+        QString entry; // where it was met, relative to the item ("" for the item itself)
+        // After MovedInPart or SourceRemains: what stayed at the source, relative to the item.
+        struct Stayed
+        {
+            enum Reason {
+                NewOrChanged, // made or written to during the move: not copied, or not as it is
+                InUse, // open for writing in another program when it was to go
+                Resisted, // copied, but could not be removed
+            };
+            QString entry;
+            Reason reason;
+        };
+        QList<Stayed> stayed; // at most 100
+        int stayedCount = 0; // all of them
     };
     // Moves the item whole and never replaces anything. rename(2) where it can. Across devices
-    // the whole item is first checked: it must not be or hold a mount point, and every part of
-    // it must be removable by this process. It is then copied to a temporary name beside the
-    // destination (links as links, owner and group kept where the process may set them, never
-    // entering another file system, never opening a special file), checked, renamed into place
-    // only while the destination is still free, and the source is removed only after that. A
-    // failed copy leaves the source whole and nothing at the destination. A folder is never
-    // moved into its own subtree.
-    MoveResult moveItem(const QString &from, const QString &to) const;
+    // the whole item is first checked: it must not be or hold a mount point, a socket or a device,
+    // it must fit, and every part of it must be removable by this process. It is then copied to a
+    // temporary name beside the destination (links as links, holes as holes, owner and group kept
+    // where the process may set them, extended attributes and ACLs where the destination takes
+    // them, never entering another file system, never opening a special file), each entry's
+    // identity recorded as it is copied (a file written to while it is copied is not copied),
+    // every file and folder of the copy flushed, renamed into place only while the destination is
+    // still free, and the destination's folder flushed. The source is removed only after that, and
+    // only while the destination's path still leads to the folder the copy was made in: entry by
+    // entry, each while it is still the one copied, so that anything new or changed stays
+    // (MovedInPart). A failed copy leaves the source whole and nothing at the destination. A folder
+    // is never moved into its own subtree. The walks hold a bounded number of descriptors and use
+    // no stack per level, whatever the depth.
+    MoveResult moveItem(const QString &from, const QString &to, MoveReport *report = nullptr) const;
     bool moveItemAtPath(const QString &from, const QString &to) const
     {
         return moveItem(from, to) == MoveResult::Moved;
     }
+    // moveItem for the entry `fromName` of the folder open at fromFolder, to the entry `toName`
+    // of the folder open at toFolder: the folders are reached through the descriptors alone, and
+    // `toFolderPath` is the path that must still lead to toFolder before anything of the source
+    // goes (a volume detached meanwhile leaves the source whole).
+    //
+    // With `held`, a move across devices stops once its copy is in place and flushed (Held): the
+    // source goes only at finishHeldMove, which checks the destination's path again, so that a
+    // batch of moves removes no source until every copy of it is made (the folders must stay
+    // open until then).
+    class HeldMove;
+    MoveResult moveEntry(int fromFolder, const QString &fromName, int toFolder,
+        const QString &toFolderPath, const QString &toName, MoveReport *report = nullptr,
+        HeldMove *held = nullptr) const;
+    // Ends a held move as moveEntry would have: while the destination's path still leads to the
+    // folder the copy was made in and the copy stands there, the source is removed entry by entry
+    // (Moved, MovedInPart, SourceRemains); otherwise the copy is taken away again and the source
+    // stays whole (Failed).
+    MoveResult finishHeldMove(HeldMove &held, MoveReport *report = nullptr) const;
     // Removes what moves across devices of ended processes left in the folder (their temporary
     // copies, which a kill in mid-copy leaves hidden there); a copy whose process still runs
     // stays. Returns how many were removed.
     int removeLeftoverMoveCopies(const QString &folder) const;
+    // The same in the folder open at fd.
+    int removeLeftoverMoveCopiesAt(int folder) const;
 
     // Recursive; symbolic links are removed, never followed, and no other file system is
     // entered: a mount point below the item stays, with what is mounted there, and the removal
     // reports failure.
     bool removeItemAtPath(const QString &path) const;
-    // Recursive; symbolic links are copied as links. Never replaces an existing destination.
+    // Recursive, as a move's copy is made (bounded walks, links as links, holes and extended
+    // attributes kept), without its checks; a socket, device or mount point inside fails it, and a
+    // failed copy leaves nothing. Never replaces an existing destination.
     bool copyItemAtPath(const QString &from, const QString &to) const;
     bool isReadableFileAtPath(const QString &path) const;
 
@@ -113,11 +188,14 @@ public:
         const QString &path, qint64 limit = -1) const;
 
     // Test seam for moves: with forceCrossDevice a move's first rename answers EXDEV, so that
-    // the move takes the copy path; afterCopy runs with the temporary copy's path once the copy
-    // is whole and checked, before it is renamed into place. nullptr restores the real moves.
+    // the move takes the copy path; entryCopied runs on the moving thread once an entry's copy is
+    // made (a file's bytes copied, before it is checked), with the entry's path relative to the
+    // folder it is moved from; afterCopy runs with the temporary copy's path once the copy is
+    // whole and flushed, before it is renamed into place. nullptr restores the real moves.
     struct MoveSeam
     {
         bool forceCrossDevice = false;
+        std::function<void(const QString &entry)> entryCopied;
         std::function<void(const QString &temporaryPath)> afterCopy;
     };
     static void setMoveSeamForTesting(const MoveSeam *seam);
@@ -129,6 +207,23 @@ public:
     static bool cancelMovesInProgress(std::chrono::milliseconds timeout);
     // Lets moves across devices work again after a cancel; tests only.
     static void resumeMovesForTesting();
+};
+
+// A move across devices held between its copy and the removal of its source (moveEntry). One
+// that is never finished leaves the copy in place and the source whole.
+class FileManager::HeldMove
+{
+public:
+    HeldMove();
+    ~HeldMove();
+    HeldMove(HeldMove &&) noexcept;
+    HeldMove &operator=(HeldMove &&) noexcept;
+    bool isHeld() const { return bool(m_state); }
+
+private:
+    friend class FileManager;
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 // A path as the toolkit's own widgets give it back (its file dialog decodes names with

@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include "platform/FileManager.h"
+#include "platform/MountTable.h"
 #include "platform/PathCodec.h"
 #include "platform/PropertyList.h"
 #include "platform/Task.h"
@@ -31,29 +32,6 @@ namespace platform {
 namespace {
 
 const QString kFileManagerService = QStringLiteral("org.freedesktop.FileManager1");
-
-// mountinfo writes a blank, tab, newline and backslash in a path as "\ooo" (octal).
-QByteArray unescapeMountPath(const QByteArray &field)
-{
-    const auto isOctal = [](char d) { return d >= '0' && d <= '7'; };
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const char c = field.at(i);
-        if (c == '\\' && i + 3 < field.size() && isOctal(field.at(i + 1))
-            && isOctal(field.at(i + 2)) && isOctal(field.at(i + 3))) {
-            const int value = (field.at(i + 1) - '0') * 64 + (field.at(i + 2) - '0') * 8
-                + (field.at(i + 3) - '0');
-            if (value <= 0xFF) {
-                out.append(static_cast<char>(value));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(c);
-    }
-    return out;
-}
 
 bool isDirectoryNotLink(const QString &path)
 {

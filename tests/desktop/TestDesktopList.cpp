@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
@@ -20,6 +21,7 @@
 #include "desktop/JXFileNode.h"
 #include "desktop/TidyNow.h"
 #include "desktop/WKFileInfoPopViewController.h"
+#include "platform/Alert.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/NotificationCenter.h"
@@ -383,11 +385,17 @@ private Q_SLOTS:
         QVERIFY(!exists(m_storage + "/back.txt"));
 
         table->simulateRowMenu(rowOf(QStringLiteral("taken.txt")));
+        platform::AlertResponder::queueAnswer(platform::Alert::FirstButtonReturn);
         m_list->ClickRestoreFileAct(nullptr);
         QVERIFY(AppHarness::waitForWorkers());
         QCOMPARE(contentsOf(m_desktop + "/taken.txt"), QByteArray("new on the desktop"));
         QCOMPARE(contentsOf(m_storage + "/taken.txt"), QByteArray("x"));
         QCOMPARE(shown(), QStringList({ "taken.txt", "gone.txt" })); // its row stays
+        // It says why.
+        QCOMPARE(platform::AlertResponder::shownMessages(),
+            QStringList { "The item could not be restored to the Desktop." });
+        QCOMPARE(platform::AlertResponder::shownInformativeTexts(),
+            QStringList { "taken.txt: An item of the same name is already there." });
 
         // An item already gone from the storage folder takes its row with it.
         QVERIFY(FileManager::defaultManager().removeItemAtPath(m_storage + "/gone.txt"));
@@ -414,6 +422,78 @@ private Q_SLOTS:
         m_list->ClickRestoreFileAct(nullptr);
         QCOMPARE(platform::runningDetachedThreads(), 0); // nothing to act on
         QVERIFY(exists(m_storage + "/taken.txt"));
+    }
+
+    void aTidyThatLeavesItemsSaysHowManyAndWhy()
+    {
+        QLabel *line = m_list->tidyStayedlab;
+        QVERIFY(line);
+        QVERIFY(!line->isVisibleTo(m_list->view()));
+        onDesktop(QStringLiteral("taken.txt"), "desktop's");
+        onDesktop(QStringLiteral("also taken.txt"), "desktop's");
+        onDesktop(QStringLiteral("moves.txt"));
+        inStorage(QStringLiteral("taken.txt"), "stored");
+        inStorage(QStringLiteral("also taken.txt"), "stored");
+        tidy();
+        QVERIFY(line->isVisibleTo(m_list->view()));
+        QCOMPARE(line->text(), QStringLiteral("2 items stayed on the Desktop"));
+        QStringList reasons = line->toolTip().split('\n');
+        reasons.sort();
+        QCOMPARE(reasons,
+            QStringList({ "also taken.txt: An item of the same name is already there.",
+                "taken.txt: An item of the same name is already there." }));
+        QCOMPARE(shown(), QStringList { "moves.txt" });
+
+        QVERIFY(FileManager::defaultManager().removeItemAtPath(m_storage + "/taken.txt"));
+        tidy();
+        QCOMPARE(line->text(), QStringLiteral("1 item stayed on the Desktop"));
+        QVERIFY(FileManager::defaultManager().removeItemAtPath(m_storage + "/also taken.txt"));
+        tidy();
+        QVERIFY(!line->isVisibleTo(m_list->view())); // a tidy that left nothing says nothing
+    }
+
+    void aRefusedStorageFolderOpensThePreferencesWithTheReason()
+    {
+        onDesktop(QStringLiteral("taxes.pdf"), "%PDF");
+        const QString elsewhere = m_root->makeFolder(QStringLiteral("Elsewhere"));
+        QVERIFY(QFile::link(elsewhere, m_storage));
+        platform::OpenPanelResponder::queueCancel();
+
+        press(m_list->tidyBtn);
+        QVERIFY(AppHarness::waitForWorkers());
+        QTRY_COMPARE(platform::OpenPanelResponder::pendingAnswers(), 0);
+        QTest::qWait(0); // the sheet's end comes from the event loop
+
+        QVERIFY(platform::isVisible(m_app->perfereceWindow));
+        const auto panels = platform::OpenPanelResponder::shownPanels();
+        QCOMPARE(panels.size(), 1);
+        QCOMPARE(panels.first().sheetWindow, QStringLiteral("perfereceWindow"));
+        QCOMPARE(panels.first().message,
+            QStringLiteral("%1 is a symbolic link. Choose a storage location.").arg(m_storage));
+        QCOMPARE(contentsOf(m_desktop + "/taxes.pdf"), QByteArray("%PDF"));
+        QVERIFY(FileManager::defaultManager().contentsOfDirectoryAtPath(elsewhere).isEmpty());
+    }
+
+    void restoreAcrossDevicesKeepsExtendedAttributes()
+    {
+        showRecords({ "page.html" });
+        const QByteArray stored = platform::encodePath(m_storage + "/page.html");
+        if (setxattr(stored.constData(), "user.xdg.origin.url", "https://example.org/", 20, 0) != 0)
+            QSKIP("no user extended attributes on this file system");
+        m_list->theTableView->simulateRowMenu(0);
+        FileManager::MoveSeam seam;
+        seam.forceCrossDevice = true;
+        FileManager::setMoveSeamForTesting(&seam);
+        m_list->ClickRestoreFileAct(nullptr);
+        QVERIFY(AppHarness::waitForWorkers());
+        FileManager::setMoveSeamForTesting(nullptr);
+
+        char value[64] = {};
+        const QByteArray restored = platform::encodePath(m_desktop + "/page.html");
+        QCOMPARE(getxattr(restored.constData(), "user.xdg.origin.url", value, sizeof value),
+            ssize_t(20));
+        QCOMPARE(QByteArray(value), QByteArray("https://example.org/"));
+        QVERIFY(shown().isEmpty());
     }
 
     void rowActionsActOnTheRowsItemAfterTheListChanged_data()

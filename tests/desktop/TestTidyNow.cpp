@@ -7,11 +7,14 @@
 #include <memory>
 #include <thread>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "desktop/TidyNow.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/MountTable.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TmpfsMount.h"
 
@@ -30,6 +33,31 @@ QSet<QString> namesIn(const QString &folder)
 {
     const QStringList names = FileManager::defaultManager().contentsOfDirectoryAtPath(folder);
     return QSet<QString>(names.begin(), names.end());
+}
+
+bool giveTo(const QString &path, const QString &ids)
+{
+    const QStringList parts = ids.split(QLatin1Char(':'));
+    return parts.size() == 2
+        && lchown(QFile::encodeName(path).constData(), parts[0].toUInt(), parts[1].toUInt()) == 0;
+}
+
+uid_t ownerOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+// The lines that name an entry, without what follows its name.
+QStringList stayedNames(const TidyReport &report)
+{
+    QStringList names;
+    for (const QString &line : report.stayed)
+        names.append(line.left(line.indexOf(QLatin1String(": "))));
+    names.sort();
+    return names;
 }
 
 } // namespace
@@ -53,7 +81,12 @@ private Q_SLOTS:
         m_root = std::make_unique<TempMacRoot>();
         m_desktop = desktopFolderPath();
     }
-    void cleanup() { m_root.reset(); }
+    void cleanup()
+    {
+        platform::setFstabPathForTesting(QString());
+        qunsetenv("SUDO_UID");
+        m_root.reset();
+    }
 
     void placesAreBuiltFromTheLoginNameUnderTheRoot()
     {
@@ -89,30 +122,36 @@ private Q_SLOTS:
     void storageInsideTheDesktopStaysWhereItIs_data()
     {
         QTest::addColumn<QString>("location"); // relative to the Desktop
-        QTest::addColumn<QString>("stays");
-        QTest::addColumn<bool>("workIsALink"); // Work links to a folder beside the Desktop
+        QTest::addColumn<QString>("stays"); // empty: Work links to a folder beside the Desktop
         QTest::newRow("the Desktop itself") << ""
-                                            << "com.Quarnix.Pellory" << false;
+                                            << "com.Quarnix.Pellory";
         QTest::newRow("inside a Desktop folder") << "/Work/Store"
-                                                 << "Work" << false;
+                                                 << "Work";
+        // A storage folder reached through a link is refused: nothing moves.
         QTest::newRow("through a link on the Desktop") << "/Work/Store"
-                                                       << "Work" << true;
+                                                       << "";
     }
 
     void storageInsideTheDesktopStaysWhereItIs()
     {
         QFETCH(QString, location);
         QFETCH(QString, stays);
-        QFETCH(bool, workIsALink);
-        if (workIsALink) {
-            m_root->writeFile(QStringLiteral("Elsewhere/report.txt"), "report");
-            m_root->makeFolder(QStringLiteral("Elsewhere/Store"));
-            QVERIFY(QFile::link(m_root->path() + QStringLiteral("/Elsewhere"),
+        if (stays.isEmpty()) {
+            QVERIFY(QFile::link(m_root->makeFolder(QStringLiteral("Elsewhere")),
                 m_desktop + QStringLiteral("/Work")));
-        } else {
-            onDesktop(QStringLiteral("Work/report.txt"), "report");
-            QVERIFY(QDir().mkpath(m_desktop + QStringLiteral("/Work/Store")));
+            m_root->makeFolder(QStringLiteral("Elsewhere/Store"));
+            onDesktop(QStringLiteral("notes.txt"));
+            TidyReport report;
+            QVERIFY(moveDesktopEntries(m_desktop, storageFolderPath(m_desktop + location), &report)
+                        .isEmpty());
+            QCOMPARE(namesIn(m_desktop), QSet<QString>({ "Work", "notes.txt" }));
+            QVERIFY(namesIn(m_root->path() + QStringLiteral("/Elsewhere/Store")).isEmpty());
+            QVERIFY2(report.refusal.contains(QLatin1String("symbolic link")),
+                qPrintable(report.refusal));
+            return;
         }
+        onDesktop(QStringLiteral("Work/report.txt"), "report");
+        QVERIFY(QDir().mkpath(m_desktop + QStringLiteral("/Work/Store")));
         onDesktop(QStringLiteral("notes.txt"));
         onDesktop(QStringLiteral("Archive.zip"));
         const QString storage = storageFolderPath(m_desktop + location);
@@ -128,6 +167,188 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(moved.begin(), moved.end()), expected);
         const QString work = stays == QLatin1String("Work") ? m_desktop : storage;
         QCOMPARE(contentsOf(work + "/Work/report.txt"), QByteArray("report"));
+    }
+
+    void aStorageFolderThatIsNotTheUsersOwnMovesNothing_data()
+    {
+        QTest::addColumn<bool>("link"); // a link to the other user's folder, else that folder
+        QTest::newRow("a link planted by another user") << true;
+        QTest::newRow("another user's folder") << false;
+    }
+
+    void aStorageFolderThatIsNotTheUsersOwnMovesNothing()
+    {
+        QFETCH(bool, link);
+        const QString nobody = testsupport::nobodyIds();
+        if (!link && (geteuid() != 0 || nobody.isEmpty()))
+            QSKIP("giving a folder to another user needs root");
+        onDesktop(QStringLiteral("taxes.pdf"), "%PDF taxes");
+        const QString shared = m_root->makeFolder(QStringLiteral("Shared"));
+        QVERIFY(chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        const QString theirs = m_root->makeFolder(QStringLiteral("Shared/theirs"));
+        QVERIFY(chmod(QFile::encodeName(theirs).constData(), 0733) == 0);
+        const QString storage = storageFolderPath(shared);
+        if (link)
+            QVERIFY(QFile::link(theirs, storage));
+        else
+            QVERIFY(
+                QDir().mkdir(storage) && chmod(QFile::encodeName(storage).constData(), 0733) == 0);
+        if (!nobody.isEmpty() && geteuid() == 0)
+            QVERIFY(giveTo(theirs, nobody) && giveTo(storage, nobody));
+        platform::LogCapture log;
+
+        TidyReport report;
+        QVERIFY(moveDesktopEntries(m_desktop, storage, &report).isEmpty());
+
+        QCOMPARE(contentsOf(m_desktop + "/taxes.pdf"), QByteArray("%PDF taxes"));
+        QVERIFY(namesIn(theirs).isEmpty());
+        QVERIFY(namesIn(storage).isEmpty());
+        QVERIFY2(report.refusal.contains(link ? "is a symbolic link" : "belongs to another user"),
+            qPrintable(report.refusal));
+        QVERIFY(log.lines().join('\n').contains("Tidy: nothing was moved: " + report.refusal));
+    }
+
+    void asRootForAUserTheStorageFolderIsTheirs()
+    {
+        const QString nobody = testsupport::nobodyIds();
+        if (geteuid() != 0 || nobody.isEmpty())
+            QSKIP("acting for another user needs root");
+        onDesktop(QStringLiteral("notes.txt"), "notes");
+        const QString shared = m_root->makeFolder(QStringLiteral("Shared"));
+        QVERIFY(chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        const QString more = m_root->writeFile(QStringLiteral("more.txt"), "more");
+        qputenv("SUDO_UID", nobody.section(QLatin1Char(':'), 0, 0).toLatin1());
+        const QString storage = storageFolderPath(shared);
+
+        // Made with the user's rights: theirs.
+        TidyReport report;
+        QCOMPARE(moveDesktopEntries(m_desktop, storage, &report),
+            QStringList { storage + "/notes.txt" });
+        QCOMPARE(ownerOf(storage), uid_t(nobody.section(QLatin1Char(':'), 0, 0).toUInt()));
+        QCOMPARE(contentsOf(storage + "/notes.txt"), QByteArray("notes"));
+
+        // One of root's own is not theirs.
+        QVERIFY(QFile::rename(more, m_desktop + "/more.txt"));
+        QVERIFY(giveTo(storage, QStringLiteral("0:0")));
+        QVERIFY(moveDesktopEntries(m_desktop, storage, &report).isEmpty());
+        QVERIFY2(report.refusal.contains("belongs to another user"), qPrintable(report.refusal));
+        QCOMPARE(contentsOf(m_desktop + "/more.txt"), QByteArray("more"));
+    }
+
+    void aStorageVolumeDetachedDuringATidyLeavesTheDesktopWhole()
+    {
+        testsupport::TmpfsMount stick(m_root->path() + QStringLiteral("/Volumes/Stick"), "16m");
+        if (!stick.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs here: %1").arg(stick.error())));
+        for (int i = 0; i < 40; ++i)
+            onDesktop(QStringLiteral("IMG_%1.jpg").arg(i), QByteArray(20000, char('a' + i % 26)));
+        int copied = 0;
+        FileManager::MoveSeam seam;
+        seam.entryCopied = [&](const QString &) {
+            if (++copied == 20) // umount -l, half way through the photos
+                QVERIFY(umount2(QFile::encodeName(stick.folder()).constData(), MNT_DETACH) == 0);
+        };
+        FileManager::setMoveSeamForTesting(&seam);
+        TidyReport report;
+        const QStringList moved
+            = moveDesktopEntries(m_desktop, storageFolderPath(stick.folder()), &report);
+        FileManager::setMoveSeamForTesting(nullptr);
+
+        QVERIFY(moved.isEmpty());
+        QCOMPARE(namesIn(m_desktop).size(), 40);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(contentsOf(m_desktop + QStringLiteral("/IMG_%1.jpg").arg(i)),
+                QByteArray(20000, char('a' + i % 26)));
+        QVERIFY(namesIn(stick.folder()).isEmpty());
+        QCOMPARE(report.stayed.size(), 40);
+        QVERIFY2(report.stayed.first().contains("detached"), qPrintable(report.stayed.first()));
+    }
+
+    void aLocationWaitingForItsVolumeIsNotUsed_data()
+    {
+        QTest::addColumn<QString>("below"); // the location below the mount point
+        QTest::newRow("the mount point itself") << "";
+        QTest::newRow("a folder below it") << "/Stash";
+    }
+
+    void aLocationWaitingForItsVolumeIsNotUsed()
+    {
+        QFETCH(QString, below);
+        onDesktop(QStringLiteral("report.txt"), "report");
+        const QString point = m_root->makeFolder(QStringLiteral("Volumes/Back up"));
+        const QString fstab = m_root->writeFile(QStringLiteral("etc/fstab"),
+            "# the backup disk\n"
+            "UUID=0a1b /  ext4 defaults 0 1\n"
+            "UUID=2c3d "
+                + QFile::encodeName(m_root->path())
+                + "/Volumes/Back\\040up ext4 "
+                  "nofail 0 2\n"
+                  "/swapfile none swap sw 0 0\n");
+        platform::setFstabPathForTesting(fstab);
+        if (!below.isEmpty())
+            QVERIFY(QDir().mkpath(point + below));
+        const QString location = point + below;
+
+        TidyReport report;
+        QVERIFY(moveDesktopEntries(m_desktop, storageFolderPath(location), &report).isEmpty());
+        QCOMPARE(report.refusal, QStringLiteral("The volume of %1 is not mounted.").arg(point));
+        QCOMPARE(namesIn(location), QSet<QString>());
+        QCOMPARE(contentsOf(m_desktop + "/report.txt"), QByteArray("report"));
+
+        // Mounted, it is used.
+        testsupport::TmpfsMount volume(point, "4m");
+        if (!volume.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs here: %1").arg(volume.error())));
+        QVERIFY(QDir().mkpath(location));
+        QCOMPARE(moveDesktopEntries(m_desktop, storageFolderPath(location), &report),
+            QStringList { storageFolderPath(location) + "/report.txt" });
+        QVERIFY(report.refusal.isEmpty());
+    }
+
+    void everyEntryThatStaysIsNamedWithItsReason()
+    {
+        // Room for 1 MiB and 16 items, two of them taken by the volume's root and the storage
+        // folder.
+        testsupport::TmpfsMount volume(
+            m_root->path() + QStringLiteral("/Volumes/Small"), "1m,nr_inodes=16");
+        if (!volume.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs here: %1").arg(volume.error())));
+        const QString storage = storageFolderPath(volume.folder());
+        QVERIFY(QDir().mkpath(storage));
+        QVERIFY(QFile(storage + "/taken.txt").open(QIODevice::WriteOnly));
+        onDesktop(QStringLiteral("taken.txt"), "desktop's");
+        onDesktop(QStringLiteral("small.txt"), "small");
+        onDesktop(QStringLiteral("Huge.bin"), QByteArray(2 << 20, 'h'));
+        onDesktop(QStringLiteral("WithSocket/keep.txt"), "keep");
+        QVERIFY(testsupport::makeSocket(m_desktop + QStringLiteral("/WithSocket/agent.sock")));
+        for (int i = 0; i < 20; ++i)
+            onDesktop(QStringLiteral("Many/%1.txt").arg(i));
+        platform::LogCapture log;
+
+        TidyReport report;
+        QCOMPARE(moveDesktopEntries(m_desktop, storage, &report),
+            QStringList { storage + "/small.txt" });
+
+        const QStringList expected = {
+            "Huge.bin: It does not fit on the volume it was to move to.",
+            "Many: The volume it was to move to can hold no more items.",
+            "WithSocket: It is or holds a device node or a socket (agent.sock), which is never "
+            "copied.",
+            "taken.txt: An item of the same name is already there.",
+        };
+        QStringList lines = report.stayed;
+        lines.sort();
+        QCOMPARE(lines, expected);
+        const QString logged = log.lines().join('\n');
+        for (const QString &line : expected) {
+            const QString name = line.left(line.indexOf(QLatin1String(": ")));
+            QVERIFY2(logged.contains(QStringLiteral("Tidy: %1/%2 stays on the Desktop: %3")
+                                         .arg(m_desktop, name, line.mid(name.size() + 2))),
+                qPrintable(logged));
+        }
+        QCOMPARE(
+            stayedNames(report), QStringList({ "Huge.bin", "Many", "WithSocket", "taken.txt" }));
+        QCOMPARE(namesIn(storage), QSet<QString>({ "taken.txt", "small.txt" }));
     }
 
     void aMissingDesktopMovesNothing()
@@ -242,11 +463,14 @@ private Q_SLOTS:
         }
         FileManager::MoveSeam seam;
         seam.forceCrossDevice = true;
-        // Taken away once the copy is whole: as root a flag, otherwise the folder's write right.
+        // Taken away once the copy is whole: as root a flag on the file's folder (a file whose
+        // flags change is changed since its copy, and would stay for that), otherwise the
+        // folder's write right.
         seam.afterCopy = [&](const QString &) {
             if (!resistsAfterTheCopy || flag)
                 return;
-            flag = std::make_unique<testsupport::RemovalFlag>(held);
+            flag = std::make_unique<testsupport::RemovalFlag>(
+                m_desktop + QStringLiteral("/Project/src"));
             if (!flag->ok())
                 QFile::setPermissions(m_desktop + QStringLiteral("/Project/src"),
                     QFileDevice::ReadOwner | QFileDevice::ExeOwner);

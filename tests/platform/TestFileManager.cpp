@@ -3,10 +3,12 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 
 #include <fcntl.h>
@@ -14,10 +16,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 
+#include "platform/ExtendedAttributes.h"
 #include "platform/FileManager.h"
+#include "platform/SparseCopy.h"
+#include "tests/support/FolderChain.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TmpfsMount.h"
 #include "tests/support/Watchdog.h"
@@ -117,6 +124,64 @@ mode_t modeOfItem(const QString &path)
     return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
 }
 
+// Two small file systems of their own below `base`, "from" and "to", so that a move between them
+// crosses a real device boundary.
+struct TwoVolumes
+{
+    explicit TwoVolumes(const QString &base, const QString &size = QStringLiteral("64m"))
+        : from(base + QStringLiteral("/from"), size)
+        , to(base + QStringLiteral("/to"), size)
+    { }
+    bool mounted() const { return from.mounted() && to.mounted(); }
+    testsupport::TmpfsMount from;
+    testsupport::TmpfsMount to;
+};
+
+bool writeBytes(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode)
+{
+    QFile file(path);
+    return file.open(mode) && file.write(bytes) == bytes.size();
+}
+
+QByteArray attribute(const QString &path, const char *name)
+{
+    char buffer[4096];
+    const ssize_t n = lgetxattr(QFile::encodeName(path).constData(), name, buffer, sizeof buffer);
+    return n < 0 ? QByteArray("<none>") : QByteArray(buffer, int(n));
+}
+
+bool setAttribute(const QString &path, const char *name, const QByteArray &value)
+{
+    return setxattr(QFile::encodeName(path).constData(), name, value.constData(),
+               size_t(value.size()), 0)
+        == 0;
+}
+
+// An ACL's bytes as the kernel keeps them in its attribute: entries of tag, permissions and id.
+struct AclEntry
+{
+    quint16 tag;
+    quint16 permissions;
+    quint32 id;
+};
+QByteArray aclBytes(const QList<AclEntry> &entries)
+{
+    QByteArray bytes;
+    auto put = [&bytes](quint32 value, int width) {
+        for (int i = 0; i < width; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xff));
+    };
+    put(2, 4);
+    for (const AclEntry &entry : entries) {
+        put(entry.tag, 2);
+        put(entry.permissions, 2);
+        put(entry.id, 4);
+    }
+    return bytes;
+}
+constexpr quint32 noId = 0xffffffff;
+constexpr quint32 nobodyUid = 65534;
+
 } // namespace
 
 class TestFileManager : public QObject
@@ -153,6 +218,17 @@ private slots:
     void moveAcrossDevicesRefusesWhatCannotBeRemovedWhole_data();
     void moveAcrossDevicesRefusesWhatCannotBeRemovedWhole();
     void moveAcrossDevicesRefusesAMountPointAndRemovalLeavesIt();
+    void moveAcrossDevicesRemovesOnlyWhatItCopied_data();
+    void moveAcrossDevicesRemovesOnlyWhatItCopied();
+    void aFileWrittenWhileItIsCopiedIsNeverStoredTorn_data();
+    void aFileWrittenWhileItIsCopiedIsNeverStoredTorn();
+    void aVolumeDetachedDuringTheMoveLeavesTheSourceWhole();
+    void copiesKeepExtendedAttributesOrNarrowTheMode_data();
+    void copiesKeepExtendedAttributesOrNarrowTheMode();
+    void modeWithoutTheAclGivesNoOneMore_data();
+    void modeWithoutTheAclGivesNoOneMore();
+    void aSparseFileMovesWithItsHoles();
+    void aTreeTwentyThousandLevelsDeepMovesCopiesAndGoesUnderALowDescriptorLimit();
     void leftoverCopiesOfEndedProcessesAreRemoved();
     void removeDeletesTreeWithoutFollowingLinks();
     void removeOfMissingItemFails();
@@ -653,6 +729,338 @@ void TestFileManager::moveAcrossDevicesRefusesAMountPointAndRemovalLeavesIt()
     QVERIFY(!fm.removeItemAtPath(m_base + "/Outer"));
     QVERIFY(!fm.attributesOfItemAtPath(m_base + "/Outer/notes.txt"));
     QCOMPARE(contentsOf(m_base + "/Outer/Volume/on the volume.txt"), QByteArray("kept"));
+}
+
+void TestFileManager::moveAcrossDevicesRemovesOnlyWhatItCopied_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("stayed");
+    using Result = FileManager::MoveResult;
+    QTest::newRow("nothing changes, hard links too")
+        << "none" << int(Result::Moved) << QStringList();
+    QTest::newRow("a file saved into a folder while it moves")
+        << "saved" << int(Result::MovedInPart) << QStringList { "aaa/late.txt" };
+    QTest::newRow("a folder made while it moves")
+        << "folder" << int(Result::MovedInPart) << QStringList { "new" };
+    QTest::newRow("a file changed once copied")
+        << "changed" << int(Result::MovedInPart) << QStringList { "aaa/first.txt" };
+    QTest::newRow("a file another program has open for writing")
+        << "open" << int(Result::MovedInPart) << QStringList { "log.txt" };
+}
+
+void TestFileManager::moveAcrossDevicesRemovesOnlyWhatItCopied()
+{
+    QFETCH(QString, scenario);
+    QFETCH(int, result);
+    QFETCH(QStringList, stayed);
+    TwoVolumes volumes(m_base);
+    if (!volumes.mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs here: %1").arg(volumes.from.error())));
+    const QString project = volumes.from.folder() + QStringLiteral("/Project");
+    QMap<QString, QByteArray> files { { "aaa/first.txt", "first" }, { "aaa/second.txt", "second" },
+        { "bbb/c.txt", QByteArray(70000, 'c') }, { "log.txt", "line 1\n" } };
+    QVERIFY(QDir().mkpath(project + "/aaa") && QDir().mkpath(project + "/bbb"));
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        QVERIFY(writeBytes(project + '/' + file.key(), file.value(), QIODevice::WriteOnly));
+    QVERIFY(::link(QFile::encodeName(project + "/aaa/second.txt").constData(),
+                QFile::encodeName(project + "/bbb/second again.txt").constData())
+        == 0);
+    files.insert("bbb/second again.txt", "second");
+
+    QFile writer(project + "/log.txt");
+    if (scenario == QLatin1String("open"))
+        QVERIFY(writer.open(QIODevice::Append));
+    FileManager::MoveSeam seam;
+    seam.entryCopied = [&](const QString &entry) {
+        if (entry != QLatin1String("Project/aaa/first.txt"))
+            return;
+        // The folder's names were read before this: what comes now is new to the move.
+        if (scenario == QLatin1String("saved")) {
+            QVERIFY(writeBytes(project + "/aaa/late.txt", "saved late", QIODevice::WriteOnly));
+            files.insert("aaa/late.txt", "saved late");
+        } else if (scenario == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(project + "/new"));
+            QVERIFY(writeBytes(project + "/new/inside.txt", "new", QIODevice::WriteOnly));
+            files.insert("new/inside.txt", "new");
+        }
+    };
+    seam.afterCopy = [&](const QString &) {
+        if (scenario == QLatin1String("changed")) {
+            QVERIFY(writeBytes(project + "/aaa/first.txt", " and more", QIODevice::Append));
+            files["aaa/first.txt"] = "first and more";
+        }
+    };
+    FileManager::setMoveSeamForTesting(&seam);
+    FileManager::MoveReport report;
+    const FileManager::MoveResult moved
+        = fm.moveItem(project, volumes.to.folder() + QStringLiteral("/Project"), &report);
+    FileManager::setMoveSeamForTesting(nullptr);
+    writer.close();
+
+    QCOMPARE(int(moved), result);
+    QStringList named;
+    for (const FileManager::MoveReport::Stayed &entry : report.stayed)
+        named.append(entry.entry);
+    QCOMPARE(named, stayed);
+    QCOMPARE(report.stayedCount, int(stayed.size()));
+    if (scenario == QLatin1String("open"))
+        QCOMPARE(report.stayed.first().reason, FileManager::MoveReport::Stayed::InUse);
+    // Every file is found, whole and as it is now, in exactly one of the two places: what stayed
+    // at the source, everything else in the copy.
+    const QString copy = volumes.to.folder() + QStringLiteral("/Project");
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        const bool stays = stayed.contains(file.key())
+            || std::any_of(stayed.cbegin(), stayed.cend(),
+                [&](const QString &entry) { return file.key().startsWith(entry + '/'); });
+        const QString there = (stays ? project : copy) + '/' + file.key();
+        const QString elsewhere = (stays ? copy : project) + '/' + file.key();
+        QVERIFY2(contentsOf(there) == file.value(), qPrintable(there));
+        if (!(scenario == QLatin1String("changed") || scenario == QLatin1String("open")))
+            QVERIFY2(!fm.attributesOfItemAtPath(elsewhere), qPrintable(elsewhere));
+    }
+    QCOMPARE(fm.attributesOfItemAtPath(project).has_value(), !stayed.isEmpty());
+}
+
+void TestFileManager::aFileWrittenWhileItIsCopiedIsNeverStoredTorn_data()
+{
+    QTest::addColumn<QString>("item"); // moved: the file itself, or the folder holding it
+    QTest::addColumn<bool>("sameSize"); // rewritten in place at its size, else appended to
+    QTest::newRow("appended to, on its own") << "Log.txt" << false;
+    QTest::newRow("rewritten at the same size, on its own") << "Log.txt" << true;
+    QTest::newRow("appended to, in a folder") << "Logs" << false;
+}
+
+void TestFileManager::aFileWrittenWhileItIsCopiedIsNeverStoredTorn()
+{
+    QFETCH(QString, item);
+    QFETCH(bool, sameSize);
+    TwoVolumes volumes(m_base);
+    if (!volumes.mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs here: %1").arg(volumes.from.error())));
+    QByteArray lines;
+    for (int i = 1; i <= 100; ++i)
+        lines += "line " + QByteArray::number(i) + '\n';
+    const bool inFolder = item == QLatin1String("Logs");
+    const QString log
+        = volumes.from.folder() + (inFolder ? QStringLiteral("/Logs/a.txt") : "/Log.txt");
+    QVERIFY(QDir().mkpath(QFileInfo(log).path()));
+    QVERIFY(writeBytes(log, lines, QIODevice::WriteOnly));
+    if (inFolder)
+        QVERIFY(writeBytes(volumes.from.folder() + "/Logs/b.txt", "b", QIODevice::WriteOnly));
+    QByteArray now = lines;
+    FileManager::MoveSeam seam;
+    // While its bytes are copied (once they are, before the check).
+    seam.entryCopied = [&](const QString &entry) {
+        if (!entry.endsWith(QFileInfo(log).fileName()))
+            return;
+        if (sameSize) {
+            now = QByteArray(lines.size(), 'X');
+            QVERIFY(writeBytes(log, now, QIODevice::ReadWrite));
+        } else {
+            QVERIFY(writeBytes(log, "line 101\n", QIODevice::Append));
+            now += "line 101\n";
+        }
+    };
+    FileManager::setMoveSeamForTesting(&seam);
+    FileManager::MoveReport report;
+    const FileManager::MoveResult moved = fm.moveItem(
+        volumes.from.folder() + '/' + item, volumes.to.folder() + '/' + item, &report);
+    FileManager::setMoveSeamForTesting(nullptr);
+
+    QCOMPARE(contentsOf(log), now); // whole, at the source
+    if (inFolder) {
+        QCOMPARE(moved, FileManager::MoveResult::MovedInPart);
+        QCOMPARE(report.stayed.size(), 1);
+        QCOMPARE(report.stayed.first().entry, QStringLiteral("a.txt"));
+        QCOMPARE(fm.contentsOfDirectoryAtPath(volumes.to.folder() + "/Logs"),
+            QStringList { "b.txt" }); // no torn copy beside what moved
+    } else {
+        QCOMPARE(moved, FileManager::MoveResult::Failed);
+        QCOMPARE(report.problem, FileManager::MoveProblem::ChangedWhileCopied);
+        QVERIFY(fm.contentsOfDirectoryAtPath(volumes.to.folder()).isEmpty());
+    }
+}
+
+void TestFileManager::aVolumeDetachedDuringTheMoveLeavesTheSourceWhole()
+{
+    TwoVolumes volumes(m_base);
+    if (!volumes.mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs here: %1").arg(volumes.from.error())));
+    const QString photos = volumes.from.folder() + QStringLiteral("/Photos");
+    QVERIFY(QDir().mkpath(photos));
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(writeBytes(photos + QStringLiteral("/IMG_%1.jpg").arg(i),
+            QByteArray(20000, char('a' + i % 26)), QIODevice::WriteOnly));
+    int copied = 0;
+    FileManager::MoveSeam seam;
+    seam.entryCopied = [&](const QString &) {
+        if (++copied == 20) // umount -l, half way
+            QVERIFY(umount2(QFile::encodeName(volumes.to.folder()).constData(), MNT_DETACH) == 0);
+    };
+    FileManager::setMoveSeamForTesting(&seam);
+    FileManager::MoveReport report;
+    const FileManager::MoveResult moved
+        = fm.moveItem(photos, volumes.to.folder() + QStringLiteral("/Photos"), &report);
+    FileManager::setMoveSeamForTesting(nullptr);
+
+    QCOMPARE(moved, FileManager::MoveResult::Failed);
+    QCOMPARE(report.problem, FileManager::MoveProblem::DestinationGone);
+    QCOMPARE(fm.contentsOfDirectoryAtPath(photos).size(), 40);
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(contentsOf(photos + QStringLiteral("/IMG_%1.jpg").arg(i)),
+            QByteArray(20000, char('a' + i % 26)));
+    QVERIFY(fm.contentsOfDirectoryAtPath(volumes.to.folder()).isEmpty());
+}
+
+void TestFileManager::copiesKeepExtendedAttributesOrNarrowTheMode_data()
+{
+    QTest::addColumn<bool>("keepsThem"); // the destination's file system keeps attributes
+    QTest::newRow("onto a file system that keeps them") << true;
+    QTest::newRow("onto one that keeps none") << false;
+}
+
+void TestFileManager::copiesKeepExtendedAttributesOrNarrowTheMode()
+{
+    QFETCH(bool, keepsThem);
+    testsupport::TmpfsMount from(m_base + QStringLiteral("/from"));
+    std::unique_ptr<testsupport::TmpfsMount> tmpfs;
+    std::unique_ptr<testsupport::RamfsMount> ramfs;
+    const QString to = m_base + QStringLiteral("/to");
+    if (keepsThem)
+        tmpfs = std::make_unique<testsupport::TmpfsMount>(to);
+    else
+        ramfs = std::make_unique<testsupport::RamfsMount>(to);
+    if (!from.mounted() || !(tmpfs ? tmpfs->mounted() : ramfs->mounted()))
+        QSKIP(qPrintable(QStringLiteral("no tmpfs or ramfs here: %1").arg(from.error())));
+    const QString shared = from.folder() + QStringLiteral("/Shared");
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(chmod(QFile::encodeName(shared).constData(), 0750) == 0);
+    const QString secret = shared + QStringLiteral("/taxes.pdf");
+    const QString page = shared + QStringLiteral("/page.html");
+    QVERIFY(writeBytes(secret, "%PDF", QIODevice::WriteOnly));
+    QVERIFY(writeBytes(page, "<html>", QIODevice::WriteOnly));
+    QVERIFY(chmod(QFile::encodeName(page).constData(), 0644) == 0);
+    QVERIFY(chmod(QFile::encodeName(secret).constData(), 0600) == 0);
+    // The owner alone, and nobody may read: the mode shows the mask's r-- as the group's bits.
+    const QByteArray access = aclBytes({ { 0x01, 6, noId }, { 0x02, 4, nobodyUid },
+        { 0x04, 0, noId }, { 0x10, 4, noId }, { 0x20, 0, noId } });
+    const QByteArray inherited = aclBytes({ { 0x01, 7, noId }, { 0x02, 5, nobodyUid },
+        { 0x04, 5, noId }, { 0x10, 5, noId }, { 0x20, 0, noId } });
+    QVERIFY(setAttribute(secret, platform::accessAclAttribute, access));
+    QVERIFY(setAttribute(shared, platform::defaultAclAttribute, inherited));
+    QVERIFY(setAttribute(page, "user.xdg.origin.url", "https://example.org/page.html"));
+    QCOMPARE(modeOf(secret), mode_t(0640));
+    // A default ACL where the copy is made would be inherited: the copy carries what the original
+    // carried all the same.
+    const QByteArray storageDefault = aclBytes({ { 0x01, 7, noId }, { 0x02, 7, nobodyUid },
+        { 0x04, 7, noId }, { 0x10, 7, noId }, { 0x20, 7, noId } });
+    if (keepsThem)
+        QVERIFY(setAttribute(to, platform::defaultAclAttribute, storageDefault));
+
+    const FileManager::MoveResult moved = fm.moveItem(shared, to + QStringLiteral("/Shared"));
+    QCOMPARE(moved, FileManager::MoveResult::Moved);
+
+    const QString copy = to + QStringLiteral("/Shared");
+    if (keepsThem) {
+        QCOMPARE(attribute(copy + "/taxes.pdf", platform::accessAclAttribute), access);
+        QCOMPARE(attribute(copy, platform::defaultAclAttribute), inherited);
+        QCOMPARE(attribute(copy + "/page.html", "user.xdg.origin.url"),
+            QByteArray("https://example.org/page.html"));
+        QCOMPARE(modeOf(copy + "/taxes.pdf"), mode_t(0640));
+        QCOMPARE(attribute(copy, platform::accessAclAttribute), QByteArray("<none>"));
+        QCOMPARE(
+            attribute(copy + "/page.html", platform::accessAclAttribute), QByteArray("<none>"));
+        QCOMPARE(modeOf(copy + "/page.html"), mode_t(0644));
+    } else {
+        QCOMPARE(attribute(copy + "/page.html", "user.xdg.origin.url"), QByteArray("<none>"));
+        // Without its ACL the group would read it: the copy is the owner's alone.
+        QCOMPARE(modeOf(copy + "/taxes.pdf"), mode_t(0600));
+    }
+    QCOMPARE(modeOf(copy), mode_t(0750));
+    QCOMPARE(contentsOf(copy + "/taxes.pdf"), QByteArray("%PDF"));
+}
+
+void TestFileManager::modeWithoutTheAclGivesNoOneMore_data()
+{
+    QTest::addColumn<QByteArray>("acl");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("narrowed");
+    QTest::newRow("a named reader, the group kept out") << aclBytes({ { 0x01, 6, noId },
+        { 0x02, 4, nobodyUid }, { 0x04, 0, noId }, { 0x10, 4, noId }, { 0x20, 0, noId } })
+                                                        << 0640 << 0600;
+    QTest::newRow("the group's entry within the mask") << aclBytes({ { 0x01, 7, noId },
+        { 0x04, 7, noId }, { 0x08, 5, 100 }, { 0x10, 5, noId }, { 0x20, 5, noId } })
+                                                       << 02755 << 02755;
+    QTest::newRow("a named user kept out of what others may do") << aclBytes({ { 0x01, 6, noId },
+        { 0x02, 0, nobodyUid }, { 0x04, 4, noId }, { 0x10, 4, noId }, { 0x20, 4, noId } })
+                                                                 << 0644 << 0600;
+    QTest::newRow("a named group kept out") << aclBytes({ { 0x01, 6, noId }, { 0x04, 4, noId },
+        { 0x08, 0, 100 }, { 0x10, 4, noId }, { 0x20, 4, noId } })
+                                            << 0644 << 0640;
+    QTest::newRow("an ACL that cannot be read")
+        << QByteArray("\x02\x00\x00\x00\x01", 5) << 04755 << 04700;
+}
+
+void TestFileManager::modeWithoutTheAclGivesNoOneMore()
+{
+    QFETCH(QByteArray, acl);
+    QFETCH(int, mode);
+    QFETCH(int, narrowed);
+    QCOMPARE(int(platform::modeNarrowedToAcl(acl, mode_t(mode))), narrowed);
+}
+
+void TestFileManager::aSparseFileMovesWithItsHoles()
+{
+    TwoVolumes volumes(m_base, QStringLiteral("16m"));
+    if (!volumes.mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs here: %1").arg(volumes.from.error())));
+    const QString image = volumes.from.folder() + QStringLiteral("/disk.img");
+    const qint64 size = qint64(1) << 30;
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+        QVERIFY(file.seek(size / 2) && file.write(QByteArray(4096, 'd')) == 4096);
+    }
+    const QString copy = volumes.to.folder() + QStringLiteral("/disk.img");
+    QCOMPARE(fm.moveItem(image, copy), FileManager::MoveResult::Moved);
+
+    QFile moved(copy);
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QCOMPARE(moved.size(), size);
+    QVERIFY(platform::allocatedBytes(moved.handle()).value_or(size) < (1 << 20));
+    QVERIFY(moved.seek(size / 2));
+    QCOMPARE(moved.read(4096), QByteArray(4096, 'd'));
+    QVERIFY(moved.seek(size / 4));
+    QCOMPARE(moved.read(16), QByteArray(16, '\0'));
+}
+
+void TestFileManager::aTreeTwentyThousandLevelsDeepMovesCopiesAndGoesUnderALowDescriptorLimit()
+{
+    TwoVolumes volumes(m_base, QStringLiteral("256m"));
+    if (!volumes.mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs here: %1").arg(volumes.from.error())));
+    const int levels = 20000;
+    const QString deep = volumes.from.folder() + QStringLiteral("/deep");
+    QVERIFY(testsupport::makeFolderChain(deep, levels));
+    const testsupport::DescriptorLimit limit(256);
+    QVERIFY(limit.set());
+
+    const QString moved = volumes.to.folder() + QStringLiteral("/deep");
+    QCOMPARE(fm.moveItem(deep, moved), FileManager::MoveResult::Moved);
+    QVERIFY(!fm.attributesOfItemAtPath(deep));
+    QByteArray bottom;
+    QCOMPARE(testsupport::folderChainLevels(moved, &bottom), levels);
+    QCOMPARE(bottom, QByteArray("end"));
+
+    const QString copied = volumes.from.folder() + QStringLiteral("/copy");
+    QVERIFY(fm.copyItemAtPath(moved, copied));
+    QCOMPARE(testsupport::folderChainLevels(copied, &bottom), levels);
+    QCOMPARE(bottom, QByteArray("end"));
+
+    QVERIFY(fm.removeItemAtPath(moved));
+    QVERIFY(fm.removeItemAtPath(copied));
+    QVERIFY(!fm.attributesOfItemAtPath(moved) && !fm.attributesOfItemAtPath(copied));
 }
 
 void TestFileManager::leftoverCopiesOfEndedProcessesAreRemoved()

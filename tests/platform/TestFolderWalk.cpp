@@ -17,12 +17,15 @@
 #include "platform/FolderWalk.h"
 #include "platform/ItemIdentity.h"
 #include "platform/PathCodec.h"
+#include "tests/support/FolderChain.h"
 #include "tests/support/HeldDescriptor.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TmpfsMount.h"
 
 using platform::WalkItem;
+using testsupport::DescriptorLimit;
 using testsupport::HeldDescriptor;
+using testsupport::makeFolderChain;
 
 namespace {
 
@@ -33,53 +36,6 @@ bool stands(const QString &path)
     };
     return ::lstat(platform::encodePath(path).constData(), &st) == 0;
 }
-
-// A chain of `levels` folders named "d" below `top` (itself the first of them), and a file at the
-// bottom; made through descriptors, so that no path grows with the depth.
-bool makeChain(const QString &top, int levels)
-{
-    if (!QDir().mkpath(top))
-        return false;
-    int fd = ::open(platform::encodePath(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 1; fd >= 0 && i < levels; ++i) {
-        const int next = mkdirat(fd, "d", 0755) == 0
-            ? openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-            : -1;
-        ::close(fd);
-        fd = next;
-    }
-    if (fd < 0)
-        return false;
-    const int file = openat(fd, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    const bool written = file >= 0 && ::write(file, "end", 3) == 3;
-    if (file >= 0)
-        ::close(file);
-    ::close(fd);
-    return written;
-}
-
-// The soft limit of open descriptors lowered while it lives.
-class DescriptorLimit
-{
-public:
-    explicit DescriptorLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_NOFILE, &m_previous);
-        rlimit lowered = m_previous;
-        lowered.rlim_cur = limit;
-        m_set = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
-    }
-    ~DescriptorLimit()
-    {
-        if (m_set)
-            setrlimit(RLIMIT_NOFILE, &m_previous);
-    }
-    bool set() const { return m_set; }
-
-private:
-    rlimit m_previous {};
-    bool m_set = false;
-};
 
 struct Visit
 {
@@ -146,7 +102,7 @@ private Q_SLOTS:
     void deepTreeIsWalkedAndRemovedUnderALowDescriptorLimit()
     {
         const int levels = 20000;
-        QVERIFY(makeChain(path("deep"), levels));
+        QVERIFY(makeFolderChain(path("deep"), levels));
         const HeldDescriptor base(HeldDescriptor::openFolder(m_dir->path()));
         const DescriptorLimit limit(256);
         QVERIFY(limit.set());
@@ -251,7 +207,7 @@ private Q_SLOTS:
     {
         // Deeper than the folders a walk keeps open, so that the way back opens ".." again.
         const int levels = platform::FolderStack::keptOpen + 6;
-        QVERIFY(makeChain(path("chain"), levels));
+        QVERIFY(makeFolderChain(path("chain"), levels));
         QDir().mkpath(path("away"));
         const HeldDescriptor base(HeldDescriptor::openFolder(m_dir->path()));
         QList<int> leftDepths;

@@ -61,6 +61,18 @@ TmpfsMount::~TmpfsMount()
         umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
 }
 
+RamfsMount::RamfsMount(const QString &folder)
+    : m_folder(folder)
+{
+    m_mounted = mountPrivately("ramfs", folder, "ramfs", 0, "mode=0755", &m_error);
+}
+
+RamfsMount::~RamfsMount()
+{
+    if (m_mounted)
+        umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
+
 BindMount::BindMount(const QString &source, const QString &folder)
     : m_folder(folder)
 {

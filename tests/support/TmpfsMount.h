@@ -25,6 +25,23 @@ private:
     bool m_mounted = false;
 };
 
+// A ramfs mounted on a folder, in the same mount namespace of the process's own as TmpfsMount:
+// a file system that keeps no extended attributes and no ACLs.
+class RamfsMount
+{
+public:
+    explicit RamfsMount(const QString &folder);
+    ~RamfsMount();
+
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_folder;
+    QString m_error;
+    bool m_mounted = false;
+};
+
 // A folder bound over another (a bind mount, on the same device), in the same mount namespace of
 // the process's own as TmpfsMount.
 class BindMount

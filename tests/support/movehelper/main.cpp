@@ -8,7 +8,7 @@
 // the copy path on one file system; --after-copy kill ends the process with SIGKILL once the
 // temporary copy is whole, hold prints "copied <temporary path>" and waits until its standard
 // input closes. At the end the move's result is printed: Moved, Failed, HoldsMountPoint,
-// NotRemovable or SourceRemains.
+// NotRemovable, SourceRemains or MovedInPart.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -59,8 +59,8 @@ int main(int argc, char **argv)
     const auto result = FileManager::defaultManager().moveItem(
         platform::decodePath(argv[at]), platform::decodePath(argv[at + 1]));
     FileManager::setMoveSeamForTesting(nullptr);
-    static const char *const names[]
-        = { "Moved", "Failed", "HoldsMountPoint", "NotRemovable", "SourceRemains" };
+    static const char *const names[] = { "Moved", "Failed", "HoldsMountPoint", "NotRemovable",
+        "SourceRemains", "MovedInPart", "Held" };
     std::printf("%s\n", names[int(result)]);
     return 0;
 }
