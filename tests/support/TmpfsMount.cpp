@@ -48,41 +48,29 @@ bool mountPrivately(const QByteArray &source, const QString &folder, const char 
 
 } // namespace
 
-TmpfsMount::TmpfsMount(const QString &folder, const QString &size)
+PrivateMount::PrivateMount(const QByteArray &source, const QString &folder, const char *type,
+    unsigned long flags, const QByteArray &options)
     : m_folder(folder)
 {
-    m_mounted = mountPrivately(
-        "tmpfs", folder, "tmpfs", 0, "size=" + size.toLatin1() + ",mode=0755", &m_error);
+    m_mounted = mountPrivately(source, folder, type, flags, options, &m_error);
 }
 
-TmpfsMount::~TmpfsMount()
+PrivateMount::~PrivateMount()
 {
     if (m_mounted)
         umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
 }
+
+TmpfsMount::TmpfsMount(const QString &folder, const QString &size)
+    : PrivateMount("tmpfs", folder, "tmpfs", 0, "size=" + size.toLatin1() + ",mode=0755")
+{ }
 
 RamfsMount::RamfsMount(const QString &folder)
-    : m_folder(folder)
-{
-    m_mounted = mountPrivately("ramfs", folder, "ramfs", 0, "mode=0755", &m_error);
-}
-
-RamfsMount::~RamfsMount()
-{
-    if (m_mounted)
-        umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
-}
+    : PrivateMount("ramfs", folder, "ramfs", 0, "mode=0755")
+{ }
 
 BindMount::BindMount(const QString &source, const QString &folder)
-    : m_folder(folder)
-{
-    m_mounted = mountPrivately(QFile::encodeName(source), folder, nullptr, MS_BIND, {}, &m_error);
-}
-
-BindMount::~BindMount()
-{
-    if (m_mounted)
-        umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
-}
+    : PrivateMount(QFile::encodeName(source), folder, nullptr, MS_BIND, {})
+{ }
 
 } // namespace testsupport
